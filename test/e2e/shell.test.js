@@ -1,0 +1,18 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { startSession } = require('./browser');
+
+let session;
+test.before(async () => { session = await startSession(); });
+test.after(async () => { await session.close(); });
+
+test('the page opens with its dark shell and one inline script', async () => {
+  const { page, errors } = await session.openPage();
+  assert.strictEqual(await page.title(), 'Orvane');
+  const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  assert.strictEqual(bg, 'rgb(8, 11, 15)');
+  const scripts = await page.evaluate(() => [...document.scripts].map((s) => s.src ? 'src:' + new URL(s.src).pathname : 'inline'));
+  assert.deepStrictEqual(scripts, ['src:/native-bridge.js', 'inline']);
+  assert.deepStrictEqual(errors, []);
+});

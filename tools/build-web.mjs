@@ -1,0 +1,189 @@
+#!/usr/bin/env node
+// Builds the web deployment in dist/web from the sources in web/.
+//
+// The application page must run by itself when saved as an app file, so every
+// classic script of the document is joined into one inline <script> and every
+// style sheet into one inline <style>. The only script kept apart is the host
+// bridge, which the page loads first from its own file.
+//
+// Layout the build relies on:
+//   web/page/index.html      the page template with the @-markers below
+//   web/<folder>/*.js        joined in SCRIPT_FOLDERS order; inside a folder the
+//                            names listed in its order.txt come first, the rest
+//                            alphabetically
+//   web/<folder>/*.css       joined the same way, web/page first
+//   web/<folder>/*.html      markup fragments; the first line names the slot,
+//                            e.g. <!-- slot: main -->, and the build inserts it
+//                            at <!--@slot main--> of the template
+//   web/bridge/native-bridge.js   copied as its own file
+//   web/site/**              copied as they are to the root of the deployment
+import { createHash } from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const WEB = path.join(ROOT, 'web');
+
+// The document's subsystems in the order their scripts must run. `page` is last:
+// it holds the start-up sequence, which calls into everything above it.
+export const SCRIPT_FOLDERS = [
+  'core', 'stage', 'interaction', 'mics', 'orchestra', 'sessions', 'print',
+  'bridge', 'ai', 'ai-media', 'ai-import', 'install', 'page',
+];
+const STYLE_FOLDERS = ['page', ...SCRIPT_FOLDERS.filter((f) => f !== 'page')];
+const BRIDGE_FILE = 'native-bridge.js';
+
+// Origins and addresses that differ between deployments live in one file that
+// the host's build reads too (the security policy must agree with the page).
+export function readSettings() {
+  return JSON.parse(fs.readFileSync(path.join(ROOT, 'config', 'settings.json'), 'utf8'));
+}
+
+function orderedFiles(folder, ext) {
+  const dir = path.join(WEB, folder);
+  if (!fs.existsSync(dir)) return [];
+  const all = fs.readdirSync(dir).filter((n) => n.endsWith(ext) && !(folder === 'bridge' && n === BRIDGE_FILE)).sort();
+  const orderFile = path.join(dir, 'order.txt');
+  const listed = fs.existsSync(orderFile)
+    ? fs.readFileSync(orderFile, 'utf8').split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#') && l.endsWith(ext))
+    : [];
+  for (const name of listed) {
+    if (!all.includes(name)) throw new Error(`web/${folder}/order.txt names ${name}, which does not exist`);
+  }
+  return [...listed, ...all.filter((n) => !listed.includes(n))].map((n) => path.join(dir, n));
+}
+
+// The list of script files in join order; the node tests use it to load the
+// same scripts the page runs.
+export function scriptFiles() {
+  return SCRIPT_FOLDERS.flatMap((f) => orderedFiles(f, '.js'));
+}
+
+function rel(file) {
+  return path.relative(ROOT, file);
+}
+
+function joinScripts(settings) {
+  const head = `const ORVANE_SETTINGS = Object.freeze(${JSON.stringify(settings)});\n`;
+  const parts = scriptFiles().map((file) => {
+    const text = fs.readFileSync(file, 'utf8');
+    if (/<\/script/i.test(text)) throw new Error(`${rel(file)} contains "</script", which would end the inline script`);
+    if (/<!--/.test(text)) throw new Error(`${rel(file)} contains "<!--", which changes how an inline script is parsed`);
+    return `// ---- ${rel(file)}\n${text.replace(/\s*$/, '')}\n`;
+  });
+  const joined = `'use strict';\n${head}\n${parts.join('\n')}`;
+  // A syntax error or a name declared twice (let/const in two files) would stop
+  // the whole page; fail the build instead.
+  new vm.Script(joined, { filename: 'index.html (inline script)' });
+  return joined;
+}
+
+function joinStyles() {
+  return STYLE_FOLDERS.flatMap((f) => orderedFiles(f, '.css'))
+    .map((file) => {
+      const text = fs.readFileSync(file, 'utf8');
+      if (/<\/style/i.test(text)) throw new Error(`${rel(file)} contains "</style"`);
+      return `/* ---- ${rel(file)} */\n${text.replace(/\s*$/, '')}\n`;
+    })
+    .join('\n');
+}
+
+function collectFragments() {
+  const slots = new Map();
+  for (const folder of STYLE_FOLDERS) {
+    for (const file of orderedFiles(folder, '.html')) {
+      if (folder === 'page' && path.basename(file) === 'index.html') continue;
+      const text = fs.readFileSync(file, 'utf8');
+      const m = /^\s*<!--\s*slot:\s*([\w-]+)\s*-->\s*\n?/.exec(text);
+      if (!m) throw new Error(`${rel(file)} must begin with <!-- slot: NAME -->`);
+      if (!slots.has(m[1])) slots.set(m[1], []);
+      slots.get(m[1]).push(text.slice(m[0].length).replace(/\s*$/, ''));
+    }
+  }
+  return slots;
+}
+
+export function buildPage(settings = readSettings()) {
+  let html = fs.readFileSync(path.join(WEB, 'page', 'index.html'), 'utf8');
+  const slots = collectFragments();
+  const used = new Set();
+  // Function replacements throughout: the inserted texts may contain "$&" and
+  // the like, which a replacement string would expand.
+  html = html.replace(/<!--@slot ([\w-]+)-->/g, (_, name) => {
+    used.add(name);
+    return (slots.get(name) || []).join('\n');
+  });
+  for (const name of slots.keys()) {
+    if (!used.has(name)) throw new Error(`no <!--@slot ${name}--> in web/page/index.html for the fragments that name it`);
+  }
+  const styles = joinStyles();
+  const script = joinScripts(settings);
+  // Settings named in the template as @name@, e.g. the font style sheet address.
+  html = html.replace(/@([a-zA-Z]+)@/g, (whole, key) =>
+    (Object.prototype.hasOwnProperty.call(settings, key) ? escapeAttr(String(settings[key])) : whole));
+  const countMarker = (m) => html.split(m).length - 1;
+  for (const m of ['<!--@styles-->', '<!--@script-->']) {
+    if (countMarker(m) !== 1) throw new Error(`web/page/index.html must hold ${m} exactly once`);
+  }
+  const buildId = createHash('sha256').update(html).update(styles).update(script).digest('hex').slice(0, 12);
+  html = html.replace(/@BUILD_ID@/g, buildId);
+  html = html.replace('<!--@styles-->', () => `<style>\n${styles}</style>`);
+  html = html.replace('<!--@script-->', () => `<script>\n${script}</script>`);
+  return html;
+}
+
+function escapeAttr(text) {
+  return text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}
+
+function copyTree(from, to) {
+  if (!fs.existsSync(from)) return;
+  for (const entry of fs.readdirSync(from, { withFileTypes: true })) {
+    const src = path.join(from, entry.name);
+    const dst = path.join(to, entry.name);
+    if (entry.isDirectory()) {
+      fs.mkdirSync(dst, { recursive: true });
+      copyTree(src, dst);
+    } else {
+      fs.copyFileSync(src, dst);
+    }
+  }
+}
+
+// Extra files of the deployment that come from npm packages rather than web/.
+// Each entry: [package-relative source, deployment name].
+const VENDOR_FILES = [];
+
+export function build(outDir = path.join(ROOT, 'dist', 'web')) {
+  const page = buildPage();
+  // Build beside the target and swap it in, so a reader never sees half a tree.
+  const parent = path.dirname(outDir);
+  fs.mkdirSync(parent, { recursive: true });
+  const tmp = fs.mkdtempSync(path.join(parent, '.web-'));
+  fs.chmodSync(tmp, 0o755);
+  copyTree(path.join(WEB, 'site'), tmp);
+  fs.writeFileSync(path.join(tmp, 'index.html'), page);
+  // The mic-plot address serves the application page too (the host stores it once).
+  fs.writeFileSync(path.join(tmp, 'mic-plot.html'), page);
+  fs.copyFileSync(path.join(WEB, 'bridge', BRIDGE_FILE), path.join(tmp, BRIDGE_FILE));
+  for (const [src, name] of VENDOR_FILES) {
+    fs.copyFileSync(path.join(ROOT, 'node_modules', src), path.join(tmp, name));
+  }
+  const old = `${outDir}.old-${process.pid}`;
+  if (fs.existsSync(outDir)) fs.renameSync(outDir, old);
+  fs.renameSync(tmp, outDir);
+  fs.rmSync(old, { recursive: true, force: true });
+  return outDir;
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  try {
+    const out = build(process.argv[2] ? path.resolve(process.argv[2]) : undefined);
+    console.log(`web build written to ${rel(out)}`);
+  } catch (err) {
+    console.error(`web build failed: ${err.message}`);
+    process.exit(1);
+  }
+}
