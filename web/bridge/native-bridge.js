@@ -1,2 +1,115 @@
 // Host bridge: defines window.OrvaneNative when the page runs inside the
 // desktop host. Loaded first, before every other script of the page.
+//
+// This file shares the page's global scope with the main script but runs
+// before it, so it declares nothing at top level (a name declared here would
+// clash with a let/const of the same name in the main script and stop it).
+// Everything stays inside the function below; only OrvaneNative is published.
+(function defineOrvaneNative(win) {
+  'use strict';
+  var host = win && win.__ORVANE_HOST__;
+  if (!host || !host.dialog || !host.fs) return;
+
+  // Longest file name the save dialog is offered.
+  var MAX_NAME = 120;
+  // Characters no file system of the three desktops accepts in a name, and
+  // the path separators, so a suggested name can never point elsewhere.
+  var UNSAFE_NAME_RUN = /[\\/:*?"<>|\u0000-\u001f]+/g;
+
+  function detectPlatform(userAgent) {
+    var ua = String(userAgent || '');
+    if (ua.indexOf('Macintosh') !== -1) return 'macos';
+    if (ua.indexOf('Windows') !== -1) return 'windows';
+    return 'linux';
+  }
+
+  // The extension of the filter: the last "."-piece, lower case; "txt" when
+  // that piece is empty.
+  function filterExtension(name) {
+    var pieces = String(name).split('.');
+    var last = pieces[pieces.length - 1];
+    return (last || 'txt').toLowerCase();
+  }
+
+  // The name proposed in the save dialog: unsafe runs become "_", then the
+  // name is cut to MAX_NAME characters (code points, so a cut never splits a
+  // character). A cut keeps the extension: the stem is shortened instead, so
+  // "…long name….json" stays a .json file.
+  function proposedName(name) {
+    var clean = String(name || 'Orvane').replace(UNSAFE_NAME_RUN, '_');
+    var chars = Array.from(clean);
+    if (chars.length <= MAX_NAME) return clean;
+    var dot = chars.lastIndexOf('.');
+    var extension = dot > 0 ? chars.slice(dot) : [];
+    if (extension.length < 2 || extension.length >= MAX_NAME) return chars.slice(0, MAX_NAME).join('');
+    return chars.slice(0, MAX_NAME - extension.length).concat(extension).join('');
+  }
+
+  function lastComponent(path) {
+    return String(path).split(/[\\/]/).pop();
+  }
+
+  async function blobBytes(blob) {
+    if (!blob || typeof blob.arrayBuffer !== 'function') throw new Error('nothing to save');
+    return new Uint8Array(await blob.arrayBuffer());
+  }
+
+  async function saveFile(file) {
+    var name = file && file.name != null ? String(file.name) : '';
+    var extension = filterExtension(name);
+    var path = await host.dialog.save({
+      defaultPath: proposedName(name),
+      filters: [{ name: extension.toUpperCase(), extensions: [extension] }],
+    });
+    if (!path) return 'cancelled';
+    var bytes = await blobBytes(file && file.blob);
+    await host.fs.writeFile(path, bytes);
+    return 'saved';
+  }
+
+  async function openFile(options) {
+    var wanted = options && Array.isArray(options.extensions) && options.extensions.length
+      ? options.extensions.map(String)
+      : ['json', 'html'];
+    var picked = await host.dialog.open({
+      multiple: false,
+      directory: false,
+      filters: [{ name: 'Orvane session', extensions: wanted }],
+    });
+    var path = Array.isArray(picked) ? picked[0] : picked;
+    if (!path) return null;
+    var text = await host.fs.readTextFile(path);
+    return { name: lastComponent(path), text: text };
+  }
+
+  // No checks of its own: the host matches the address against its open
+  // pattern, and the page-side openExternal admits only http(s) addresses.
+  async function openExternal(url) {
+    if (!host.shell || typeof host.shell.open !== 'function') throw new Error('shell plugin missing');
+    await host.shell.open(String(url));
+  }
+
+  win.OrvaneNative = Object.freeze({
+    platform: detectPlatform(win.navigator && win.navigator.userAgent),
+    saveFile: saveFile,
+    openFile: openFile,
+    openExternal: openExternal,
+  });
+
+  // Menu choices of the native menu bar arrive as "menu" events whose payload
+  // is the item's id. The document's dispatcher is defined later by the main
+  // script, so it is looked up by name at each event; a choice made while the
+  // page is still loading has no effect.
+  if (host.event && typeof host.event.listen === 'function') {
+    var onMenu = function (event) {
+      try {
+        var dispatch = win._dispatchMenu;
+        if (typeof dispatch === 'function') dispatch(event ? event.payload : undefined);
+      } catch (err) { /* a menu action never breaks the listener */ }
+    };
+    try {
+      var listening = host.event.listen('menu', onMenu);
+      if (listening && typeof listening.then === 'function') listening.then(null, function () {});
+    } catch (err) { /* without the subscription the menu bar simply does nothing */ }
+  }
+})(typeof window !== 'undefined' ? window : undefined);

@@ -1,2 +1,255 @@
-// Start-up sequence of the document: runs last, once every subsystem's
-// functions and tables exist.
+// Start-up sequence of the document. It runs last, once every subsystem's
+// functions and tables exist, and is the only place where the page starts
+// doing things by itself: restoring the session, listening, timers.
+//
+// Every call into another subsystem is guarded with a typeof check, so a page
+// built without that subsystem (or with one that fails) still starts; the
+// optional steps of _initApp are isolated from each other as well.
+
+// The nine microphones a first start shows: a Decca tree with outriggers,
+// surrounds and a wide ambient pair.
+const sampleMics = Object.freeze([
+  ['s1', 1, 'Main L', 'Schoeps MK2H', 'Neve 1073', 42, 14, -3.5, 9, '#5599dd', 'Decca tree \u2014 L'],
+  ['s2', 2, 'Main C', 'Schoeps MK2H', 'Neve 1073', 42, 14, 0, 9, '#5599dd', 'Decca tree \u2014 C'],
+  ['s3', 3, 'Main R', 'Schoeps MK2H', 'Neve 1073', 42, 14, 3.5, 9, '#5599dd', 'Decca tree \u2014 R'],
+  ['s4', 4, 'Out L', 'Schoeps MK4', 'Neve 1073', 40, 13, -22, 9, '#5599dd', 'Wide outrigger \u2014 L'],
+  ['s5', 5, 'Out R', 'Schoeps MK4', 'Neve 1073', 40, 13, 22, 9, '#5599dd', 'Wide outrigger \u2014 R'],
+  ['s6', 6, 'Surr L', 'Schoeps MK4', 'Millennia HV-3', 38, 18, -13, -5, '#7799cc', 'Surround \u2014 L'],
+  ['s7', 7, 'Surr R', 'Schoeps MK4', 'Millennia HV-3', 38, 18, 13, -5, '#7799cc', 'Surround \u2014 R'],
+  ['s8', 8, 'Big AB L', 'Schoeps MK2H', 'Millennia HV-3', 36, 20, -22, -10, '#8899bb', 'Wide ambient \u2014 L'],
+  ['s9', 9, 'Big AB R', 'Schoeps MK2H', 'Millennia HV-3', 36, 20, 22, -10, '#8899bb', 'Wide ambient \u2014 R'],
+].map(([id, ch, name, model, preamp, gain, height, x, z, color, notes]) => Object.freeze({
+  id, ch, name, model, stand: 'Suspended / Flown', preamp, gain, height, x, z, color, notes,
+})));
+
+// Fresh, unfrozen copies: the live list is edited in place by the editor.
+function _sampleMicCopies() {
+  return sampleMics.map((m) => ({ ...m }));
+}
+
+// True when a session was restored at start; the first-run dialog stays closed then.
+let _sessionWasRestored = false;
+// The pending animation frame of a coalesced resize, 0 when none.
+let _resizeRaf = 0;
+// The media query list watching the current pixel ratio.
+let _dprQuery = null;
+let _initAppDone = false;
+
+// Delays of the start-up sequence, measured from _initApp.
+const STARTUP_DELAYS = Object.freeze({
+  install: 400,
+  onboarding: 350,
+  installHintAfterOnboarding: 850,
+  resizes: [150, 500],
+});
+
+// Runs one optional step; a failure is swallowed so the sequence goes on.
+function _startupStep(fn) {
+  try {
+    fn();
+    return true;
+  } catch (err) {
+    return false;
+  }
+}
+
+function _forgetCanvasRect() {
+  if (typeof invalidateCanvasRect === 'function') invalidateCanvasRect();
+}
+
+// Several requests before the next frame give one resize.
+function requestResize() {
+  _forgetCanvasRect();
+  if (_resizeRaf) return;
+  const raf = typeof requestAnimationFrame === 'function' ? requestAnimationFrame : (cb) => setTimeout(cb, 16);
+  _resizeRaf = raf(() => {
+    _resizeRaf = 0;
+    if (typeof resizeCanvas === 'function') _startupStep(resizeCanvas);
+  });
+}
+
+// Follows the window to a display of another pixel ratio (or a page zoom):
+// the query matches only the ratio it was made for, so its change event fires
+// once per move and is then replaced by a query for the new ratio.
+function _watchDpr() {
+  try {
+    if (_dprQuery) _dprQuery.removeEventListener('change', _onDprChange);
+    _dprQuery = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    _dprQuery.addEventListener('change', _onDprChange);
+  } catch (err) {
+    _dprQuery = null;
+  }
+}
+
+function _onDprChange() {
+  requestResize();
+  _watchDpr();
+}
+
+function _isViewLinkAddress() {
+  try {
+    return typeof _viewHashFrom === 'function' && !!_viewHashFrom(location.hash);
+  } catch (err) {
+    return false;
+  }
+}
+
+// A view link shows a shared plot read-only and must never touch the stored
+// session. The flag lives with the share-link code; without it there is no
+// read-only mode to protect the autosave, so the page starts normally instead.
+function _enterViewOnlyAtStart() {
+  if (!_isViewLinkAddress()) return false;
+  if (typeof _viewOnly === 'undefined') return false;
+  return _startupStep(() => { _viewOnly = true; });
+}
+
+// Restores the stored or embedded session. Any session the sessions code
+// hands back (microphones, or seating/panels/name without microphones) is the
+// user's work and stays; the samples only fill an otherwise empty start.
+function _restoreStoredSession() {
+  if (typeof restoreAutosave !== 'function') return false;
+  try {
+    return restoreAutosave() === true;
+  } catch (err) {
+    return false;
+  }
+}
+
+function _showSampleSession() {
+  mics = _sampleMicCopies();
+  _startupStep(() => {
+    if (typeof _micsLoadedSnapshot !== 'undefined') _micsLoadedSnapshot = _sampleMicCopies();
+  });
+  _renderSessionLists(true);
+  if (typeof saveResetSnapshot === 'function') _startupStep(saveResetSnapshot);
+  if (typeof ctx === 'undefined' || ctx) _redraw();
+  // The mic list saves on every render; this covers a page without it.
+  // Autosave itself does nothing while a shared plot is on screen.
+  if (typeof autosave === 'function') _startupStep(autosave);
+}
+
+function _renderSessionLists(withStagePlot) {
+  if (typeof renderMicList === 'function') _startupStep(renderMicList);
+  if (typeof renderInputTable === 'function') _startupStep(renderInputTable);
+  if (withStagePlot && typeof buildStagePlotPanel === 'function') _startupStep(buildStagePlotPanel);
+}
+
+function _redraw() {
+  if (typeof draw === 'function') _startupStep(draw);
+}
+
+// "#install": the visitor came to install the app.
+function _routeInstallArrival() {
+  if (location.hash !== '#install') return;
+  if (typeof _arrivedToInstall !== 'undefined') _arrivedToInstall = true;
+  try {
+    history.replaceState(null, '', location.pathname + location.search);
+  } catch (err) { /* the address keeps its fragment */ }
+  setTimeout(() => _startupStep(() => {
+    const platform = typeof _installPlatform === 'function' ? _installPlatform() : '';
+    if (platform === 'ios' || platform === 'ipad') {
+      if (typeof showInstallCoach === 'function') showInstallCoach();
+      return;
+    }
+    if (platform === 'chromium' && typeof _installWanted !== 'undefined') _installWanted = true;
+    if (typeof openInstallPanel === 'function') openInstallPanel();
+  }), STARTUP_DELAYS.install);
+}
+
+function _scheduleFirstRunDialogs() {
+  setTimeout(() => {
+    let opened = false;
+    _startupStep(() => {
+      if (typeof showOnboarding === 'function') opened = showOnboarding(false) === true;
+    });
+    if (opened) return;
+    setTimeout(() => _startupStep(() => {
+      if (typeof _maybeInstallHint === 'function') _maybeInstallHint(false);
+    }), STARTUP_DELAYS.installHintAfterOnboarding);
+  }, STARTUP_DELAYS.onboarding);
+}
+
+// The stage's labels use the web fonts: paint again once they are in.
+function _redrawWhenFontsArrive() {
+  const fonts = document.fonts;
+  if (!fonts) return;
+  if (fonts.ready && typeof fonts.ready.then === 'function') fonts.ready.then(_redraw, () => {});
+  if (typeof fonts.addEventListener === 'function') fonts.addEventListener('loadingdone', _redraw);
+}
+
+function _observeCanvasSize() {
+  const canvasEl = document.getElementById('stage3d');
+  if (!canvasEl || typeof ResizeObserver !== 'function') return;
+  const observer = new ResizeObserver(() => requestResize());
+  observer.observe(canvasEl);
+  if (canvasEl.parentElement) observer.observe(canvasEl.parentElement);
+}
+
+function _resizeNowAndLater() {
+  if (typeof resizeCanvas !== 'function') return;
+  _startupStep(resizeCanvas);
+  for (const ms of STARTUP_DELAYS.resizes) setTimeout(() => _startupStep(resizeCanvas), ms);
+}
+
+// The start-up sequence proper, once the page has been parsed.
+function _initApp() {
+  if (_initAppDone) return;
+  _initAppDone = true;
+  _startupStep(_removeNoScriptNotice);
+  _startupStep(() => { if (typeof _addSiteLinks === 'function') _addSiteLinks(); });
+  _startupStep(() => { if (typeof _nativeLinks === 'function') _nativeLinks(); });
+  _startupStep(() => { if (typeof _handleAppHash === 'function') _handleAppHash(location.hash, true); });
+  _startupStep(_routeInstallArrival);
+  _startupStep(_scheduleFirstRunDialogs);
+  _startupStep(() => { if (typeof _registerServiceWorker === 'function') _registerServiceWorker(); });
+  _startupStep(() => {
+    if (typeof setCoordDisplay === 'function' && typeof idleCoordHTML === 'function') setCoordDisplay(idleCoordHTML());
+  });
+  _startupStep(() => { if (typeof _syncAiModeUI === 'function') _syncAiModeUI(); });
+  _startupStep(_redrawWhenFontsArrive);
+  _startupStep(_observeCanvasSize);
+  _resizeNowAndLater();
+}
+
+function _removeNoScriptNotice() {
+  const notice = document.getElementById('noJsFallback');
+  if (notice) notice.remove();
+}
+
+function _whenParsed(fn) {
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', fn);
+  else fn();
+}
+
+// While the main script runs: state, listeners, lists, the session.
+function _startDocument() {
+  // Scripts run: the notice for viewers without scripting must not flash.
+  _startupStep(() => {
+    const notice = document.getElementById('noJsFallback');
+    if (notice) notice.hidden = true;
+  });
+  _whenParsed(() => { if (typeof applyMetricUI === 'function') _startupStep(applyMetricUI); });
+
+  if (typeof installErrorTrap === 'function') _startupStep(installErrorTrap);
+  window.addEventListener('resize', requestResize);
+  document.addEventListener('scroll', _forgetCanvasRect, { capture: true, passive: true });
+  _watchDpr();
+  // The canvas, its drawing context and the stage's mouse gestures, so the
+  // restored or sample session can be drawn as soon as it is on stage.
+  if (typeof initStageView === 'function') _startupStep(initStageView);
+
+  _whenParsed(_initApp);
+  _renderSessionLists(false);
+
+  const viewOnly = _enterViewOnlyAtStart();
+  _sessionWasRestored = viewOnly ? false : _restoreStoredSession();
+  if (!_sessionWasRestored) _showSampleSession();
+
+  _startupStep(() => { if (typeof _initStageTouch === 'function') _initStageTouch(); });
+  _startupStep(_initPanelDock);
+  _startupStep(_setUpSmallScreen);
+  _startupStep(_initChrome);
+}
+
+if (typeof document !== 'undefined' && typeof window !== 'undefined') _startDocument();
+

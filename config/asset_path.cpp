@@ -1,0 +1,106 @@
+#include "asset_path.h"
+
+namespace orvane {
+namespace {
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Length of the valid UTF-8 sequence at `at`, or 0 with `consumed` set to the
+// length of the invalid prefix to replace by one U+FFFD.
+std::size_t valid_sequence(std::string_view s, std::size_t at, std::size_t& consumed) {
+  const auto lead = static_cast<unsigned char>(s[at]);
+  consumed = 1;
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (at + i >= s.size()) return 0;
+    const auto byte = static_cast<unsigned char>(s[at + i]);
+    const bool ok = i == 1 ? (byte >= low && byte <= high) : is_continuation(byte);
+    if (!ok) return 0;
+    consumed = i + 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string request_path(std::string_view uri) {
+  std::string_view rest = uri;
+  if (const auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
+    rest.remove_prefix(scheme_end + 3);
+    const auto path_start = rest.find_first_of("/?#");
+    rest.remove_prefix(path_start == std::string_view::npos ? rest.size() : path_start);
+  }
+  const auto cut = rest.find_first_of("?#");
+  return std::string(rest.substr(0, cut));
+}
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t consumed = 0;
+    const std::size_t length = valid_sequence(bytes, at, consumed);
+    if (length) {
+      out.append(bytes.substr(at, length));
+      at += length;
+    } else {
+      out += kReplacement;
+      at += consumed;
+    }
+  }
+  return out;
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      bytes += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return decode_utf8_lossy(bytes);
+}
+
+std::string lookup_path(std::string_view path) {
+  if (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  std::string decoded = percent_decode(path);
+  if (decoded.empty()) return "index.html";
+  if (decoded.front() == '/') decoded.erase(0, 1);
+  return decoded;
+}
+
+std::vector<std::string> candidate_keys(std::string_view lookup) {
+  const std::string key = "/" + std::string(lookup);
+  return {key, key + "/index.html", "/index.html"};
+}
+
+}  // namespace orvane

@@ -1,0 +1,51 @@
+// The web document compiled into the executable: brotli blobs under path keys.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+struct AssetBlob {
+  const unsigned char* data;
+  std::size_t size;
+};
+
+struct AssetEntry {
+  const char* key;   // begins with "/", matched exactly
+  std::size_t blob;  // index into the blob list; keys may share a blob
+};
+
+struct AssetTable {
+  const AssetEntry* entries;  // sorted by key
+  std::size_t entry_count;
+  const AssetBlob* blobs;
+  std::size_t blob_count;
+
+  const AssetBlob* find(std::string_view key) const;
+};
+
+// The table generated from dist/web at build time.
+const AssetTable& embedded_asset_table();
+
+// Decompresses a whole brotli stream; nothing when it is not one.
+std::optional<std::string> brotli_decompress(const unsigned char* data, std::size_t size);
+
+struct AssetResponse {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string resolved_key;  // the key that answered; empty on failure
+};
+
+// Answers one request address from the table: resolves the path with its
+// fallbacks, decompresses (every time: nothing is cached), and attaches the
+// policy to HTML pages. A blob that does not decompress counts as absent.
+AssetResponse serve_asset(const AssetTable& table, std::string_view uri, const std::string& content_security_policy);
+
+}  // namespace orvane

@@ -1,0 +1,118 @@
+// Injected by the desktop host at document start, top frame only, before any
+// script of the page runs. Defines the host's script interface object and the
+// few behaviours the host adds to the page. Every command is a message to the
+// host, which checks it against the permission table before doing anything.
+(function () {
+  'use strict';
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvane;
+  if (!handler) return;
+  // Keep our own references: page scripts may replace globals later.
+  const post = handler.postMessage.bind(handler);
+  const listeners = new Map();
+
+  function invoke(cmd, args) {
+    try {
+      return post({ cmd: String(cmd), args: args === undefined ? {} : args });
+    } catch (err) {
+      return Promise.reject(err);
+    }
+  }
+
+  function toBytes(data) {
+    if (data instanceof Uint8Array) return data;
+    if (data instanceof ArrayBuffer) return new Uint8Array(data);
+    if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+    if (typeof data === 'string') return new TextEncoder().encode(data);
+    if (Array.isArray(data)) return Uint8Array.from(data);
+    throw new TypeError('writeFile expects bytes or text');
+  }
+
+  // Typed arrays do not survive the message to the host; base64 text does.
+  function toBase64(bytes) {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(binary);
+  }
+
+  function dialogArgs(options) {
+    const o = options || {};
+    return {
+      title: o.title === undefined ? null : String(o.title),
+      defaultPath: o.defaultPath === undefined || o.defaultPath === null ? null : String(o.defaultPath),
+      multiple: !!o.multiple,
+      directory: !!o.directory,
+      filters: Array.isArray(o.filters)
+        ? o.filters.map((f) => ({
+          name: String((f && f.name) || ''),
+          extensions: Array.isArray(f && f.extensions) ? f.extensions.map(String) : [],
+        }))
+        : [],
+    };
+  }
+
+  const host = Object.freeze({
+    event: Object.freeze({
+      listen(event, callback) {
+        const name = String(event);
+        if (typeof callback !== 'function') return Promise.reject(new TypeError('listen expects a callback'));
+        return invoke('event.listen', { event: name }).then(() => {
+          if (!listeners.has(name)) listeners.set(name, new Set());
+          listeners.get(name).add(callback);
+          return function unlisten() { listeners.get(name).delete(callback); };
+        });
+      },
+    }),
+    dialog: Object.freeze({
+      open(options) { return invoke('dialog.open', dialogArgs(options)); },
+      save(options) { return invoke('dialog.save', dialogArgs(options)); },
+    }),
+    fs: Object.freeze({
+      readTextFile(path) { return invoke('fs.read_text_file', { path: String(path) }); },
+      writeFile(path, data) {
+        let bytes;
+        try { bytes = toBytes(data); } catch (err) { return Promise.reject(err); }
+        return invoke('fs.write_file', { path: String(path), data: toBase64(bytes) });
+      },
+    }),
+    shell: Object.freeze({
+      open(url) { return invoke('shell.open', { url: String(url) }); },
+    }),
+    // The host calls this to deliver an event; a listener that throws does
+    // not keep the others from running.
+    __dispatch(event, payload) {
+      const set = listeners.get(String(event));
+      if (!set) return;
+      for (const callback of Array.from(set)) {
+        try { callback({ event: String(event), payload }); } catch (err) { console.error(err); }
+      }
+    },
+  });
+  Object.defineProperty(window, '__ORVANE_HOST__', { value: host, writable: false, configurable: false, enumerable: false });
+
+  // Printing goes through the host's print dialog.
+  window.print = function print() { invoke('webview.print', {}).catch(() => {}); };
+  // Neither command is granted: these fail, and the document never calls them.
+  window.alert = function alert(message) { return invoke('dialog.message', { message: String(message) }); };
+  window.confirm = function confirm(message) { return invoke('dialog.confirm', { message: String(message) }); };
+
+  // Links meant for a new window open in the system browser instead; the
+  // host accepts only addresses of the open pattern.
+  const OUTSIDE = /^(https?:\/\/|mailto:|tel:)/;
+  function onClick(ev) {
+    for (let node = ev.target; node && node !== document; node = node.parentNode) {
+      if (node.nodeType === 1 && node.localName === 'a') {
+        const href = node.href;
+        if (href && OUTSIDE.test(href) && node.target === '_blank') {
+          ev.preventDefault();
+          invoke('shell.open', { url: String(href) }).catch(() => {});
+        }
+        return;
+      }
+    }
+  }
+  function attach() { if (document.body) document.body.addEventListener('click', onClick, false); }
+  if (document.body) attach();
+  else document.addEventListener('DOMContentLoaded', attach, { once: true });
+})();

@@ -1,0 +1,88 @@
+#include "main_window.h"
+
+#include <cstdio>
+
+#include "quit.h"
+#include "test_hooks.h"
+#include "web_setup.h"
+
+namespace orvane {
+namespace {
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  request_quit(*static_cast<Host*>(data));
+  return TRUE;  // the quit path destroys the window once the page has closed
+}
+
+void force_dark_theme(const Rgba8& background) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  char css[160];
+  std::snprintf(css, sizeof css, "window, window.background { background-color: #%02X%02X%02X; }", background.red,
+                background.green, background.blue);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+void set_icon(GtkWindow* window, const AppContext& context) {
+  if (context.icon_rgba.empty()) return;
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, context.icon_size,
+                                             context.icon_size, context.icon_size * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, icon);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+}
+
+}  // namespace
+
+bool create_main_window(Host& host, std::string& error) {
+  if (fault_injected("window-setup")) {
+    error = "forced failure";
+    return false;
+  }
+  const WindowConfig& config = host.context.config.windows.front();
+  if (config.dark_theme) force_dark_theme(config.background);
+
+  GtkWidget* widget = gtk_application_window_new(host.app);
+  if (!widget) {
+    error = "cannot create the window \"" + config.label + "\"";
+    return false;
+  }
+  host.window = GTK_WINDOW(widget);
+  gtk_widget_set_name(widget, config.label.c_str());
+  gtk_window_set_title(host.window, config.title.c_str());
+  gtk_window_set_default_size(host.window, config.width, config.height);
+  GdkGeometry limits{};
+  limits.min_width = config.min_width;
+  limits.min_height = config.min_height;
+  gtk_window_set_geometry_hints(host.window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(host.window, config.resizable);
+  if (config.centered) gtk_window_set_position(host.window, GTK_WIN_POS_CENTER);
+  set_icon(host.window, host.context);
+  g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete_event), &host);
+
+  if (!replace_web_view(host, false)) {
+    error = "cannot create the web view";
+    return false;
+  }
+  gtk_widget_show_all(widget);
+  report_first_paint(host);
+  return true;
+}
+
+WebKitWebView* replace_web_view(Host& host, bool controlled_by_automation) {
+  if (!host.window) return nullptr;
+  WebKitWebView* view = create_web_view(host, controlled_by_automation);
+  if (!view) return nullptr;
+  if (host.view) gtk_widget_destroy(GTK_WIDGET(host.view));
+  host.view = view;
+  gtk_container_add(GTK_CONTAINER(host.window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, host.context.config.windows.front().url.c_str());
+  return view;
+}
+
+}  // namespace orvane

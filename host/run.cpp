@@ -1,0 +1,77 @@
+#include "run.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+
+#include "app_context.h"
+#include "fatal.h"
+#include "host_state.h"
+#include "main_window.h"
+#include "quit.h"
+#include "setup_app.h"
+#include "test_hooks.h"
+#include "web_setup.h"
+
+namespace orvane {
+namespace {
+
+void on_activate(GApplication*, gpointer data) {
+  auto* host = static_cast<Host*>(data);
+  if (host->window) {
+    // A second start of the application lands here: show the one window.
+    gtk_window_present(host->window);
+    return;
+  }
+  std::string error;
+  if (!create_main_window(*host, error) || !setup_app(*host, error)) {
+    // Stop the loop; run() reports the failure once the loop has ended.
+    host->setup_error = error.empty() ? "unknown error" : error;
+    if (host->window) gtk_widget_destroy(GTK_WIDGET(host->window));
+    host->window = nullptr;
+    host->view = nullptr;
+    g_application_quit(G_APPLICATION(host->app));
+  }
+}
+
+gboolean on_terminate_signal(gpointer data) {
+  request_quit(*static_cast<Host*>(data));
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int run() {
+  Host host;
+  host.context = build_context_on_thread();
+  host.fs_scope = std::make_unique<FsScope>(g_get_home_dir());
+
+  if (fault_injected("app-build")) fatal("error while running Orvane: forced failure");
+  if (!gtk_init_check(nullptr, nullptr)) fatal("error while running Orvane: cannot open the display");
+
+  // Tests start several hosts side by side, each with its own data folders;
+  // a release build is single-instance: a second start shows the first window.
+  const GApplicationFlags flags = kTestBuild ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_FLAGS_NONE;
+  host.app = gtk_application_new(kApplicationId, flags);
+  g_set_application_name(host.context.config.package.product_name.c_str());
+  g_signal_connect(host.app, "activate", G_CALLBACK(on_activate), &host);
+
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(host.app), nullptr, &error))
+    fatal(std::string("error while running Orvane: ") + (error ? error->message : "registration failed"));
+  if (!g_application_get_is_remote(G_APPLICATION(host.app))) {
+    if (!create_web_context(host, error))
+      fatal(std::string("error while running Orvane: ") + (error ? error->message : "web context"));
+  }
+  // A terminated session (logout, kill) closes like Quit, so the page can
+  // still flush its pending autosave.
+  g_unix_signal_add(SIGTERM, on_terminate_signal, &host);
+  g_unix_signal_add(SIGINT, on_terminate_signal, &host);
+
+  const int status = g_application_run(G_APPLICATION(host.app), 0, nullptr);
+  if (!host.setup_error.empty()) fatal("Failed to setup app: " + host.setup_error);
+  g_object_unref(host.app);
+  return status;
+}
+
+}  // namespace orvane

@@ -1,0 +1,70 @@
+// Compiled only into test builds (see CMakeLists.txt).
+#include "test_hooks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host_state.h"
+#include "quit.h"
+
+namespace orvane {
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+bool fault_injected(const char* point) { return env("ORVANE_TEST_FAULT") == point; }
+
+std::string print_to_file_target() { return env("ORVANE_TEST_PRINT_TO"); }
+
+std::string open_url_log() { return env("ORVANE_TEST_OPEN_LOG"); }
+
+namespace {
+
+// Waits for the page's first contentful paint (at most 10 s) and answers its
+// time on the wall clock, or -1.
+constexpr const char* kFirstPaintScript = R"js(
+  return await new Promise((resolve) => {
+    const started = Date.now();
+    const look = () => {
+      const entry = performance.getEntriesByName('first-contentful-paint')[0];
+      if (entry) resolve(performance.timeOrigin + entry.startTime);
+      else if (Date.now() - started > 10000) resolve(-1);
+      else setTimeout(look, 10);
+    };
+    look();
+  });
+)js";
+
+void on_first_paint(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* host = static_cast<Host*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  const double when = value ? jsc_value_to_double(value) : -1;
+  std::printf("orvane-first-paint-epoch-ms %.1f\n", when);
+  std::fflush(stdout);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  request_quit(*host);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), data);
+  webkit_web_view_call_async_javascript_function(view, kFirstPaintScript, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_first_paint, data);
+}
+
+}  // namespace
+
+void report_first_paint(Host& host) {
+  if (env("ORVANE_TEST_REPORT_PAINT").empty() || !host.view) return;
+  g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), &host);
+}
+
+}  // namespace orvane

@@ -1,0 +1,35 @@
+// Hooks that exist only in test builds (cmake -DORVANE_TESTS=ON): forced
+// failures for each fatal path, WebDriver automation, printing to a file and
+// recording opened addresses instead of starting a browser. A release binary
+// compiles the inline no-op versions below and contains none of them.
+#pragma once
+
+#include <string>
+
+namespace orvane {
+
+struct Host;
+
+#ifdef ORVANE_TEST_HOOKS
+// True when ORVANE_TEST_FAULT names this point ("context-thread",
+// "context-panic", "app-build", "window-setup").
+bool fault_injected(const char* point);
+void enable_automation(Host& host);
+// ORVANE_TEST_PRINT_TO: print to this PDF without a dialog.
+std::string print_to_file_target();
+// ORVANE_TEST_OPEN_LOG: append opened addresses to this file.
+std::string open_url_log();
+// ORVANE_TEST_REPORT_PAINT: print the page's first paint as
+// "orvane-first-paint-epoch-ms N" on stdout, then quit (the start-up bench).
+void report_first_paint(Host& host);
+inline constexpr bool kTestBuild = true;
+#else
+inline bool fault_injected(const char*) { return false; }
+inline void enable_automation(Host&) {}
+inline std::string print_to_file_target() { return {}; }
+inline std::string open_url_log() { return {}; }
+inline void report_first_paint(Host&) {}
+inline constexpr bool kTestBuild = false;
+#endif
+
+}  // namespace orvane

@@ -1,0 +1,56 @@
+// Shared steps of the microphone and stage-interaction browser tests: open
+// the page with the sample session and wait for the stage to settle, and turn
+// stage positions (feet) into the client points a real mouse uses.
+'use strict';
+
+async function openStagePage(session, options = {}) {
+  const opened = await session.openPage('/index.html', options);
+  const { page } = opened;
+  await page.waitForFunction(() => typeof _stageMouseInstalled !== 'undefined' && _stageMouseInstalled &&
+    typeof canvas !== 'undefined' && canvas && canvas.height > 200 && mics.length > 0);
+  // Start-up resizes the canvas again at 150 and 500 ms; positions are only
+  // stable after those.
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 600)));
+  await page.waitForFunction(() => new Promise((resolve) => {
+    const a = JSON.stringify(project(0, 0, 0));
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve(JSON.stringify(project(0, 0, 0)) === a)));
+  }));
+  return opened;
+}
+
+// The client point of a stage position (x, height, z in feet).
+function clientAt(page, x, h, z) {
+  return page.evaluate(([px, ph, pz]) => {
+    const r = canvas.getBoundingClientRect();
+    const p = project(px, ph, pz);
+    return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+  }, [x, h, z]);
+}
+
+// The client point of a microphone's head, where a user would grab it.
+async function micHead(page, id) {
+  const m = await page.evaluate((mid) => mics.find((k) => k.id === mid), id);
+  return clientAt(page, m.x, m.height || 8, m.z);
+}
+
+function micById(page, id) {
+  return page.evaluate((mid) => {
+    const m = mics.find((k) => k.id === mid);
+    return m ? { ...m } : null;
+  }, id);
+}
+
+async function dragMouse(page, from, to, { steps = 8, shift = false } = {}) {
+  if (shift) await page.keyboard.down('Shift');
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  if (shift) await page.keyboard.up('Shift');
+  await page.mouse.move(to.x, to.y, { steps });
+  await page.mouse.up();
+}
+
+function toastTexts(page) {
+  return page.evaluate(() => [...document.querySelectorAll('.toast')].map((t) => t.textContent));
+}
+
+module.exports = { openStagePage, clientAt, micHead, micById, dragMouse, toastTexts };

@@ -1,0 +1,243 @@
+'use strict';
+// Which session the page shows first, and when it is stored.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const { startSession, DIST } = require('./browser');
+
+let session;
+test.before(async () => { session = await startSession(); });
+test.after(async () => { await session.close(); });
+
+const BUILT_PAGE = () => fs.readFileSync(path.join(DIST, 'index.html'), 'utf8');
+// Parts of the page that other subsystems bring; a test that needs one is
+// skipped while the build lacks it.
+function built(name) {
+  return new RegExp(`function ${name}\\(`).test(BUILT_PAGE());
+}
+
+const START = new Date('2026-03-02T09:00:00Z').getTime();
+
+// Opens the page with seeded storage and the fake clock running from the very
+// first script, so every start-up timer is under the test's control.
+async function openAtStart(pathname = '/index.html', { storage, init, viewport = { width: 1300, height: 800 }, page: pageHtml, ...ctxOptions } = {}) {
+  const context = await session.browser.newContext({ viewport, ...ctxOptions });
+  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.fulfill({ status: 204, body: '' }));
+  if (pageHtml) {
+    await context.route(`${session.origin}${pathname}`, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: pageHtml }));
+  }
+  if (storage) {
+    await context.addInitScript((entries) => {
+      if (sessionStorage.getItem('__seeded')) return;
+      sessionStorage.setItem('__seeded', '1');
+      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    }, storage);
+  }
+  if (init) await context.addInitScript(init);
+  await context.clock.install({ time: START - 1000 });
+  await context.clock.pauseAt(START);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err));
+  await page.goto(session.origin + pathname);
+  return { page, context, errors };
+}
+
+const storedAutosave = (page) => page.evaluate(() => {
+  const text = localStorage.getItem('orvane_autosave');
+  return text === null ? null : JSON.parse(text);
+});
+const liveMicIds = (page) => page.evaluate(() => mics.map((m) => m.id));
+const SAMPLE_IDS = ['s1', 's2', 's3', 's4', 's5', 's6', 's7', 's8', 's9'];
+
+function autosaveRecord(fields) {
+  return JSON.stringify({ session: '', mics: [], venue: 'hall', panels: [], _savedAt: START - 5 * 60000, _v: 4, ...fields });
+}
+const MIC = (id, ch, x, z) => ({ id, ch, name: `Spot ${ch}`, model: 'Schoeps MK4', stand: 'Tall boom', height: 9, x, z, color: '#aa8844' });
+
+test('a first start shows the nine sample mics and stores them about 800 ms later', async () => {
+  const { page, context, errors } = await openAtStart();
+  try {
+    assert.deepStrictEqual(await liveMicIds(page), SAMPLE_IDS);
+    const first = await page.evaluate(() => mics[0]);
+    assert.deepStrictEqual(first, {
+      id: 's1', ch: 1, name: 'Main L', model: 'Schoeps MK2H', stand: 'Suspended / Flown', preamp: 'Neve 1073',
+      gain: 42, height: 14, x: -3.5, z: 9, color: '#5599dd', notes: 'Decca tree \u2014 L',
+    });
+    assert.strictEqual(await page.evaluate(() => _sessionWasRestored), false);
+    // The live list is a copy: editing it must not change the sample table.
+    await page.evaluate(() => { mics[0].x = 5; });
+    assert.strictEqual(await page.evaluate(() => sampleMics[0].x), -3.5);
+    if (built('autosave')) {
+      await page.clock.runFor(700);
+      assert.strictEqual(await storedAutosave(page), null, 'nothing is stored before the delay');
+      await page.clock.runFor(200);
+      const rec = await storedAutosave(page);
+      assert.ok(rec, 'the sample session is stored');
+      assert.deepStrictEqual(rec.mics.map((m) => m.id), SAMPLE_IDS);
+    }
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a stored session comes back instead of the samples and is not overwritten', { skip: !built('restoreAutosave') }, async (t) => {
+  const cases = [
+    { name: 'microphones', record: { session: 'Mahler 2', mics: [MIC('m1', 1, -4, 6), MIC('m2', 2, 4, 6)] }, micIds: ['m1', 'm2'] },
+    // Seating and a name without microphones is still the user's work.
+    {
+      name: 'seating and a name, no microphones',
+      record: { session: 'Chairs only', mics: [], instruments: [{ id: 'c1', label: 'Vln I', section: 'violin1', x: -6, z: 8 }] },
+      micIds: [],
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { page, context, errors } = await openAtStart('/index.html', { storage: { orvane_autosave: autosaveRecord(c.record) } });
+      try {
+        assert.deepStrictEqual(await liveMicIds(page), c.micIds);
+        assert.strictEqual(await page.evaluate(() => _sessionWasRestored), true);
+        assert.strictEqual(await page.evaluate(() => document.getElementById('sessionName').value), c.record.session);
+        await page.clock.runFor(2000);
+        const rec = await storedAutosave(page);
+        assert.deepStrictEqual(rec.mics.map((m) => m.id), c.micIds, 'the samples never replace the stored session');
+        assert.strictEqual(rec.session, c.record.session);
+        assert.deepStrictEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+test('a damaged or empty autosave starts with the samples', async (t) => {
+  for (const [name, text] of [['not JSON', '{"mics": [ {'], ['an empty record', autosaveRecord({})], ['not an object', '42']]) {
+    await t.test(name, async () => {
+      const { page, context, errors } = await openAtStart('/index.html', { storage: { orvane_autosave: text } });
+      try {
+        assert.deepStrictEqual(await liveMicIds(page), SAMPLE_IDS);
+        assert.strictEqual(await page.evaluate(() => _sessionWasRestored), false);
+        assert.deepStrictEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+test('an app file opens its own session even when an autosave exists', { skip: !built('_slotStatement') }, async () => {
+  const fileSession = { session: 'From the file', mics: [MIC('f1', 1, 0, 3)], venue: 'studio', panels: [], _savedAt: START - 3600000, _v: 4 };
+  const html = BUILT_PAGE();
+  const empty = 'const _EMBEDDED_SESSION = null;';
+  assert.ok(html.includes(empty), 'the built page carries an empty session slot');
+  const slot = 'const _EMBEDDED_SESSION = ' + JSON.stringify(JSON.stringify(fileSession)).split('<').join('\\u003c') + ';';
+  const { page, context, errors } = await openAtStart('/saved-gig.html', {
+    page: html.split(empty).join(slot),
+    storage: { orvane_autosave: autosaveRecord({ session: 'Browser copy', mics: [MIC('b1', 1, 2, 2)] }) },
+  });
+  try {
+    assert.deepStrictEqual(await liveMicIds(page), ['f1']);
+    assert.strictEqual(await page.evaluate(() => VENUE), 'studio');
+    assert.strictEqual(await page.evaluate(() => document.getElementById('sessionName').value), 'From the file');
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a view link start never writes the autosave', { skip: !built('_viewHashFrom') }, async () => {
+  const stored = autosaveRecord({ session: 'Mine', mics: [MIC('m1', 1, 1, 1)] });
+  const { page, context } = await openAtStart('/index.html#view=jAAAAAAAAAAAA', { storage: { orvane_autosave: stored } });
+  try {
+    const viewOnly = await page.evaluate(() => (typeof _viewOnly === 'undefined' ? null : _viewOnly));
+    if (viewOnly === null) {
+      // Without the read-only mode the page must start on the stored session
+      // rather than show the samples over it.
+      assert.deepStrictEqual(await liveMicIds(page), ['m1']);
+    } else {
+      assert.strictEqual(await page.evaluate(() => _sessionWasRestored), false);
+    }
+    await page.clock.runFor(3000);
+    assert.deepStrictEqual((await storedAutosave(page)).mics.map((m) => m.id), ['m1']);
+  } finally {
+    await context.close();
+  }
+});
+
+// Stand-ins for the first-run and install subsystems, recording when they are
+// asked; used only while the build does not carry the real ones.
+function firstRunStubs({ onboardingOpens, platform }) {
+  return `
+    window.__asked = [];
+    window.showOnboarding = (force) => { window.__asked.push(['onboarding', force, Date.now()]); return ${onboardingOpens}; };
+    window._maybeInstallHint = (force) => { window.__asked.push(['installHint', force, Date.now()]); };
+    window._installPlatform = () => ${JSON.stringify(platform)};
+    window.openInstallPanel = () => { window.__asked.push(['installPanel', null, Date.now()]); };
+    window.showInstallCoach = () => { window.__asked.push(['installCoach', null, Date.now()]); };
+  `;
+}
+const asked = (page) => page.evaluate((t0) => window.__asked.map(([what, force, at]) => [what, force, at - t0]), START);
+
+test('the first-run dialog is offered after 350 ms, the install hint 850 ms later only when it stayed closed',
+  { skip: built('showOnboarding') || built('openInstallPanel') }, async (t) => {
+    for (const [opens, expected] of [
+      [true, [['onboarding', false, 350]]],
+      [false, [['onboarding', false, 350], ['installHint', false, 1200]]],
+    ]) {
+      await t.test(`the dialog ${opens ? 'opens' : 'stays closed'}`, async () => {
+        const { page, context, errors } = await openAtStart('/index.html', { init: firstRunStubs({ onboardingOpens: opens, platform: 'chromium' }) });
+        try {
+          await page.clock.runFor(349);
+          assert.deepStrictEqual(await asked(page), []);
+          await page.clock.runFor(3000);
+          assert.deepStrictEqual(await asked(page), expected);
+          assert.deepStrictEqual(errors, []);
+        } finally {
+          await context.close();
+        }
+      });
+    }
+  });
+
+test('"#install" leaves the address and opens the install help 400 ms later', { skip: built('openInstallPanel') }, async (t) => {
+  for (const [platform, help] of [['chromium', 'installPanel'], ['ios', 'installCoach'], ['ipad', 'installCoach'], ['other', 'installPanel']]) {
+    await t.test(platform, async () => {
+      const { page, context, errors } = await openAtStart('/index.html#install', { init: firstRunStubs({ onboardingOpens: false, platform }) });
+      try {
+        assert.strictEqual(await page.evaluate(() => location.hash), '');
+        // The new tab's blank page and this one: removing the fragment adds no entry.
+        assert.strictEqual(await page.evaluate(() => history.length), 2, 'no new history entry');
+        await page.clock.runFor(399);
+        assert.deepStrictEqual((await asked(page)).filter(([w]) => w === help), []);
+        await page.clock.runFor(1);
+        assert.deepStrictEqual((await asked(page)).filter(([w]) => w === help), [[help, null, 400]]);
+        assert.deepStrictEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+test('a failing optional step does not stop the canvas resizes at the end', async () => {
+  const { page, context, errors } = await openAtStart('/index.html', {
+    init: `window._addSiteLinks = () => { throw new Error('site links broke'); };
+           window._registerServiceWorker = () => { throw new Error('no worker'); };`,
+  });
+  try {
+    if (!built('resizeCanvas')) return;
+    await page.evaluate(() => {
+      window.__resizes = [];
+      const original = resizeCanvas;
+      window.resizeCanvas = function counted() { window.__resizes.push(Date.now()); return original(); };
+    });
+    await page.clock.runFor(600);
+    const at = await page.evaluate((t0) => window.__resizes.map((t) => t - t0), START);
+    assert.ok(at.includes(150) && at.includes(500), `resizes at ${at}`);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "app_config.h"
+
+namespace orvane {
+namespace {
+
+TEST(ContentSecurityPolicy, compiledPolicyIsExactlyTheConfiguredText) {
+  // The relay origin is empty in config/settings.json, so it is left out.
+  EXPECT_EQ(app_config().content_security_policy,
+            "default-src 'self'; "
+            "script-src 'self' 'unsafe-inline'; "
+            "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
+            "font-src https://fonts.gstatic.com data:; "
+            "img-src 'self' data: blob:; "
+            "media-src 'self' blob:; "
+            "connect-src 'self' https://api.anthropic.com orvane:; "
+            "worker-src 'self' blob:; "
+            "object-src 'none'; "
+            "base-uri 'self'");
+}
+
+TEST(ContentSecurityPolicy, originsGoInTheirPlacesAndEmptyOnesAreLeftOut) {
+  PolicyOrigins origins{"https://styles.example", "https://files.example", "https://ai.example",
+                        "https://relay.example"};
+  const std::string full = build_content_security_policy(origins);
+  EXPECT_NE(full.find("; style-src 'self' 'unsafe-inline' https://styles.example; "), std::string::npos) << full;
+  EXPECT_NE(full.find("; font-src https://files.example data:; "), std::string::npos) << full;
+  EXPECT_NE(full.find("; connect-src 'self' https://ai.example https://relay.example orvane:; "), std::string::npos)
+      << full;
+
+  origins = {"", "", "", ""};
+  const std::string bare = build_content_security_policy(origins);
+  EXPECT_NE(bare.find("; style-src 'self' 'unsafe-inline'; "), std::string::npos) << bare;
+  EXPECT_NE(bare.find("; font-src data:; "), std::string::npos) << bare;
+  EXPECT_NE(bare.find("; connect-src 'self' orvane:; "), std::string::npos) << bare;
+  EXPECT_EQ(bare.find("  "), std::string::npos) << bare;
+}
+
+TEST(AppConfig, packageAndTheOneWindow) {
+  const AppConfig config = app_config();
+  EXPECT_EQ(config.package.product_name, "Orvane");
+  EXPECT_EQ(config.package.version, "1.0.0");
+  EXPECT_EQ(config.package.description, "Orvane \u2014 3D orchestral mic plotting");
+  ASSERT_EQ(config.windows.size(), 1u);
+  const WindowConfig& main = config.windows.front();
+  EXPECT_EQ(main.label, "main");
+  EXPECT_EQ(main.title, "Orvane");
+  EXPECT_EQ(main.url, "orvane://localhost/index.html");
+  EXPECT_EQ(main.width, 1320);
+  EXPECT_EQ(main.height, 860);
+  EXPECT_EQ(main.min_width, 900);
+  EXPECT_EQ(main.min_height, 600);
+  EXPECT_TRUE(main.centered);
+  EXPECT_TRUE(main.dark_theme);
+  EXPECT_EQ(main.background.red, 10);
+  EXPECT_EQ(main.background.green, 12);
+  EXPECT_EQ(main.background.blue, 15);
+  EXPECT_EQ(main.background.alpha, 255);
+  EXPECT_EQ(config.open_domains, (std::vector<std::string>{"orvane.app", "orvane.com"}));
+  EXPECT_EQ(config.public_site, "https://orvane.app");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,48 @@
+// Short notifications: every user-visible message of the page goes through
+// `toast`. At most three stay on screen; older ones are pushed out.
+
+const TOAST_ICONS = { ok: '\u2713', err: '\u2715', info: '\u2139' };
+const TOAST_LEAVE_MS = 280;
+const TOAST_VISIBLE_MAX = 3;
+
+function _toastLeave(el) {
+  if (el.dataset.leaving) return;
+  el.dataset.leaving = '1';
+  el.style.animation = 'toastOut 0.25s ease forwards';
+  setTimeout(() => el.remove(), TOAST_LEAVE_MS);
+}
+
+// kind: "ok", "err" or "info"; any other text shows the info icon in the
+// neutral colours. action: {label, onClick} adds a button (e.g. Undo).
+function toast(message, kind = 'info', ms = 3000, action) {
+  const box = document.getElementById('toast-container');
+  if (!box) return;
+  const el = document.createElement('div');
+  el.className = 'toast toast-' + kind;
+  const icon = document.createElement('span');
+  icon.className = 'toast-icon';
+  icon.textContent = TOAST_ICONS[kind] || TOAST_ICONS.info;
+  const text = document.createElement('span');
+  text.className = 'toast-text';
+  // Messages often quote names the user typed or a file carried: never markup.
+  text.textContent = message === null || message === undefined ? '' : String(message);
+  el.append(icon, text);
+  if (action && action.label) {
+    const btn = document.createElement('button');
+    btn.className = 'btn';
+    btn.type = 'button';
+    btn.textContent = String(action.label);
+    btn.style.cssText = 'margin-left:8px;font-size:11px;padding:3px 9px;flex-shrink:0';
+    btn.addEventListener('click', (e) => {
+      e.stopPropagation();
+      try { if (typeof action.onClick === 'function') action.onClick(); } catch (err) { /* the offer is gone either way */ }
+      el.remove();
+    });
+    el.appendChild(btn);
+    el.style.pointerEvents = 'auto';
+  }
+  const staying = [...box.children].filter((t) => t.classList.contains('toast') && !t.dataset.leaving);
+  staying.slice(0, Math.max(0, staying.length - (TOAST_VISIBLE_MAX - 1))).forEach(_toastLeave);
+  box.appendChild(el);
+  setTimeout(() => _toastLeave(el), ms);
+}

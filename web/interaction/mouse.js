@@ -1,0 +1,531 @@
+// Mouse input on the stage canvas: picking, dragging single items and
+// groups, the marquee, camera orbit/pan/zoom, double-click to place and the
+// mic context menu. Each drag records exactly one undo step when it ends, and
+// only when something moved.
+
+let marqueeActive = false;
+let marqueeStartSX = 0;
+let marqueeStartSY = 0;
+let marqueeEndSX = 0;
+let marqueeEndSY = 0;
+let draggingMic = null;
+let dragStartPos = null;
+let draggingInst = null;
+let instDragStart = null;
+let draggingPanel = null;
+let panelDragStart = null;
+let _panelsBeforeDrag = null;
+let multiDragActive = false;
+let multiDragLastPos = null;
+const multiDragStartPositions = new Map();
+let _stageMouseInstalled = false;
+
+function _stageCanvas() {
+  return _elById('stage3d');
+}
+
+function _canvasPoint(ev) {
+  const cv = _stageCanvas();
+  const rect = typeof getCanvasRect === 'function' ? getCanvasRect()
+    : cv ? cv.getBoundingClientRect() : { left: 0, top: 0, width: 1, height: 1 };
+  const vw = typeof _vw === 'function' ? _vw() : rect.width;
+  const vh = typeof _vh === 'function' ? _vh() : rect.height;
+  return {
+    sx: (ev.clientX - rect.left) * (vw / (rect.width || 1)),
+    sy: (ev.clientY - rect.top) * (vh / (rect.height || 1)),
+  };
+}
+
+function _floorAt(p) {
+  return stageCoordFromMouse(p.sx, p.sy);
+}
+
+function _setCursor(c) {
+  const cv = _stageCanvas();
+  if (cv) cv.style.cursor = c;
+}
+
+function _tool() {
+  return typeof activeTool === 'undefined' ? 'orbit' : activeTool;
+}
+
+function _toolCursor() {
+  const t = _tool();
+  return t === 'pan' ? 'move' : t === 'multi' ? 'cell' : 'grab';
+}
+
+function _readout(html) {
+  if (typeof setCoordDisplay === 'function') setCoordDisplay(html);
+}
+
+function _idleReadout() {
+  if (typeof idleCoordHTML === 'function') _readout(idleCoordHTML());
+}
+
+function _releaseHold() {
+  if (typeof _releaseCoordHold === 'function') _releaseCoordHold();
+}
+
+function _safeColor(c, fallback) {
+  return /^#[0-9a-fA-F]{3,8}$/.test(String(c || '')) ? c : fallback;
+}
+
+// Names and colours come from records: handed over as text parts, never markup.
+function _posReadout(label, color, x, z) {
+  const pos = posLabelShort(x, z);
+  if (typeof coordItemParts === 'function') return coordItemParts(label, _safeColor(color, undefined), pos);
+  return [{ text: String(label) }, { text: '\u00a0 ' }, { text: pos, bold: true }];
+}
+
+function _haltAutoRotate() {
+  if (typeof _stopAutoRotate === 'function') _stopAutoRotate();
+}
+
+function snapshotGroupDragStart() {
+  multiDragStartPositions.clear();
+  for (const id of multiMicIds) {
+    const m = _micById(id);
+    if (m) multiDragStartPositions.set(id, { x: m.x, z: m.z });
+  }
+  for (const id of multiInstIds) {
+    const c = _chairById(id);
+    if (c) multiDragStartPositions.set('inst_' + id, { x: c.x, z: c.z });
+  }
+}
+
+// Members of the group that still exist, with their start positions.
+function _groupMembers() {
+  const out = [];
+  for (const id of multiMicIds) {
+    const item = _micById(id);
+    const start = multiDragStartPositions.get(id);
+    if (item && start) out.push({ kind: 'mic', id, item, start });
+  }
+  for (const id of multiInstIds) {
+    const item = _chairById(id);
+    const start = multiDragStartPositions.get('inst_' + id);
+    if (item && start) out.push({ kind: 'inst', id, item, start });
+  }
+  return out;
+}
+
+// Shift+press: the single selection (mic first or chair first) joins the
+// group before the pressed item is toggled.
+function _joinSingleSelection(chairFirst) {
+  const joinMic = () => {
+    if (selectedId != null && multiCount() === 0) {
+      const m = _micById(selectedId);
+      if (m) multiMicIds.add(m.id);
+    }
+  };
+  const joinChair = () => {
+    if (selectedInstId != null && multiCount() === 0) {
+      const c = _chairById(selectedInstId);
+      if (c) multiInstIds.add(c.id);
+    }
+  };
+  if (chairFirst) { joinChair(); joinMic(); } else { joinMic(); joinChair(); }
+  selectedId = null;
+  selectedInstId = null;
+  _hideMicEditor();
+}
+
+function _startGroupGesture(floor) {
+  multiDragLastPos = { x: floor.x, z: floor.z };
+  snapshotGroupDragStart();
+}
+
+function _onStageMouseDown(ev) {
+  if (typeof invalidateCanvasRect === 'function') invalidateCanvasRect();
+  const p = _canvasPoint(ev);
+  if (placingMode) {
+    const f = _floorAt(p);
+    const at = _placePoint(f.x, f.z);
+    placeMicAt(at.x, at.z);
+    return;
+  }
+  const mic = hitTestMic(p.sx, p.sy);
+  if (mic) {
+    _haltAutoRotate();
+    if (ev.shiftKey) {
+      _joinSingleSelection(false);
+      addToMultiSelect(mic, 'mic');
+      updateMultiSelectionBar();
+      _startGroupGesture(_floorAt(p));
+      _paintSoon();
+    } else if (multiMicIds.has(mic.id)) {
+      _startGroupGesture(_floorAt(p));
+      _setCursor('grabbing');
+      _paintSoon();
+    } else {
+      clearMultiSelect();
+      draggingMic = mic;
+      dragStartPos = { x: mic.x, z: mic.z };
+      selectMic(mic.id);
+      _setCursor('grabbing');
+    }
+    return;
+  }
+  const chair = _layerShown() ? hitTestInstrument(p.sx, p.sy) : null;
+  if (chair) {
+    _haltAutoRotate();
+    if (ev.shiftKey) {
+      _joinSingleSelection(true);
+      addToMultiSelect(chair, 'inst');
+      updateMultiSelectionBar();
+      _startGroupGesture(_floorAt(p));
+      _markSeatingRows();
+      _paintSoon();
+    } else if (multiInstIds.has(chair.id)) {
+      _startGroupGesture(_floorAt(p));
+      _setCursor('grabbing');
+      _markSeatingRows();
+      _paintSoon();
+    } else {
+      clearMultiSelect();
+      selectedInstId = chair.id;
+      selectedId = null;
+      _hideMicEditor();
+      showSelectionBar('Instrument', _chairBarText(chair));
+      draggingInst = chair;
+      instDragStart = { x: chair.x, z: chair.z };
+      _setCursor('grabbing');
+      _markSeatingRows();
+      _paintSoon();
+    }
+    return;
+  }
+  if (!ev.shiftKey && _layerShown() && PANELS.length) {
+    const panel = hitTestPanel(p.sx, p.sy);
+    if (panel) {
+      _haltAutoRotate();
+      if (typeof selectPanel === 'function') selectPanel(panel);
+      else selectedPanel = panel;
+      draggingPanel = panel;
+      panelDragStart = { x: panel.x, z: panel.z };
+      _panelsBeforeDrag = _copyAll(PANELS);
+      _setCursor('grabbing');
+      return;
+    }
+  }
+  if (ev.shiftKey || _tool() === 'multi') {
+    marqueeActive = true;
+    marqueeStartSX = marqueeEndSX = p.sx;
+    marqueeStartSY = marqueeEndSY = p.sy;
+    _setCursor('crosshair');
+    _paintSoon();
+    return;
+  }
+  if (multiCount() > 0 || selectedInstId != null || selectedId != null) {
+    selectedInstId = null;
+    selectedId = null;
+    clearMultiSelect();
+    hideSelectionBar();
+    _hideMicEditor();
+    _markSeatingRows();
+    _paintSoon();
+  }
+  // Orbit and pan belong to the stage view's camera.
+  if (typeof _cameraMouseDown === 'function') _cameraMouseDown(ev);
+}
+
+function _groupDragStep(ev) {
+  const f = _floorAt(_canvasPoint(ev));
+  let dx = f.x - multiDragLastPos.x;
+  let dz = f.z - multiDragLastPos.z;
+  if (!multiDragActive && Math.abs(dx) <= 0.02 && Math.abs(dz) <= 0.02) return;
+  multiDragActive = true;
+  const members = _groupMembers();
+  ({ dx, dz } = _limitGroupOffset(dx, dz, members.map((m) => ({ kind: m.kind, x: m.start.x, z: m.start.z }))));
+  for (const m of members) {
+    const grid = m.kind === 'inst' ? 0.5 : 0.1;
+    m.item.x = _tidy(_snap(m.start.x + dx, grid));
+    m.item.z = _tidy(_snap(m.start.z + dz, grid));
+  }
+  _paintSoon();
+  _readout(_groupMoveReadout(members.length, dx));
+}
+
+function _endGroupDrag() {
+  multiDragActive = false;
+  const moves = [];
+  let chairs = false;
+  let micsMoved = false;
+  for (const m of _groupMembers()) {
+    if (m.kind === 'inst') chairs = true;
+    else micsMoved = true;
+    if (m.item.x !== m.start.x || m.item.z !== m.start.z) {
+      moves.push({ kind: m.kind, id: m.id, x: m.start.x, z: m.start.z });
+    }
+  }
+  if (moves.length) pushUndo({ type: 'move-group', moves });
+  multiDragStartPositions.clear();
+  multiDragLastPos = null;
+  if (chairs) _rebuildSeating();
+  if (micsMoved) _rebuildMicViews();
+  _idleReadout();
+  _setCursor('grab');
+}
+
+function _dragPanelTo(p) {
+  const f = _floorAt(p);
+  const at = _placeIn(_AREA.panel, f.x, f.z);
+  draggingPanel.x = at.x;
+  draggingPanel.z = at.z;
+  _paintSoon();
+  _readout(_posReadout(draggingPanel.label || 'gobo', undefined, at.x, at.z));
+}
+
+function _dragChairTo(p) {
+  const f = _floorAt(p);
+  const at = _placeIn(VENUE === 'studio' ? _AREA.studioInst : _AREA.inst, f.x, f.z);
+  draggingInst.x = at.x;
+  draggingInst.z = at.z;
+  _paintSoon();
+  const color = typeof instColor === 'function' ? instColor(draggingInst) : '#c8a96e';
+  _readout(_posReadout(draggingInst.label == null ? '' : draggingInst.label, color, at.x, at.z));
+}
+
+function _dragMicTo(p) {
+  const f = _floorAt(p);
+  const at = _placeIn(_AREA.mic, f.x, f.z);
+  draggingMic.x = at.x;
+  draggingMic.z = at.z;
+  _paintSoon();
+  _readout(_posReadout(draggingMic.name || '', draggingMic.color, at.x, at.z));
+  if (editingId === draggingMic.id) _syncEditPosFields(draggingMic);
+}
+
+function _onStageMouseMove(ev) {
+  const p = _canvasPoint(ev);
+  const left = (ev.buttons & 1) === 1;
+  if (marqueeActive) {
+    if (left) {
+      marqueeEndSX = p.sx;
+      marqueeEndSY = p.sy;
+      _paintSoon();
+    } else {
+      finishMarquee();
+    }
+    return;
+  }
+  if (multiCount() > 0 && multiDragLastPos && left) {
+    _groupDragStep(ev);
+    _setCursor('grabbing');
+    return;
+  }
+  if (multiCount() > 0 && ev.buttons === 0) multiDragLastPos = null;
+  if (draggingPanel) { _dragPanelTo(p); return; }
+  if (draggingInst) { _dragChairTo(p); return; }
+  if (draggingMic) { _dragMicTo(p); return; }
+  if (typeof _cameraMouseMove === 'function' && _cameraMouseMove(ev)) return;
+  const overItem = hitTestMic(p.sx, p.sy) || (_layerShown() && hitTestInstrument(p.sx, p.sy));
+  _setCursor(overItem ? 'grab' : _toolCursor());
+  if (!placingMode) {
+    const f = _floorAt(p);
+    if (Number.isFinite(f.x) && Number.isFinite(f.z)) _readout('<b>' + escHtml(posLabelShort(f.x, f.z)) + '</b>');
+  }
+}
+
+function _endPanelDragSafe() {
+  if (typeof _endPanelDrag === 'function') _endPanelDrag();
+  else { draggingPanel = null; panelDragStart = null; _panelsBeforeDrag = null; }
+}
+
+function _endChairDrag() {
+  const c = draggingInst;
+  if (instDragStart && (c.x !== instDragStart.x || c.z !== instDragStart.z)) {
+    pushUndo(c.id, instDragStart.x, instDragStart.z, 'inst');
+  }
+  draggingInst = null;
+  instDragStart = null;
+  _rebuildSeating();
+}
+
+function _endMicDrag() {
+  const m = draggingMic;
+  const moved = dragStartPos && (m.x !== dragStartPos.x || m.z !== dragStartPos.z);
+  if (moved) pushUndo(m.id, dragStartPos.x, dragStartPos.z, 'mic');
+  if (editingId === m.id) _syncEditPosFields(m);
+  draggingMic = null;
+  dragStartPos = null;
+  // Rebuilding the lists also autosaves the new position.
+  _rebuildMicViews();
+  _paintSoon();
+}
+
+function _cameraBusy() {
+  return (typeof isPanning !== 'undefined' && isPanning) || (typeof isDragging !== 'undefined' && isDragging);
+}
+
+function _stopCamera() {
+  if (typeof _cameraMouseUp === 'function') _cameraMouseUp();
+}
+
+function _onStageMouseUp(ev) {
+  if (marqueeActive) {
+    const p = _canvasPoint(ev);
+    marqueeEndSX = p.sx;
+    marqueeEndSY = p.sy;
+    finishMarquee();
+    _setCursor(_toolCursor());
+    return;
+  }
+  if (multiDragActive) {
+    _endGroupDrag();
+    return;
+  }
+  if (multiCount() > 0) {
+    multiDragLastPos = null;
+    _setCursor('grab');
+  }
+  if (draggingPanel) {
+    _endPanelDragSafe();
+    _setCursor('default');
+  } else if (draggingInst) {
+    _endChairDrag();
+    _setCursor('default');
+    _releaseHold();
+  } else if (draggingMic) {
+    _endMicDrag();
+    _setCursor('default');
+    _releaseHold();
+  } else {
+    _stopCamera();
+    _setCursor(_tool() === 'pan' ? 'move' : 'default');
+  }
+}
+
+function _onStageMouseLeave() {
+  if (marqueeActive || multiDragActive) return;
+  if (draggingMic) _endMicDrag();
+  if (draggingPanel) _endPanelDragSafe();
+  if (draggingInst) _endChairDrag();
+  _stopCamera();
+  _releaseHold();
+  _idleReadout();
+}
+
+function _onPageMouseMove(ev) {
+  if (marqueeActive) {
+    const p = _canvasPoint(ev);
+    marqueeEndSX = p.sx;
+    marqueeEndSY = p.sy;
+    _paintSoon();
+  } else if (multiDragLastPos && multiCount() > 0 && (ev.buttons & 1) === 1) {
+    _groupDragStep(ev);
+  }
+}
+
+function _onPageMouseUp(ev) {
+  const active = _cameraBusy() || marqueeActive || draggingMic || draggingInst || draggingPanel || multiDragActive || multiDragLastPos;
+  if (!active) return;
+  _stopCamera();
+  if (marqueeActive) {
+    const p = _canvasPoint(ev);
+    marqueeEndSX = p.sx;
+    marqueeEndSY = p.sy;
+    finishMarquee();
+  }
+  if (draggingMic) { _endMicDrag(); _releaseHold(); }
+  if (draggingInst) { _endChairDrag(); _releaseHold(); }
+  if (draggingPanel) _endPanelDragSafe();
+  if (multiDragActive) _endGroupDrag();
+  else multiDragLastPos = null;
+  _setCursor(_toolCursor());
+}
+
+function _onStageWheel(ev) {
+  ev.preventDefault();
+  if (typeof _cameraWheel === 'function') _cameraWheel(ev);
+}
+
+function finishMarquee() {
+  marqueeActive = false;
+  const r = _marqueeRect(marqueeStartSX, marqueeStartSY, marqueeEndSX, marqueeEndSY);
+  if (r.right - r.left < 4 && r.bottom - r.top < 4) {
+    _paintSoon();
+    return;
+  }
+  if (selectedId != null && _micById(selectedId)) multiMicIds.add(selectedId);
+  if (selectedInstId != null && _chairById(selectedInstId)) multiInstIds.add(selectedInstId);
+  selectedId = null;
+  selectedInstId = null;
+  let hits = 0;
+  for (const m of mics) {
+    if (_inRect(r, project(num(m.x, 0), 0, num(m.z, 0)))) { multiMicIds.add(m.id); hits++; }
+  }
+  if (_layerShown()) {
+    for (const c of _chairList()) {
+      if (_inRect(r, project(num(c.x, 0), 0, num(c.z, 0)))) { multiInstIds.add(c.id); hits++; }
+    }
+  }
+  if (hits > 0) {
+    selectedId = null;
+    selectedInstId = null;
+    _hideMicEditor();
+    snapshotGroupDragStart();
+    updateMultiSelectionBar();
+    _markSeatingRows();
+    _tryToast(hits + ' item' + (hits > 1 ? 's' : '') + ' selected', 'info', 1500);
+  }
+  _paintSoon();
+}
+
+// Double-click on the floor places a microphone, unless a microphone or a
+// shown chair is within reach (panels do not block it).
+function _onStageDblClick(ev) {
+  if (placingMode) return;
+  const p = _canvasPoint(ev);
+  if (hitTestMic(p.sx, p.sy)) return;
+  if (_layerShown() && hitTestInstrument(p.sx, p.sy)) return;
+  const f = _floorAt(p);
+  if (!Number.isFinite(f.x) || !Number.isFinite(f.z)) return;
+  const at = _placePoint(f.x, f.z);
+  placeMicAt(at.x, at.z);
+}
+
+function _onStageContextMenu(ev) {
+  const p = _canvasPoint(ev);
+  const m = hitTestMic(p.sx, p.sy);
+  if (!m) return;
+  ev.preventDefault();
+  showMicCtxMenu(m.id, ev.clientX, ev.clientY);
+}
+
+function _onPageClickForCtxMenu(ev) {
+  const menu = _elById('micCtxMenu');
+  if (!menu || menu.style.display !== 'block') return;
+  if (!menu.contains(ev.target)) hideMicCtxMenu();
+}
+
+// The stage view binds camera-only listeners to the canvas as well. These
+// handlers decide first (capture phase on the target) and call the camera's
+// functions themselves for orbit, pan and zoom, so the event stops here and
+// one press never both drags a microphone and orbits the view.
+function _exclusive(handler) {
+  return (ev) => {
+    ev.stopImmediatePropagation();
+    handler(ev);
+  };
+}
+
+// Called once by the start-up sequence; safe to call again.
+function _installStageMouse() {
+  if (_stageMouseInstalled) return true;
+  const cv = _stageCanvas();
+  if (!cv) return false;
+  const capture = { capture: true };
+  cv.addEventListener('mousedown', _exclusive(_onStageMouseDown), capture);
+  cv.addEventListener('mousemove', _exclusive(_onStageMouseMove), capture);
+  cv.addEventListener('mouseup', _exclusive(_onStageMouseUp), capture);
+  cv.addEventListener('mouseleave', _exclusive(_onStageMouseLeave), capture);
+  cv.addEventListener('wheel', _exclusive(_onStageWheel), { capture: true, passive: false });
+  cv.addEventListener('dblclick', _onStageDblClick);
+  cv.addEventListener('contextmenu', _onStageContextMenu);
+  document.addEventListener('mousemove', _onPageMouseMove);
+  document.addEventListener('mouseup', _onPageMouseUp);
+  document.addEventListener('click', _onPageClickForCtxMenu);
+  _stageMouseInstalled = true;
+  return true;
+}

@@ -1,0 +1,194 @@
+// What is selected on the stage (one microphone, one chair, one panel, or a
+// group of microphones and chairs), the selection bar, turning and deleting.
+
+let selectedInstId = null;
+let selectedPanel = null;
+const multiMicIds = new Set();
+const multiInstIds = new Set();
+
+function clearMultiSelect() {
+  multiMicIds.clear();
+  multiInstIds.clear();
+}
+
+function addToMultiSelect(item, kind) {
+  if (!item) return;
+  const set = kind === 'mic' ? multiMicIds : multiInstIds;
+  if (set.has(item.id)) set.delete(item.id);
+  else set.add(item.id);
+}
+
+function multiCount() {
+  return multiMicIds.size + multiInstIds.size;
+}
+
+function _sectionLabel(chair) {
+  const secs = typeof INST_SECTIONS === 'object' && INST_SECTIONS ? INST_SECTIONS : {};
+  const own = (k) => Object.prototype.hasOwnProperty.call(secs, k);
+  const info = own(chair.section) ? secs[chair.section] : own('strings') ? secs.strings : null;
+  return info && info.label ? info.label : 'Strings';
+}
+
+function _chairBarText(chair) {
+  return (chair.label == null ? '' : chair.label) + ' — ' + _sectionLabel(chair);
+}
+
+function _micBarText(m) {
+  return 'CH' + (m.ch || '?') + ' — ' + (m.name || 'Mic');
+}
+
+function updateMultiSelectionBar() {
+  const n = multiCount();
+  if (n > 1) {
+    const parts = [];
+    if (multiMicIds.size) parts.push(_plural(multiMicIds.size, 'mic'));
+    if (multiInstIds.size) parts.push(_plural(multiInstIds.size, 'instrument'));
+    showSelectionBar('Group selection', parts.join(' + ') + ' — drag any to move all');
+  } else if (n === 1) {
+    const mid = [...multiMicIds][0];
+    const m = mid !== undefined ? _micById(mid) : null;
+    const c = m ? null : _chairById([...multiInstIds][0]);
+    if (m) showSelectionBar('Microphone', _micBarText(m));
+    else if (c) showSelectionBar('Instrument', _chairBarText(c));
+    else hideSelectionBar();
+  } else {
+    hideSelectionBar();
+  }
+}
+
+function _finePointer() {
+  try { return window.matchMedia('(pointer: fine)').matches; } catch (e) { return true; }
+}
+
+function showSelectionBar(kind, text) {
+  const bar = _elById('selectionBar');
+  try {
+    const pane = _elById('stagePane');
+    const expanded = pane && pane.classList.contains('fake-fullscreen');
+    const tb = _elById('toolbarWrap') || _elById('stageToolbar');
+    if (bar && tb && _finePointer() && !expanded) {
+      bar.style.top = (tb.offsetHeight + 10) + 'px';
+      bar.style.bottom = 'auto';
+    }
+  } catch (e) { /* placement is cosmetic */ }
+  if (kind !== 'Gobo / diffuser') selectedPanel = null;
+  const label = _elById('selBarLabel');
+  if (label) label.textContent = kind;
+  const name = _elById('selBarName');
+  if (name) name.textContent = text;
+  _syncSelRot();
+  if (bar) bar.classList.add('visible');
+}
+
+function hideSelectionBar() {
+  selectedPanel = null;
+  const bar = _elById('selectionBar');
+  if (bar) bar.classList.remove('visible');
+}
+
+function _instFacingDeg(chair) {
+  const rad = typeof _chairFacing === 'function' ? _chairFacing(chair) : num(chair.facing, 0) * Math.PI / 180;
+  return Math.round(rad * 180 / Math.PI) || 0;
+}
+
+function _syncSelRot() {
+  const rot = _elById('selBarRot');
+  const val = _elById('selBarRotVal');
+  const chair = selectedInstId != null && multiCount() === 0 ? _chairById(selectedInstId) : null;
+  const show = !!chair || !!selectedPanel;
+  if (rot) rot.style.display = show ? '' : 'none';
+  if (!val || !show) return;
+  val.textContent = (selectedPanel ? Math.round(num(selectedPanel.a, 0)) : _instFacingDeg(chair)) + '°';
+}
+
+// Angles wrap into -180 (included) .. 180 (excluded), on a 0.1° grid.
+function _wrapAngle(v) {
+  const w = ((((v + 180) % 360) + 360) % 360) - 180;
+  return (Math.round(w * 10) / 10) || 0;
+}
+
+function rotateSelectedInst(degrees) {
+  const pi = selectedPanel ? PANELS.indexOf(selectedPanel) : -1;
+  if (pi >= 0) {
+    const before = _copyAll(PANELS);
+    const turned = { ...selectedPanel, a: _wrapAngle(num(selectedPanel.a, 0) + degrees) };
+    PANELS[pi] = turned;
+    selectedPanel = turned;
+    if (typeof _panelsUndo === 'function') _panelsUndo('turn gobo', before);
+    _syncSelRot();
+    _paintSoon();
+    _saveSoon();
+    return;
+  }
+  const chairs = _chairList();
+  const ci = chairs.findIndex((c) => c.id === selectedInstId);
+  if (ci < 0) return;
+  const chair = chairs[ci];
+  const before = _copyAll(chairs);
+  const turned = { ...chair, facing: _wrapAngle(_instFacingDeg(chair) + degrees) };
+  if (chair.riser && typeof chair.riser === 'object') {
+    turned.riser = { ...chair.riser, a: _wrapAngle(num(chair.riser.a, 0) + degrees) };
+  }
+  chairs[ci] = turned;
+  pushUndo({ type: 'layout-set', label: 'turn ' + (chair.label || 'player'), before, after: _copyAll(chairs) });
+  _rebuildSeating();
+  _syncSelRot();
+  _paintSoon();
+  _saveSoon();
+}
+
+function _deleteGroup() {
+  const groupMics = mics.filter((m) => multiMicIds.has(m.id)).map(_shallowCopy);
+  const chairs = _chairList();
+  const insts = [];
+  for (const id of multiInstIds) {
+    const index = chairs.findIndex((c) => c.id === id);
+    if (index >= 0) insts.push({ inst: _shallowCopy(chairs[index]), index });
+  }
+  insts.sort((a, b) => b.index - a.index);
+  // A group whose members are all gone already deletes nothing: no empty step.
+  if (groupMics.length + insts.length) pushUndo({ type: 'delete-group', mics: groupMics, insts });
+  for (const m of groupMics) _removeMicById(m.id);
+  for (const { inst } of insts) _removeChairById(inst.id);
+  clearMultiSelect();
+  selectedId = null;
+  selectedInstId = null;
+  editingId = null;
+  _hideMicEditor();
+  _rebuildMicViews();
+  _rebuildSeating();
+  _paintSoon();
+  hideSelectionBar();
+  const n = groupMics.length + insts.length;
+  if (n > 0) _tryToast(n + ' item' + (n === 1 ? '' : 's') + ' deleted', 'info', 5000, _undoAction());
+}
+
+function deleteSelected() {
+  if (multiCount() > 0) {
+    _deleteGroup();
+    return;
+  }
+  if (selectedPanel) {
+    if (typeof removePanel === 'function') removePanel(selectedPanel);
+    return;
+  }
+  if (selectedInstId != null) {
+    const remove = typeof removeInstrument === 'function' ? removeInstrument
+      : typeof removeInstrumentFromPlot === 'function' ? removeInstrumentFromPlot : null;
+    if (remove) remove(selectedInstId);
+    selectedInstId = null;
+    hideSelectionBar();
+    return;
+  }
+  if (selectedId == null) return;
+  const m = _micById(selectedId);
+  if (m) pushUndo({ type: 'delete-mic', mic: { ...m } });
+  if (m) _removeMicById(m.id);
+  selectedId = null;
+  editingId = null;
+  _hideMicEditor();
+  _rebuildMicViews();
+  _paintSoon();
+  hideSelectionBar();
+  if (m) _tryToast((m.name || 'Mic') + ' deleted', 'info', 5000, _undoAction());
+}

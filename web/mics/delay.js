@@ -1,0 +1,173 @@
+// Time alignment: for each microphone, the delay that lines its channel up
+// with the main array, from the straight-line distance to the reference point
+// and the speed of sound at the chosen air temperature.
+
+const DELAY_RATES = [44100, 48000, 88200, 96000, 176400, 192000];
+const _DELAY_MAX_REFS = 8;
+const _FT_PER_M = 3.280839895;
+
+// Whole-word name patterns for the automatic reference: the main array first,
+// then a stereo pair; the exclusions keep outriggers, surrounds and spots out.
+const _DELAY_MAIN_RE = /\b(main|mains|tree|decca)\b/i;
+const _DELAY_PAIR_RE = /\b(ortf|a-?b|xy|blumlein|m-?s|omni pair|pair)\b/i;
+const _DELAY_EXCLUDE_RE = /\b(out|outrigger|outriggers|surround|surr|room|hall|amb|ambience|ambient|rear|flank|flanks|wide|spot|choir|height)\b/i;
+
+let DELAY = { ref: [], tempC: 20, rate: 48000 };
+
+function _delayDefaults() {
+  return { ref: [], tempC: 20, rate: 48000 };
+}
+
+function _sanitizeDelay(rec) {
+  if (!rec || typeof rec !== 'object' || Array.isArray(rec)) return _delayDefaults();
+  const safe = typeof _SAFE_ID !== 'undefined' ? _SAFE_ID : /^[A-Za-z0-9_.:-]{1,80}$/;
+  const ref = Array.isArray(rec.ref)
+    ? rec.ref.filter((id) => typeof id === 'string' && safe.test(id)).slice(0, _DELAY_MAX_REFS)
+    : [];
+  const tempC = Math.min(50, Math.max(-30, num(rec.tempC, 20)));
+  let rate = num(rec.rate, 48000);
+  if (!DELAY_RATES.includes(rate)) rate = 48000;
+  return { ref, tempC, rate };
+}
+
+// Feet per millisecond at T °C (331.3 m/s at 0 °C, +0.606 m/s per degree).
+function _soundFtPerMs(tempC) {
+  const t = num(tempC, 20);
+  return _FT_PER_M * (331.3 + 0.606 * t) / 1000;
+}
+
+function _micRefName(m) {
+  return m.name ? String(m.name) : 'CH ' + m.ch;
+}
+
+function _delayAutoRefIds() {
+  const named = (re) => mics.filter((m) => {
+    const name = String(m.name == null ? '' : m.name);
+    return re.test(name) && !_DELAY_EXCLUDE_RE.test(name);
+  });
+  const mains = named(_DELAY_MAIN_RE);
+  if (mains.length) return mains.map((m) => m.id);
+  const pairs = named(_DELAY_PAIR_RE);
+  if (pairs.length) return pairs.map((m) => m.id);
+  // Array sort is stable, so equal channels keep their list order.
+  return mics
+    .filter((m) => num(m.ch, 0) > 0)
+    .sort((a, b) => num(a.ch, 0) - num(b.ch, 0))
+    .slice(0, 2)
+    .map((m) => m.id);
+}
+
+function _delayRefIds() {
+  const stored = Array.isArray(DELAY.ref) ? DELAY.ref : [];
+  const alive = stored.filter((id) => mics.some((m) => m.id === id));
+  return alive.length ? alive : _delayAutoRefIds();
+}
+
+function _delayRefPoint() {
+  const ids = _delayRefIds();
+  const refs = mics.filter((m) => ids.includes(m.id));
+  if (!refs.length) return null;
+  const mean = (f) => refs.reduce((s, m) => s + num(m[f], 0), 0) / refs.length;
+  return { x: mean('x'), y: mean('height'), z: mean('z'), ids, names: refs.map(_micRefName) };
+}
+
+// The reference point is worked out once per call; callers that loop over
+// many microphones may pass it in.
+function micDelay(mic, refPoint) {
+  const p = refPoint === undefined ? _delayRefPoint() : refPoint;
+  if (!p || !mic || p.ids.includes(mic.id)) return null;
+  const dx = num(mic.x, 0) - p.x;
+  const dy = num(mic.height, 0) - p.y;
+  const dz = num(mic.z, 0) - p.z;
+  const ft = Math.sqrt(dx * dx + dy * dy + dz * dz);
+  const ms = ft / _soundFtPerMs(DELAY.tempC);
+  return { ft, ms, samples: Math.round(ms * DELAY.rate / 1000) };
+}
+
+function fmtDelay(d, withSamples) {
+  if (!d) return '—';
+  const ms = d.ms < 10 ? d.ms.toFixed(2) : d.ms.toFixed(1);
+  return ms + ' ms' + (withSamples ? ' · ' + d.samples : '');
+}
+
+function _delayMetric() {
+  return typeof useMetric !== 'undefined' && !!useMetric;
+}
+
+function _delayDistLabel(d) {
+  if (!d) return '';
+  return _delayMetric() ? (d.ft * 0.3048).toFixed(1) + ' m' : d.ft.toFixed(1) + '′';
+}
+
+function _delayTempLabel() {
+  return _delayMetric()
+    ? Math.round(DELAY.tempC) + ' °C'
+    : Math.round(9 * DELAY.tempC / 5 + 32) + ' °F';
+}
+
+function _delayNoteText() {
+  const v = _soundFtPerMs(DELAY.tempC);
+  const speed = _delayMetric() ? (304.8 * v).toFixed(0) + ' m/s' : (1000 * v).toFixed(0) + ' ft/s';
+  return 'Delay = distance from the capsule to the reference ÷ speed of sound (' + speed + ' at ' +
+    _delayTempLabel() + '). Add it to the channel to line it up with the mains; samples at ' +
+    DELAY.rate / 1000 + ' kHz.';
+}
+
+function renderDelayControls() {
+  const sel = _elById('delayRef');
+  if (!sel) return;
+  const ref = Array.isArray(DELAY.ref) ? DELAY.ref : [];
+  const current = ref.length === 1 ? ref[0] : ref.length > 1 ? '__multi__' : '';
+  const autoIds = _delayAutoRefIds();
+  const autoNames = mics.filter((m) => autoIds.includes(m.id)).map(_micRefName);
+  let html = '<option value="">' + escHtml('Auto — ' + (autoNames.length ? autoNames.join(' + ') : 'none yet')) + '</option>';
+  if (ref.length > 1) html += '<option value="__multi__">' + escHtml('Centre of ' + ref.length + ' mics') + '</option>';
+  const byCh = mics.slice().sort((a, b) => num(a.ch, 999) - num(b.ch, 999));
+  for (const m of byCh) {
+    const ch = m.ch === '' || m.ch == null ? '' : m.ch + ' ';
+    html += '<option value="' + escHtml(m.id) + '">' + escHtml(ch + (m.name || 'Unnamed')) + '</option>';
+  }
+  sel.innerHTML = html;
+  sel.value = current;
+  if (sel.value !== current) sel.value = '';
+
+  const temp = _elById('delayTemp');
+  if (temp && document.activeElement !== temp) {
+    temp.value = String(Math.round(_delayMetric() ? DELAY.tempC : 9 * DELAY.tempC / 5 + 32));
+  }
+  const unit = _elById('delayTempUnit');
+  if (unit) unit.textContent = _delayMetric() ? '°C' : '°F';
+  const rate = _elById('delayRate');
+  if (rate) rate.value = String(DELAY.rate);
+  const note = _elById('delayNote');
+  if (note) note.textContent = _delayNoteText();
+}
+
+function _afterDelayChange() {
+  if (typeof renderInputTable === 'function') renderInputTable();
+  if (typeof renderMicList === 'function') renderMicList();
+  _paintSoon();
+  _saveSoon();
+}
+
+function setDelayRef(value) {
+  if (value === '__multi__') return;
+  DELAY.ref = value ? [String(value)] : [];
+  _afterDelayChange();
+}
+
+function setDelayTemp(text) {
+  const v = parseFloat(String(text == null ? '' : text));
+  if (!Number.isFinite(v)) return;
+  const c = _delayMetric() ? v : (v - 32) * 5 / 9;
+  DELAY.tempC = Math.min(50, Math.max(-30, c));
+  _afterDelayChange();
+}
+
+function setDelayRate(value) {
+  const r = Number(value);
+  if (!DELAY_RATES.includes(r)) return;
+  DELAY.rate = r;
+  if (typeof renderInputTable === 'function') renderInputTable();
+  _saveSoon();
+}

@@ -1,0 +1,306 @@
+// The mic editor: filling it from a microphone, writing it back on Save, and
+// its small field helpers. Typed values that cannot be used never block a
+// save; the old value stays and the notification says why.
+
+function _metricOn() {
+  return typeof useMetric !== 'undefined' && !!useMetric;
+}
+
+function _fieldVal(id) {
+  const el = _elById(id);
+  return el ? String(el.value) : '';
+}
+
+function _setField(id, v) {
+  const el = _elById(id);
+  if (el) el.value = v == null ? '' : String(v);
+}
+
+function _showEl(id, on) {
+  const el = _elById(id);
+  if (el) el.style.display = on ? '' : 'none';
+}
+
+// The tab carries "editor-open" so small screens can show the editor in
+// place of the list.
+function _showMicEditor() {
+  const f = _elById('editForm');
+  if (!f) return;
+  f.style.display = 'block';
+  const tab = _elById('tab-mics');
+  if (tab) tab.classList.add('editor-open');
+}
+
+function _hideMicEditor() {
+  const f = _elById('editForm');
+  if (!f) return;
+  f.style.display = 'none';
+  const tab = _elById('tab-mics');
+  if (tab) tab.classList.remove('editor-open');
+}
+
+function _posText(feet) {
+  if (feet === undefined || feet === null || feet === '') return '';
+  const v = typeof toDisp === 'function' ? toDisp(num(feet, 0)) : num(feet, 0);
+  return v.toFixed(_metricOn() ? 2 : 1);
+}
+
+function _refreshPosNote(m) {
+  try {
+    if (typeof updatePosNote === 'function') updatePosNote(num(m.x, NaN), num(m.z, NaN), 66);
+  } catch (e) { /* the note is a courtesy */ }
+}
+
+function _syncEditPosFields(m) {
+  if (!m) return;
+  _setField('f_x', _posText(m.x));
+  _setField('f_z', _posText(m.z));
+  _refreshPosNote(m);
+}
+
+function _syncHeightHintSafe() {
+  try { if (typeof _syncHeightHint === 'function') _syncHeightHint(); } catch (e) { /* hint only */ }
+}
+
+function _editHeightText(h) {
+  if (!h) return '';
+  return typeof formatHeightDisp === 'function' ? formatHeightDisp(h) : String(h);
+}
+
+function _fillStandField(stand) {
+  let s = String(stand == null ? '' : stand);
+  if (s === 'Suspended / flown') s = 'Suspended / Flown';
+  const key = s.trim().toLowerCase();
+  const match = key === '' ? '' : MIC_STANDS.find((o) => o.toLowerCase() === key);
+  if (match !== undefined) {
+    _setField('f_stand', match);
+    _setField('f_stand_other', '');
+    _showEl('f_stand_other', false);
+  } else {
+    _setField('f_stand', '__other__');
+    _setField('f_stand_other', s);
+    _showEl('f_stand_other', true);
+  }
+}
+
+function _fillModelField(model) {
+  const sel = _ensureModelOptions();
+  const opt = _findModelOption(model);
+  let value = '';
+  if (opt) value = opt.value;
+  else if (model) value = '__other__';
+  if (sel) sel.value = value;
+  _setField('f_model_other', value === '__other__' ? model : '');
+  _showEl('f_model_other', value === '__other__');
+  _editModelInitial = value;
+}
+
+function _fillEditor(m) {
+  const title = _elById('editFormTitle');
+  if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
+  _setField('f_ch', m.ch || '');
+  _setField('f_name', m.name || '');
+  _setField('f_preamp', m.preamp || '');
+  _setField('f_gain', m.gain || '');
+  _fillStandField(m.stand);
+  _setField('f_height', _editHeightText(m.height));
+  _syncHeightHintSafe();
+  _setField('f_notes', m.notes || '');
+  _setField('f_x', _posText(m.x));
+  _setField('f_z', _posText(m.z));
+  _refreshPosNote(m);
+  _setField('f_color', m.color || MIC_DEFAULT_COLOR);
+  _fillModelField(m.model || '');
+}
+
+function _markMicListSelection() {
+  if (!(typeof _syncMicListSelection === 'function' && _syncMicListSelection())) {
+    if (typeof renderMicList === 'function') renderMicList();
+  }
+}
+
+function selectMic(id) {
+  try {
+    if (typeof _panelIsDocked === 'function' && _panelIsDocked() && typeof _panelDock === 'function') _panelDock(false);
+  } catch (e) { /* undocking is a courtesy */ }
+  selectedId = id;
+  editingId = id;
+  selectedInstId = null;
+  const m = _micById(id);
+  if (!m) return;
+  showSelectionBar('Microphone', 'CH' + (m.ch || '?') + ' — ' + (m.name || 'Mic'));
+  _fillEditor(m);
+  _showMicEditor();
+  _markMicListSelection();
+  _paintSoon();
+  if (typeof switchTab === 'function') switchTab('mics');
+}
+
+function cancelEdit() {
+  selectedId = null;
+  editingId = null;
+  hideSelectionBar();
+  _hideMicEditor();
+  _markMicListSelection();
+  _paintSoon();
+}
+
+function _readLength(text) {
+  let v = typeof parseHeightInput === 'function' ? parseHeightInput(text) : parseFloat(text);
+  if (_metricOn() && Number.isFinite(v)) v = typeof fromDisp === 'function' ? fromDisp(v) : v / 0.3048;
+  return v;
+}
+
+function saveMic() {
+  const m = _micById(editingId);
+  if (!m) return;
+  const before = { ...m };
+  const notes = [];
+
+  const chText = _fieldVal('f_ch').trim();
+  const chLead = /^\d+/.exec(chText);
+  if (chText === '') notes.push('channel kept as ' + m.ch);
+  else if (chLead && parseInt(chLead[0], 10) > 0) m.ch = parseInt(chLead[0], 10);
+  else notes.push('"' + chText + '" isn’t a channel number — kept ' + m.ch);
+
+  const name = _fieldVal('f_name').trim();
+  if (name) m.name = name;
+  else notes.push('name kept as "' + m.name + '"');
+
+  const modelValue = _fieldVal('f_model');
+  if (modelValue === '__other__') {
+    const other = _fieldVal('f_model_other').trim();
+    if (other) m.model = other;
+  } else if (modelValue && modelValue !== _editModelInitial) {
+    m.model = _modelLabel(modelValue);
+  }
+
+  m.preamp = _fieldVal('f_preamp');
+  m.gain = _fieldVal('f_gain');
+  m.stand = getStandValue();
+
+  const hText = _fieldVal('f_height').trim();
+  if (hText === '') m.height = 6;
+  else {
+    const h = _readLength(hText);
+    if (Number.isFinite(h)) m.height = h;
+    else notes.push('height "' + hText + '" not understood — kept ' + _editHeightText(m.height));
+  }
+
+  m.notes = _fieldVal('f_notes');
+
+  const xText = _fieldVal('f_x');
+  const xv = _readLength(xText);
+  if (Number.isFinite(xv)) {
+    const x = _clampNum(xv, -_PLACE_X_MAX, _PLACE_X_MAX);
+    if (Math.abs(x - xv) > 0.01) notes.push('kept on the stage (left/right)');
+    m.x = x;
+  } else if (xText.trim() !== '') notes.push('position "' + xText + '" not understood');
+
+  const zText = _fieldVal('f_z');
+  const zv = _readLength(zText);
+  if (Number.isFinite(zv)) {
+    const z = _clampNum(zv, _PLACE_Z_MIN, _PLACE_Z_MAX);
+    if (Math.abs(z - zv) > 0.01) notes.push('depth limited to ' + (typeof formatHeightDisp === 'function' ? formatHeightDisp(z) : z));
+    m.z = z;
+  } else if (zText.trim() !== '') notes.push('depth "' + zText + '" not understood');
+
+  const color = _fieldVal('f_color');
+  if (color) m.color = color;
+
+  try {
+    _setField('f_ch', m.ch);
+    _setField('f_name', m.name);
+    _setField('f_height', _editHeightText(m.height));
+    _syncHeightHintSafe();
+    _syncEditPosFields(m);
+  } catch (e) { /* the record is saved; the fields are cosmetic */ }
+
+  if (Object.keys(before).some((k) => before[k] !== m[k])) {
+    pushUndo({ type: 'edit-mic', before, after: { ...m } });
+    _saveSoon();
+  }
+
+  const title = _elById('editFormTitle');
+  if (title) title.textContent = 'Edit — ' + m.name;
+  _refreshPosNote(m);
+  _rebuildMicViews();
+  _paintSoon();
+
+  const head = 'CH' + m.ch + ' · ' + m.name + ' saved';
+  if (notes.length) _tryToast(head + ' — ' + notes.join('; '), 'info', 5000);
+  else _tryToast(head, 'ok', 2000);
+}
+
+function onModelSelect(value) {
+  const other = value === '__other__';
+  _showEl('f_model_other', other);
+  if (other) {
+    const el = _elById('f_model_other');
+    if (el) el.focus();
+    return;
+  }
+  const g = _modelGain(value);
+  if (Number.isFinite(g)) _setField('f_gain', g.toFixed(1));
+}
+
+function onStandChange(value) {
+  const other = value === '__other__';
+  _showEl('f_stand_other', other);
+  if (other) {
+    const el = _elById('f_stand_other');
+    if (el) el.focus();
+  }
+}
+
+function getStandValue() {
+  const v = _fieldVal('f_stand');
+  if (v === '__other__') return _fieldVal('f_stand_other').trim() || 'Other';
+  return v;
+}
+
+function flipSign(fieldId) {
+  const el = _elById(fieldId);
+  if (!el) return;
+  const t = String(el.value).trim();
+  if (!t) return;
+  el.value = t.startsWith('-') ? t.slice(1) : '-' + t;
+  el.dispatchEvent(new Event('input', { bubbles: true }));
+  el.focus();
+}
+
+// Standard HSL to RGB, hue in degrees, saturation and lightness 0..1.
+function _hslToHex(h, s, l) {
+  const a = s * Math.min(l, 1 - l);
+  const channel = (n) => {
+    const k = (n + h / 30) % 12;
+    const v = l - a * Math.max(Math.min(k - 3, 9 - k, 1), -1);
+    return Math.round(v * 255).toString(16).padStart(2, '0');
+  };
+  return '#' + channel(0) + channel(8) + channel(4);
+}
+
+function _randomInt(lo, hi) {
+  return lo + Math.floor(Math.random() * (hi - lo + 1));
+}
+
+function _randomColor(sLo, sHi, lLo, lHi) {
+  return _hslToHex(_randomInt(0, 359), _randomInt(sLo, sHi) / 100, _randomInt(lLo, lHi) / 100);
+}
+
+function randomMicColor() {
+  _setField('f_color', _randomColor(55, 84, 55, 74));
+}
+
+function randomInstColor() {
+  _setField('addInstCustomColor', _randomColor(45, 74, 50, 69));
+}
+
+function onInstSectionChange(value) {
+  const custom = value === '__custom__';
+  _showEl('addInstCustomRow', custom);
+  if (custom) {
+    const el = _elById('addInstCustomSection');
+    if (el) el.focus();
+  }
+}

@@ -1,0 +1,126 @@
+// Printing inside the running page: the printout's document goes into a layer
+// that is hidden on screen and is the only thing shown while printing, then the
+// page's own print runs (the browser's print, or the host's print dialog).
+
+const PRINT_CLEANUP_MS = 30000;
+const PRINT_STYLE_RE = /<style\b[^>]*>([\s\S]*?)<\/style\s*>/gi;
+const PRINT_BODY_RE = /<body\b[^>]*>([\s\S]*?)<\/body\s*>/i;
+const PRINT_PAGE_RULE_RE = /@page\b[^{]*\{[^{}]*\}/gi;
+
+// The pending clean-up of the last print: a newer print cancels it, so an
+// earlier print's timer or listener never removes the newer layer.
+let _printCleanupTimer = null;
+let _printAfterListener = null;
+
+// Pure split of a printout document into the layer's parts.
+function _printDocParts(html) {
+  const text = String(html == null ? '' : html);
+  const styles = [];
+  for (const m of text.matchAll(PRINT_STYLE_RE)) styles.push(m[1]);
+  const styleText = styles.join('\n');
+  const body = PRINT_BODY_RE.exec(text);
+  const pageRules = styleText.match(PRINT_PAGE_RULE_RE) || [];
+  const rest = styleText.replace(PRINT_PAGE_RULE_RE, '');
+  return { body: body ? body[1] : text, pageRules: pageRules.join('\n'), rest };
+}
+
+function _printLayerCss(parts) {
+  return [
+    parts.pageRules,
+    '#_printContent { display: none; }',
+    '@media print {',
+    'body > *:not(#_printContent) { display: none !important; }',
+    '#_printContent { display: block !important; }',
+    'html, body { height: auto; min-height: 0; overflow: visible; background: #fff !important; color: #111; padding: 0; }',
+    ':root { color-scheme: light; }',
+    parts.rest,
+    '}',
+  ].join('\n');
+}
+
+function _printDisarm() {
+  if (_printCleanupTimer) { clearTimeout(_printCleanupTimer); _printCleanupTimer = null; }
+  if (_printAfterListener) { window.removeEventListener('afterprint', _printAfterListener); _printAfterListener = null; }
+}
+
+function _printCleanup() {
+  _printDisarm();
+  const c = document.getElementById('_printContent');
+  if (c) c.remove();
+  const s = document.getElementById('_printStyles');
+  if (s) s.remove();
+}
+
+// Address of the public web application without its scheme, for the message
+// shown when the host cannot print.
+function _printPublicAppHost() {
+  const site = typeof ORVANE_SETTINGS !== 'undefined' && ORVANE_SETTINGS.publicSite ? ORVANE_SETTINGS.publicSite : 'https://orvane.app';
+  return String(site).replace(/\/+$/, '').replace(/^[a-z][a-z0-9+.-]*:\/\//i, '') + '/app';
+}
+
+function openPrintWindow(html) {
+  const parts = _printDocParts(html);
+  _printCleanup();
+  const content = document.createElement('div');
+  content.id = '_printContent';
+  content.innerHTML = parts.body;
+  document.body.appendChild(content);
+  const style = document.createElement('style');
+  style.id = '_printStyles';
+  style.textContent = _printLayerCss(parts);
+  document.head.appendChild(style);
+  // Armed before printing starts: a print call that blocks until its dialog
+  // closes may fire afterprint before it returns.
+  _printAfterListener = () => _printCleanup();
+  window.addEventListener('afterprint', _printAfterListener, { once: true });
+  _printCleanupTimer = setTimeout(_printCleanup, PRINT_CLEANUP_MS);
+  let result;
+  try {
+    result = window.print();
+  } catch (e) {
+    _printCleanup();
+    _printInBrowser();
+    return;
+  }
+  if (result && typeof result.then === 'function') {
+    result.then(null, () => {
+      // A newer print owns the layer by now: leave it alone.
+      if (content.isConnected) _printCleanup();
+      _prToast("Printing isn't available in this app build. Open " + _printPublicAppHost() + ' in a browser to print.', 'err', 8000);
+    });
+  }
+}
+
+// Base of the view link: the share base of the page when it has one, else the
+// public web application.
+function _printShareBase() {
+  if (typeof _shareBase === 'function') return _shareBase();
+  return 'https://' + _printPublicAppHost();
+}
+
+async function _printInBrowser() {
+  const list = _prMics();
+  if (!list.length) {
+    _prToast('No microphones to print. Add mics first.', 'info', 4000);
+    return;
+  }
+  let link;
+  try {
+    const nameEl = document.getElementById('sessionName');
+    const packed = await _packSession({
+      session: nameEl ? nameEl.value : '',
+      mics: list,
+      venue: typeof VENUE !== 'undefined' ? VENUE : 'hall',
+      panels: _prPanels(),
+      delay: typeof DELAY !== 'undefined' ? DELAY : undefined,
+      instruments: _prChairs(),
+      _v: 4,
+    });
+    link = _printShareBase() + '#view=' + packed;
+  } catch (e) {
+    _prToast('Couldn\'t prepare the plot for printing on this device. Use ⬇ Save → App file and print it from a computer.', 'err', 7000);
+    return;
+  }
+  _prToast('Printing opens in your browser: use its Share ▸ Print (or Save as PDF).', 'info', 7000);
+  if (typeof openExternal === 'function') openExternal(link);
+}

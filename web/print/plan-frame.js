@@ -1,0 +1,67 @@
+// The floor window of a mic-plot plan: what it spans, its scale in view-box
+// units per foot, the grid step, and the floor→page mapping.
+
+const PLAN_AREA = { x0: 40, y0: 30, w: 738, h: 504, x1: 778, y1: 534 };
+
+// Half extent of a chair for framing: its riser (plus a margin) or its width.
+function _planChairHalf(c) {
+  const r = _prRiser(c);
+  return r ? Math.max(r.w, r.d) / 2 + 0.5 : Math.abs(_prNum(c.ww, 0) || 2.4) / 2;
+}
+
+// mode "main" or "spots"; sorted: the printout's mic order.
+function _planFrame(mode, sorted) {
+  const studio = _prStudio();
+  const near = sorted.filter((m) => _nearPlayer(m.x, m.z));
+  const closeUp = mode === 'spots' && studio && near.length > 0;
+  const scope = closeUp ? near : sorted;
+  const pts = scope.map((m) => [_prNum(m.x), _prNum(m.z)]);
+  for (const c of _prChairs()) {
+    const cx = _prNum(c.x); const cz = _prNum(c.z);
+    if (closeUp && !scope.some((m) => Math.hypot(_prNum(m.x) - cx, _prNum(m.z) - cz) <= 6)) continue;
+    const h = _planChairHalf(c);
+    pts.push([cx - h, cz - h], [cx + h, cz + h]);
+  }
+  if (!closeUp) for (const p of _prPanels()) pts.push(..._prPanelCorners(p));
+  if (!pts.length) pts.push([0, 0]);
+  const xs = pts.map((p) => p[0]); const zs = pts.map((p) => p[1]);
+  const xmin = Math.min(...xs); const xmax = Math.max(...xs);
+  const zmin = Math.min(...zs); const zmax = Math.max(...zs);
+  const W = _prStageW(); const D = _prStageD();
+  let xL; let xR; let zF; let zB;
+  if (closeUp) {
+    xL = xmin - 2.5; xR = xmax + 2.5;
+    zF = Math.min(zmin - 2.5, -1.5); zB = Math.max(zmax + 2.5, 1.5);
+  } else if (studio) {
+    xL = xmin - 4; xR = xmax + 4; zF = zmin - 4; zB = zmax + 4;
+    if (xR - xL < 24) { const c = (xL + xR) / 2; xL = c - 12; xR = c + 12; }
+    if (zB - zF < 16) { const c = (zF + zB) / 2; zF = c - 8; zB = c + 8; }
+    if (zF > -2) zF = -2;
+  } else {
+    xL = -W / 2; xR = W / 2; zB = D; zF = Math.min(0, zmin - 4);
+  }
+  const k = Math.min(PLAN_AREA.w / (xR - xL), PLAN_AREA.h / (zB - zF));
+  const cx = (xL + xR) / 2;
+  xL = cx - PLAN_AREA.w / 2 / k; xR = cx + PLAN_AREA.w / 2 / k;
+  if (studio) {
+    const cz = (zF + zB) / 2;
+    zF = cz - PLAN_AREA.h / 2 / k; zB = cz + PLAN_AREA.h / 2 / k;
+  } else {
+    zF = zB - PLAN_AREA.h / k;
+  }
+  const span = Math.max(xR - xL, zB - zF);
+  const GRID = span > 40 ? 10 : span > 20 ? 5 : 2;
+  const px = (x) => PLAN_AREA.x0 + (x - xL) * k;
+  const py = (z) => PLAN_AREA.y0 + (zB - z) * k;
+  return {
+    mode, studio, closeUp, scope, k, xL, xR, zF, zB, GRID, px, py,
+    E: py(0), C: px(0), stageW: W, stageD: D,
+  };
+}
+
+// Multiples of step from the first at or above lo up to hi.
+function _planSteps(lo, hi, step) {
+  const out = [];
+  for (let i = Math.ceil(lo / step - 1e-9); i * step <= hi + 0.000001; i++) out.push(i * step);
+  return out;
+}

@@ -1,0 +1,189 @@
+// Saving and opening session files: the app file (.html, a copy of this page
+// with the session in its slot), the data backup (.json), and the one routine
+// through which every file leaves the page.
+
+const _MSG_BACKUP_SAVED = 'Data backup saved (.json) — restore it anytime with ⬆ Load';
+const _MSG_APP_SAVED = 'Saved as HTML — open that file to restore this session';
+const _MSG_LOAD_FAILED_HOST = 'Could not load that file: no Orvane session in it — your current plot is unchanged.';
+const _LOAD_ACCEPT = '.json,.html,.csv,.tsv,application/json,text/html,text/csv';
+
+function _backupFileName(name) {
+  return (name || 'Untitled Session').replace(/\s+/g, '_') + '_orvane.json';
+}
+
+function _appFileName(name) {
+  return (name || 'Orvane').replace(/\s+/g, '_') + '.html';
+}
+
+function _isMobileShareTarget() {
+  if (typeof navigator === 'undefined' || typeof navigator.share !== 'function') return false;
+  const ios = typeof _isIOS === 'function' ? !!_isIOS() : /iPad|iPhone|iPod/.test(navigator.userAgent || '');
+  return ios || /Android/i.test(navigator.userAgent || '');
+}
+
+function _downloadBlobClassic(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  setTimeout(() => {
+    try { a.remove(); } catch (e) { /* already gone */ }
+    try { URL.revokeObjectURL(url); } catch (e) { /* nothing to release */ }
+  }, 1000);
+}
+
+function _saveFailed(err) {
+  const why = err && err.message ? ': ' + String(err.message).slice(0, 120) : '';
+  _sessionToast('Could not save the file' + why + ' — nothing was saved.', 'err', 7000);
+  return 'failed';
+}
+
+// Resolves to "saved", "shared", "downloaded", "cancelled" or "failed". Only a
+// save that really happened (or a download the browser accepted) shows the
+// success message.
+async function _downloadBlob(blob, name, okMessage) {
+  const ok = () => { if (okMessage) _sessionToast(okMessage, 'ok', 4000); };
+  const host = typeof _native === 'function' ? _native() : null;
+  if (host && typeof host.saveFile === 'function') {
+    // Inside the host a browser download is not a dependable fallback, so a
+    // failed write is reported as what it is.
+    let result;
+    try {
+      result = await host.saveFile({ name, mime: blob.type || 'application/octet-stream', blob });
+    } catch (err) {
+      return _saveFailed(err);
+    }
+    if (result === 'cancelled') {
+      _sessionToast('Save cancelled — nothing saved', 'info', 2500);
+      return 'cancelled';
+    }
+    if (result === 'saved') { ok(); return 'saved'; }
+    return _saveFailed(new Error('the file was not written'));
+  }
+  if (_isMobileShareTarget() && typeof File === 'function' && typeof navigator.canShare === 'function') {
+    try {
+      const file = new File([blob], name, { type: blob.type || 'application/octet-stream' });
+      if (navigator.canShare({ files: [file] })) {
+        await navigator.share({ files: [file], title: name });
+        ok();
+        return 'shared';
+      }
+    } catch (err) {
+      if (err && err.name === 'AbortError') {
+        _sessionToast('Share cancelled — nothing saved', 'info', 2500);
+        return 'cancelled';
+      }
+      /* otherwise download instead */
+    }
+  }
+  try {
+    _downloadBlobClassic(blob, name);
+  } catch (err) {
+    return _saveFailed(err);
+  }
+  ok();
+  return 'downloaded';
+}
+
+async function saveSession() {
+  let text;
+  let name;
+  try {
+    const live = _liveSession();
+    name = live.session;
+    text = _backupText(live);
+  } catch (err) {
+    return _saveFailed(err);
+  }
+  return _downloadBlob(new Blob([text], { type: 'application/json' }), _backupFileName(name), _MSG_BACKUP_SAVED);
+}
+
+async function saveSessionHtml() {
+  let text;
+  let name;
+  try {
+    const live = _liveSession();
+    name = live.session;
+    text = _appFileText(_appFileRecord(live, Date.now()));
+  } catch (err) {
+    return _saveFailed(err);
+  }
+  return _downloadBlob(new Blob([text], { type: 'text/html' }), _appFileName(name), _MSG_APP_SAVED);
+}
+
+// Opens a session text: read and sanitise it, keep the current session as an
+// earlier version, then replace. A text without a session changes nothing.
+function _openSessionText(text, failMessage, failMs) {
+  let prepared;
+  try {
+    prepared = _prepareSession(_parseSessionText(text), { limits: _APPLY_LIMITS });
+  } catch (err) {
+    _sessionToast(failMessage, 'err', failMs);
+    return false;
+  }
+  const replace = () => {
+    _commitSession(prepared);
+    _sessionToast('Session loaded · ' + prepared.mics.length + ' mics', 'ok', 3000);
+  };
+  if (!_snapshotBeforeReplace('load')) {
+    _sessionToast('Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or open the file anyway.',
+      'err', 15000, { label: 'Open anyway', onClick: () => { _leaveSharedView(); replace(); } });
+    return false;
+  }
+  replace();
+  return true;
+}
+
+function _browserLoadFailMessage(file) {
+  const name = file && file.name ? file.name : 'that file';
+  return 'Could not load ' + name + ': no Orvane session in it. Load a Orvane .json backup or a saved App file (.html); your current plot is unchanged.';
+}
+
+function _chooseFileInBrowser() {
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.accept = _LOAD_ACCEPT;
+  input.style.display = 'none';
+  input.addEventListener('change', () => {
+    const file = input.files && input.files[0];
+    if (!file) { input.remove(); return; }
+    if (typeof _isTableFile === 'function' && _isTableFile(file)) {
+      input.remove();
+      if (typeof importTableFile === 'function') importTableFile(file);
+      return;
+    }
+    const reader = new FileReader();
+    reader.onload = () => {
+      input.remove();
+      _openSessionText(String(reader.result), _browserLoadFailMessage(file), 7000);
+    };
+    reader.onerror = () => {
+      input.remove();
+      _sessionToast(_browserLoadFailMessage(file), 'err', 7000);
+    };
+    reader.readAsText(file);
+  });
+  document.body.appendChild(input);
+  input.click();
+  return input;
+}
+
+async function loadSession() {
+  const host = typeof _native === 'function' ? _native() : null;
+  if (host && typeof host.openFile === 'function') {
+    let result;
+    try {
+      result = await host.openFile({ extensions: ['json', 'html'] });
+    } catch (err) {
+      _sessionToast('Could not open file', 'err', 3000);
+      return false;
+    }
+    if (!result) return false;
+    return _openSessionText(typeof result.text === 'string' ? result.text : '', _MSG_LOAD_FAILED_HOST, 6000);
+  }
+  _chooseFileInBrowser();
+  return false;
+}

@@ -1,0 +1,111 @@
+// Earlier versions: up to twelve copies of the session, newest first, taken
+// every ten minutes of work and before anything replaces the session.
+
+const _HISTORY_KEY = 'orvane_history';
+const _HISTORY_MAX = 12;
+const _HISTORY_GAP = 600000;
+const _HISTORY_NAME_MAX = 80;
+const _HISTORY_WHY = Object.freeze({
+  load: 'before opening a file',
+  restore: 'before a restore',
+  shared: 'before keeping a shared plot',
+});
+
+let _histLastAt = null;
+
+function _historyList() {
+  try {
+    const raw = _sessionStoreGet(_HISTORY_KEY);
+    if (!raw) return [];
+    const list = JSON.parse(raw);
+    if (!Array.isArray(list)) return [];
+    return list.filter((e) => e !== null && typeof e === 'object' && typeof e.data === 'string'
+      && typeof e.t === 'number');
+  } catch (e) {
+    return [];
+  }
+}
+
+// Stores the list as given. When storage refuses it, the stored list stays as
+// it was: a full storage must never cost the user versions already kept.
+function _historyWrite(list) {
+  return _sessionStoreSet(_HISTORY_KEY, JSON.stringify(list));
+}
+
+function _currentSessionJson() {
+  return _autosaveTexts(_liveSession(), Date.now()).full;
+}
+
+const _SAVED_AT_FIELD = /"_savedAt":\d+,?/;
+
+function _withoutSavedAt(text) {
+  return String(text).replace(_SAVED_AT_FIELD, () => '');
+}
+
+// Keeps a copy of a session text (the stored autosave when none is given).
+// Answers 'added', 'duplicate' (the newest entry already holds it), 'nothing'
+// (no session work in it) or 'failed' (storage refused; nothing was kept).
+function _historyKeep(reason, text) {
+  const data = typeof text === 'string' ? text : _sessionStoreGet(_AUTOSAVE_KEY);
+  if (typeof data !== 'string' || data === '') return 'nothing';
+  let rec;
+  try { rec = JSON.parse(data); } catch (e) { return 'nothing'; }
+  if (!_sessionHasContent(rec)) return 'nothing';
+  const list = _historyList();
+  if (list.length && _withoutSavedAt(list[0].data) === _withoutSavedAt(data)) return 'duplicate';
+  const now = Date.now();
+  const savedAt = Number(rec._savedAt);
+  const entry = {
+    t: Number.isFinite(savedAt) && savedAt !== 0 ? savedAt : now,
+    at: now,
+    name: typeof rec.session === 'string' ? rec.session.slice(0, _HISTORY_NAME_MAX) : '',
+    n: Array.isArray(rec.mics) ? rec.mics.length : 0,
+    why: reason || '',
+    data,
+  };
+  if (!_historyWrite([entry, ...list].slice(0, _HISTORY_MAX))) return 'failed';
+  _histLastAt = now;
+  return 'added';
+}
+
+function _historySnapshot(reason, text) {
+  try { return _historyKeep(reason, text) === 'added'; } catch (e) { return false; }
+}
+
+// True when the copy is in the list (added now or already there) or there was
+// nothing to keep; false only when a copy was needed and could not be stored.
+function _historyKept(reason, text) {
+  try { return _historyKeep(reason, text) !== 'failed'; } catch (e) { return false; }
+}
+
+function _historyMaybeSnapshot() {
+  if (_histLastAt === null) {
+    const newest = _historyList()[0];
+    _histLastAt = newest ? (typeof newest.at === 'number' ? newest.at : newest.t) : 0;
+  }
+  if (Date.now() - _histLastAt < _HISTORY_GAP) return;
+  // A refused copy waits for the next gap instead of retrying on every write.
+  if (_historyKeep('', undefined) === 'failed') _histLastAt = Date.now();
+}
+
+// Ends view-only mode before the user's own work replaces a shared plot.
+function _leaveSharedView() {
+  if (!_isViewOnlyNow() || typeof _leaveView !== 'function') return;
+  try { _leaveView(); } catch (e) { /* the replace goes ahead */ }
+}
+
+// The copy taken before a session is replaced. True when the user's session
+// is safe in the list; callers that promise "nothing is lost" check it.
+function _snapshotBeforeReplace(reason) {
+  if (_isViewOnlyNow()) {
+    // The session on screen is someone else's; the user's own is the stored
+    // one. The view is left only once that is safe, since leaving it lets the
+    // next write replace the stored session.
+    const kept = _historyKept(reason, undefined);
+    if (kept) _leaveSharedView();
+    return kept;
+  }
+  let text;
+  try { text = _currentSessionJson(); } catch (e) { return false; }
+  return _historyKept(reason, text);
+}

@@ -1,0 +1,106 @@
+// Camera controls of the stage toolbar: sliders, auto-rotation, pointer tool
+// and the view reset.
+
+function _stageMicCopies(list) {
+  return (Array.isArray(list) ? list : []).map((m) => ({ ...m }));
+}
+
+function updateCamera() {
+  if (typeof autosave === 'function') autosave();
+  _cameraUserSet = true;
+  const read = (id, fallback) => {
+    const el = _stageEl(id);
+    return el ? num(el.value, fallback) : fallback;
+  };
+  azimuth = read('azimuth', azimuth);
+  elevation = read('elevation', elevation);
+  zoom = read('zoomSlider', zoom);
+  draw();
+}
+
+function _setRotateButton(on) {
+  const b = _stageEl('btnRotate');
+  if (!b) return;
+  b.style.borderColor = on ? 'var(--accent)' : '';
+  b.style.color = on ? 'var(--accent)' : '';
+}
+
+function toggleRotate() {
+  autoRotate = !autoRotate;
+  _setRotateButton(autoRotate);
+  if (autoRotate) {
+    rotateInterval = setInterval(() => {
+      azimuth = (azimuth + 0.4) % 360;
+      const s = _stageEl('azimuth');
+      if (s) s.value = String(azimuth);
+      draw();
+    }, 30);
+  } else {
+    clearInterval(rotateInterval);
+    rotateInterval = null;
+  }
+}
+
+// Pressing on an item or starting an orbit stops the rotation.
+function _stopAutoRotate() {
+  if (!autoRotate) return;
+  autoRotate = false;
+  clearInterval(rotateInterval);
+  rotateInterval = null;
+  _setRotateButton(false);
+}
+
+const _TOOL_BUTTONS = { orbit: 'btnToolOrbit', pan: 'btnToolPan', multi: 'btnToolMulti' };
+const _TOOL_CURSORS = { orbit: 'grab', pan: 'move', multi: 'cell' };
+
+function setTool(tool) {
+  if (!Object.prototype.hasOwnProperty.call(_TOOL_BUTTONS, tool)) return;
+  const leavingMulti = activeTool === 'multi' && tool !== 'multi';
+  activeTool = tool;
+  for (const [t, id] of Object.entries(_TOOL_BUTTONS)) {
+    const b = _stageEl(id);
+    if (b) b.classList.toggle('tool-active', t === tool);
+  }
+  if (leavingMulti) {
+    if (typeof clearMultiSelect === 'function') clearMultiSelect();
+    if (typeof hideSelectionBar === 'function') hideSelectionBar();
+    draw();
+  }
+  if (canvas) canvas.style.cursor = _TOOL_CURSORS[tool];
+}
+
+// "⌖ Reset": default view, the seating and microphones as loaded. It can
+// throw away placed microphones with one click, so it is one undoable step.
+function resetCamera() {
+  _cameraUserSet = false;
+  _applyDefaultView();
+  const micsBefore = _stageMicCopies(mics);
+  const instBefore = _copyInstruments(INSTRUMENTS);
+  const useSnapshot = VENUE === 'studio' && _instrumentsSnapshot.length > 0;
+  _refillInstruments(useSnapshot ? _instrumentsSnapshot : _instrumentsOriginal);
+  const loaded = typeof _micsLoadedSnapshot !== 'undefined' ? _micsLoadedSnapshot : null;
+  if (Array.isArray(loaded) && loaded.length > 0) mics = _stageMicCopies(loaded);
+  if (typeof pushUndo === 'function') {
+    pushUndo({
+      type: 'view-reset',
+      micsBefore, micsAfter: _stageMicCopies(mics),
+      instBefore, instAfter: _copyInstruments(INSTRUMENTS),
+    });
+  }
+  _clearSelectionForReset();
+  for (const fn of ['renderMicList', 'renderInputTable', 'buildStagePlotPanel']) {
+    if (typeof globalThis[fn] === 'function') globalThis[fn]();
+  }
+  draw();
+  if (typeof toast === 'function') toast('View, layout and mic positions reset', 'info', 2000);
+}
+
+function _clearSelectionForReset() {
+  if (typeof selectedId !== 'undefined') selectedId = null;
+  if (typeof editingId !== 'undefined') editingId = null;
+  if (typeof selectedInstId !== 'undefined') selectedInstId = null;
+  if (typeof clearMultiSelect === 'function') clearMultiSelect();
+  const form = _stageEl('editForm');
+  if (form) form.style.display = 'none';
+  if (typeof hideSelectionBar === 'function') hideSelectionBar();
+}

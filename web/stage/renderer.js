@@ -1,0 +1,165 @@
+// The stage renderer: draw() asks for one paint in the next animation frame
+// however often it is called; _draw paints a whole frame from the current
+// state with a painter's algorithm, through project, in CSS pixels.
+
+let _rafPending = false;
+
+// Wraps a call so tests and the drawing benchmark can count real paints.
+let _stagePaintCount = 0;
+
+function draw() {
+  if (!_inRelayoutDraw) _relayoutChain = 0;
+  if (!ctx || _rafPending) return;
+  _rafPending = true;
+  requestAnimationFrame(_drawFrame);
+}
+
+function _drawFrame() {
+  _rafPending = false;
+  if (!ctx) return;
+  ctx.save();
+  try {
+    _draw(_vw(), _vh());
+  } catch (err) {
+    console.error('draw error:', err);
+  } finally {
+    ctx.restore();
+  }
+}
+
+// A radial gradient, or a harmless linear one when the circles are unusable
+// (a non-finite point would make the canvas call throw).
+function radGrad(x0, y0, r0, x1, y1, r1) {
+  if ([x0, y0, x1, y1, r1].every(Number.isFinite) && r1 > 0) {
+    return ctx.createRadialGradient(x0, y0, Math.max(0, Number.isFinite(r0) ? r0 : 0), x1, y1, Math.abs(r1));
+  }
+  return ctx.createLinearGradient(0, 0, 0, 1);
+}
+
+// "#rgb", "#rgba", "#rrggbb" and "#rrggbbaa" (the forms records allow) as
+// "#rrggbb"; anything else falls back to the default microphone colour, so
+// appending two alpha digits always gives a valid colour.
+function _hex6(color) {
+  if (typeof color !== 'string') return '#c8a96e';
+  const m = /^#([0-9a-fA-F]{3,8})$/.exec(color);
+  if (!m) return '#c8a96e';
+  const h = m[1];
+  if (h.length === 3 || h.length === 4) return '#' + h[0] + h[0] + h[1] + h[1] + h[2] + h[2];
+  if (h.length === 6 || h.length === 8) return '#' + h.slice(0, 6);
+  return '#c8a96e';
+}
+
+// Any CSS colour (custom sections may use names or rgb()) as "#rrggbb",
+// through the canvas's own colour parser; unusable or translucent colours
+// fall back to the default.
+const _cssColorCache = new Map();
+
+function _colorHex(color) {
+  if (typeof color === 'string' && /^#[0-9a-fA-F]{3,8}$/.test(color)) return _hex6(color);
+  if (typeof color !== 'string' || !ctx) return '#c8a96e';
+  let hex = _cssColorCache.get(color);
+  if (hex === undefined) {
+    const before = ctx.fillStyle;
+    ctx.fillStyle = '#c8a96e';
+    ctx.fillStyle = color;
+    const parsed = String(ctx.fillStyle);
+    ctx.fillStyle = before;
+    hex = /^#[0-9a-f]{6}$/i.test(parsed) ? parsed : '#c8a96e';
+    if (_cssColorCache.size > 256) _cssColorCache.clear();
+    _cssColorCache.set(color, hex);
+  }
+  return hex;
+}
+
+function lighten(hex, t) {
+  const h = _hex6(hex);
+  const add = Math.round(255 * t);
+  const ch = (i) => Math.min(255, parseInt(h.slice(i, i + 2), 16) + add);
+  return 'rgb(' + ch(1) + ',' + ch(3) + ',' + ch(5) + ')';
+}
+
+// Older canvases lack roundRect; add the same path operation.
+function _installRoundRect(proto) {
+  if (!proto || typeof proto.roundRect === 'function') return;
+  proto.roundRect = function roundRect(x, y, w, h, r) {
+    const rad = Math.max(0, Math.min(typeof r === 'number' ? r : 0, w / 2, h / 2));
+    this.moveTo(x + rad, y);
+    this.lineTo(x + w - rad, y);
+    this.arc(x + w - rad, y + rad, rad, -Math.PI / 2, 0);
+    this.lineTo(x + w, y + h - rad);
+    this.arc(x + w - rad, y + h - rad, rad, 0, Math.PI / 2);
+    this.lineTo(x + rad, y + h);
+    this.arc(x + rad, y + h - rad, rad, Math.PI / 2, Math.PI);
+    this.lineTo(x, y + rad);
+    this.arc(x + rad, y + rad, rad, Math.PI, Math.PI * 1.5);
+    this.closePath();
+  };
+}
+if (typeof CanvasRenderingContext2D !== 'undefined') _installRoundRect(CanvasRenderingContext2D.prototype);
+
+// Path of projected points; false (nothing traced) unless all are finite.
+function _tracePoly(pts) {
+  if (pts.length < 3) return false;
+  for (const p of pts) if (!Number.isFinite(p.sx) || !Number.isFinite(p.sy)) return false;
+  ctx.beginPath();
+  ctx.moveTo(pts[0].sx, pts[0].sy);
+  for (let i = 1; i < pts.length; i++) ctx.lineTo(pts[i].sx, pts[i].sy);
+  ctx.closePath();
+  return true;
+}
+
+function _fillPoly(pts, style) {
+  if (!_tracePoly(pts)) return false;
+  ctx.fillStyle = style;
+  ctx.fill();
+  return true;
+}
+
+function _lineOk(a, b) {
+  return Number.isFinite(a.sx) && Number.isFinite(b.sx) && Number.isFinite(a.sy) && Number.isFinite(b.sy);
+}
+
+function _strokeLine(a, b, style, width) {
+  if (!_lineOk(a, b)) return;
+  ctx.beginPath();
+  ctx.moveTo(a.sx, a.sy);
+  ctx.lineTo(b.sx, b.sy);
+  ctx.strokeStyle = style;
+  ctx.lineWidth = width;
+  ctx.stroke();
+}
+
+// A vertical linear gradient between two projected points.
+function _vGrad(top, bottom, stops) {
+  const ok = Number.isFinite(top.sy) && Number.isFinite(bottom.sy) && top.sy !== bottom.sy;
+  const g = ok ? ctx.createLinearGradient(0, top.sy, 0, bottom.sy) : ctx.createLinearGradient(0, 0, 0, 1);
+  for (const [at, c] of stops) g.addColorStop(at, c);
+  return g;
+}
+
+function _draw(width, height) {
+  _stagePaintCount++;
+  ctx.setTransform(_dpr, 0, 0, _dpr, 0, 0);
+  ctx.clearRect(0, 0, width, height);
+  ctx.setLineDash([]);
+  ctx.shadowColor = 'rgba(0,0,0,0)';
+  ctx.shadowBlur = 0;
+  ctx.shadowOffsetX = 0;
+  ctx.shadowOffsetY = 0;
+  ctx.textBaseline = 'alphabetic';
+  ctx.textAlign = 'start';
+  ctx.globalAlpha = 1;
+  _secRects.length = 0;
+
+  const studio = VENUE === 'studio';
+  _drawRoom(width, height);
+  _drawStageFloor(studio);
+  if (!studio) _drawStageLip();
+  _drawFrontArea(studio);
+  if (!studio) _drawAudience();
+  _drawScaleAndEnds(studio);
+  if (showInstruments) _drawInstrumentLayer();
+  _drawMics(width, height);
+  _labelRelayoutCheck();
+  _drawMarquee();
+}
