@@ -16,6 +16,7 @@ struct Host {
   AppContext context;
   std::unique_ptr<FsScope> fs_scope;
   GtkApplication* app = nullptr;
+  GMenu* menubar = nullptr;     // the application's menu bar model
   GtkWindow* window = nullptr;  // "main"
   WebKitWebView* view = nullptr;
   WebKitWebContext* web_context = nullptr;

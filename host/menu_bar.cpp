@@ -107,6 +107,11 @@ GMenu* build_submenu(const Submenu& submenu, std::vector<KeyBinding>& bindings, 
 
 }  // namespace
 
+void install_initial_menu_bar(Host& host) {
+  host.menubar = g_menu_new();
+  gtk_application_set_menubar(host.app, G_MENU_MODEL(host.menubar));
+}
+
 bool install_menu_bar(Host& host, std::string& error) {
   g_action_map_add_action_entries(G_ACTION_MAP(host.app), kActions, G_N_ELEMENTS(kActions), &host);
   GMenu* bar = g_menu_new();
@@ -117,7 +122,16 @@ bool install_menu_bar(Host& host, std::string& error) {
     g_object_unref(menu);
     if (!error.empty()) break;
   }
-  if (error.empty()) gtk_application_set_menubar(host.app, G_MENU_MODEL(bar));
+  if (error.empty()) {
+    // Fill the model the window already shows: a GTK 3 window only takes up
+    // the application's menu bar model when it is created.
+    g_menu_remove_all(host.menubar);
+    for (int i = 0; i < g_menu_model_get_n_items(G_MENU_MODEL(bar)); ++i) {
+      GMenuItem* item = g_menu_item_new_from_model(G_MENU_MODEL(bar), i);
+      g_menu_append_item(host.menubar, item);
+      g_object_unref(item);
+    }
+  }
   g_object_unref(bar);
   if (!error.empty()) return false;
   // After the menu bar: GTK turns the model's "accel" hints into bindings,

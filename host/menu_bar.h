@@ -8,6 +8,9 @@
 
 namespace orvane {
 
+// Before the window exists: an empty menu bar that setup fills in.
+void install_initial_menu_bar(Host& host);
+
 bool install_menu_bar(Host& host, std::string& error);
 
 }  // namespace orvane

@@ -3,35 +3,18 @@
 
 #include "commands.h"
 #include "host_state.h"
+#include "printing.h"
 #include "shell_open.h"
-#include "test_hooks.h"
 
 namespace orvane {
 namespace {
 
-// A test build prints straight to a PDF; otherwise the platform's dialog.
-void print_page(Host& host) {
-  if (!host.view) return;
-  WebKitPrintOperation* operation = webkit_print_operation_new(host.view);
-  const std::string target = print_to_file_target();
-  if (!target.empty()) {
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    g_free(uri);
-    webkit_print_operation_set_print_settings(operation, settings);
-    g_object_unref(settings);
-    webkit_print_operation_print(operation);
-  } else {
-    webkit_print_operation_run_dialog(operation, host.window);
-  }
-  g_object_unref(operation);
-}
-
 gboolean print_when_idle(gpointer data) {
-  print_page(*static_cast<Host*>(data));
+  auto* host = static_cast<Host*>(data);
+  if (!host->view) return G_SOURCE_REMOVE;
+  WebKitPrintOperation* operation = webkit_print_operation_new(host->view);
+  run_print_operation(*host, operation);
+  g_object_unref(operation);
   return G_SOURCE_REMOVE;
 }
 

@@ -3,12 +3,23 @@
 namespace orvane {
 namespace {
 
+constexpr const char* kBlankPage = "about:blank";
+
 gboolean on_close_timeout(gpointer data) {
   auto* host = static_cast<Host*>(data);
   host->quit_timeout = 0;
   g_warning("the page did not close within %u ms; quitting anyway", kCloseTimeoutMs);
   finish_quit(*host);
   return G_SOURCE_REMOVE;
+}
+
+void on_blank_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) finish_quit(*static_cast<Host*>(data));
+}
+
+gboolean on_blank_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+  finish_quit(*static_cast<Host*>(data));
+  return FALSE;
 }
 
 }  // namespace
@@ -21,7 +32,24 @@ void request_quit(Host& host) {
     return;
   }
   host.quit_timeout = g_timeout_add(kCloseTimeoutMs, on_close_timeout, &host);
+  // Runs the page's beforeunload handlers, then emits "close".
   webkit_web_view_try_close(host.view);
+}
+
+void on_page_closed(Host& host) {
+  if (!host.view) return;
+  if (!host.quitting) {  // the page closed itself
+    host.quitting = true;
+    host.quit_timeout = g_timeout_add(kCloseTimeoutMs, on_close_timeout, &host);
+  }
+  // Destroying the view right away would race the pagehide and unload
+  // handlers' storage writes against the end of the process. Leaving the
+  // page for a blank one runs them, and the blank page has loaded only once
+  // they are done.
+  gtk_widget_hide(GTK_WIDGET(host.window));
+  g_signal_connect(host.view, "load-changed", G_CALLBACK(on_blank_loaded), &host);
+  g_signal_connect(host.view, "load-failed", G_CALLBACK(on_blank_failed), &host);
+  webkit_web_view_load_uri(host.view, kBlankPage);
 }
 
 void finish_quit(Host& host) {

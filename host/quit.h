@@ -1,7 +1,6 @@
-// Quit and window close: the web view closes first, so the page's pagehide
-// and beforeunload handlers can write a pending autosave; only then does the
-// application end. A page that never answers holds the exit up for at most
-// the time-out.
+// Quit and window close: the page gets to run its beforeunload, pagehide and
+// unload handlers (which write a pending autosave) before the application
+// ends. A page that never answers holds the exit up for at most the time-out.
 #pragma once
 
 #include "host_state.h"
@@ -12,7 +11,10 @@ inline constexpr guint kCloseTimeoutMs = 2000;
 
 void request_quit(Host& host);
 
-// Called when the view has closed (or the time-out ran out).
+// The view's "close" signal: the page agreed to close.
+void on_page_closed(Host& host);
+
+// Ends the application now.
 void finish_quit(Host& host);
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include "fatal.h"
 #include "host_state.h"
 #include "main_window.h"
+#include "menu_bar.h"
 #include "quit.h"
 #include "setup_app.h"
 #include "test_hooks.h"
@@ -24,6 +25,7 @@ void on_activate(GApplication*, gpointer data) {
     return;
   }
   std::string error;
+  install_initial_menu_bar(*host);
   if (!create_main_window(*host, error) || !setup_app(*host, error)) {
     // Stop the loop; run() reports the failure once the loop has ended.
     host->setup_error = error.empty() ? "unknown error" : error;

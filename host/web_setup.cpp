@@ -5,6 +5,7 @@
 #include "command_dispatch.h"
 #include "host_script.h"
 #include "navigation_policy.h"
+#include "printing.h"
 #include "quit.h"
 #include "scheme_handler.h"
 #include "test_hooks.h"
@@ -16,13 +17,9 @@ constexpr const char* kMessageHandlerName = "orvane";
 
 std::string app_folder(const char* base) { return std::string(base) + "/orvane"; }
 
-gboolean on_print_requested(WebKitWebView*, WebKitPrintOperation*, gpointer) {
-  return FALSE;  // the platform's print dialog
-}
-
 void on_view_close(WebKitWebView* view, gpointer data) {
   auto* host = static_cast<Host*>(data);
-  if (view == host->view) finish_quit(*host);
+  if (view == host->view) on_page_closed(*host);
 }
 
 }  // namespace
@@ -65,8 +62,6 @@ WebKitWebView* create_web_view(Host& host, bool controlled_by_automation) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, kTestBuild);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, kTestBuild);
-  // Pinch and Ctrl+wheel zoom stay off: the page sizes itself.
-  webkit_settings_set_zoom_text_only(settings, FALSE);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host.web_context,
                                             "user-content-manager", host.content_manager, "settings", settings,
                                             "is-controlled-by-automation", controlled_by_automation, nullptr));

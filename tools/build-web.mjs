@@ -65,7 +65,22 @@ function rel(file) {
   return path.relative(ROOT, file);
 }
 
+// Two top-level function declarations with one name do not fail to compile:
+// the later one silently replaces the earlier. Catch that here.
+function checkFunctionNames(files) {
+  const seen = new Map();
+  for (const file of files) {
+    const text = fs.readFileSync(file, 'utf8');
+    for (const m of text.matchAll(/^(?:async\s+)?function\s*\*?\s*([\w$]+)\s*\(/gm)) {
+      const where = seen.get(m[1]);
+      if (where) throw new Error(`function ${m[1]} is declared in both ${where} and ${rel(file)}`);
+      seen.set(m[1], rel(file));
+    }
+  }
+}
+
 function joinScripts(settings) {
+  checkFunctionNames(scriptFiles());
   const head = `const ORVANE_SETTINGS = Object.freeze(${JSON.stringify(settings)});\n`;
   const parts = scriptFiles().map((file) => {
     const text = fs.readFileSync(file, 'utf8');

@@ -53,10 +53,17 @@ async function launchBrowser() {
 async function startSession() {
   const site = await serveDist();
   const browser = await launchBrowser();
+  // options: viewport, storage (localStorage entries seeded once per context),
+  // init (an init script), pageHtml (served in place of the page at pathname),
+  // clockAt (install Playwright's clock, paused at this time, before any script
+  // runs), and any other browser-context option. pathname may be a file: URL.
   async function openPage(pathname = '/index.html', options = {}) {
-    const { viewport = { width: 1300, height: 800 }, init, storage, ...contextOptions } = options;
+    const { viewport = { width: 1300, height: 800 }, init, storage, pageHtml, clockAt, ...contextOptions } = options;
     const context = await browser.newContext({ viewport, ...contextOptions });
     await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.fulfill({ status: 204, body: '' }));
+    if (pageHtml) {
+      await context.route(`${site.origin}${pathname}`, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: pageHtml }));
+    }
     if (storage) {
       await context.addInitScript((entries) => {
         if (sessionStorage.getItem('__seeded')) return;
@@ -65,10 +72,14 @@ async function startSession() {
       }, storage);
     }
     if (init) await context.addInitScript(init);
+    if (clockAt !== undefined) {
+      await context.clock.install({ time: clockAt - 1000 });
+      await context.clock.pauseAt(clockAt);
+    }
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (err) => errors.push(err));
-    await page.goto(site.origin + pathname);
+    await page.goto(/^file:/.test(pathname) ? pathname : site.origin + pathname);
     return { page, context, errors };
   }
   async function close() {

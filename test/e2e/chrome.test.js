@@ -17,24 +17,8 @@ const START = new Date('2026-03-02T09:00:00Z').getTime();
 const PHONE = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
 
 // The page with seeded storage and the fake clock paused at the first script.
-async function openAtStart(url = '/index.html', { storage, init, viewport = { width: 1300, height: 800 }, ...ctxOptions } = {}) {
-  const context = await session.browser.newContext({ viewport, ...ctxOptions });
-  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.fulfill({ status: 204, body: '' }));
-  if (storage) {
-    await context.addInitScript((entries) => {
-      if (sessionStorage.getItem('__seeded')) return;
-      sessionStorage.setItem('__seeded', '1');
-      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-    }, storage);
-  }
-  if (init) await context.addInitScript(init);
-  await context.clock.install({ time: START - 1000 });
-  await context.clock.pauseAt(START);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (err) => errors.push(err));
-  await page.goto(/^file:/.test(url) ? url : session.origin + url);
-  return { page, context, errors };
+function openAtStart(pathname = '/index.html', options = {}) {
+  return session.openPage(pathname, { clockAt: START, ...options });
 }
 
 // Counts calls of a page function from now on.
@@ -402,6 +386,31 @@ test('without scripts the page explains how to open it', async () => {
     await page.goto(session.origin + '/index.html');
     assert.strictEqual(await page.locator('#noJsFallback').isVisible(), true);
     assert.match(await page.locator('#noJsFallback').textContent(), /Open in Safari/);
+  } finally {
+    await context.close();
+  }
+});
+
+test('moving to a display with another pixel ratio resizes the canvas backing store, again and again', { skip: !built('resizeCanvas') }, async () => {
+  const { page, context, errors } = await openAtStart();
+  try {
+    await page.clock.runFor(1000);
+    const backing = () => page.evaluate(() => {
+      const c = document.getElementById('stage3d');
+      return Math.round(c.width / c.getBoundingClientRect().width * 100) / 100;
+    });
+    assert.strictEqual(await backing(), 1);
+    const cdp = await context.newCDPSession(page);
+    // Headless Chromium re-evaluates media queries only when the viewport
+    // changes too, so each move also changes the width a little.
+    for (const [ratio, width] of [[2, 1290], [1.5, 1300], [1, 1290]]) {
+      await cdp.send('Emulation.setDeviceMetricsOverride', { width, height: 800, deviceScaleFactor: ratio, mobile: false });
+      await page.waitForFunction((r) => window.devicePixelRatio === r, ratio);
+      await page.waitForFunction((r) => _dprQuery && _dprQuery.media === `(resolution: ${r}dppx)`, ratio);
+      await page.clock.runFor(50);
+      assert.strictEqual(await backing(), ratio, `ratio ${ratio}`);
+    }
+    assert.deepStrictEqual(errors, []);
   } finally {
     await context.close();
   }

@@ -16,12 +16,8 @@ const undoDepth = (page) => page.evaluate(() => undoStack.length);
 
 test('dragging a microphone moves it on the grid, records one step and stops auto-rotation', async () => {
   const { page, errors } = await openStagePage(session);
-  await page.click('#btnRotate');
-  assert.strictEqual(await page.evaluate(() => autoRotate), true);
-  const az = await page.evaluate(() => azimuth);
-  // Grab the foot of Out R (x 22, z 9): the foot is stage-positioned, the head moves with the camera.
-  await page.evaluate(() => { azimuth = 0; toggleRotate(); toggleRotate(); });
-  assert.ok(az >= 0);
+  // Marked as rotating without its timer, so the view holds still under the mouse.
+  await page.evaluate(() => { autoRotate = true; });
   const from = await clientAt(page, 22, 0, 9);
   const to = await clientAt(page, 18, 0, 15);
   await dragMouse(page, from, to);
@@ -185,5 +181,39 @@ test('a single selected microphone is deleted from the bar with an Undo on the n
   assert.strictEqual(await page.evaluate(() => mics.map((m) => m.id).join()), 's1,s2,s3,s4,s5,s6,s7,s8,s9');
   await page.click('#btnRedo');
   assert.strictEqual(await page.evaluate(() => mics.length), 8);
+  assert.deepStrictEqual(errors, []);
+});
+
+test('the wheel zooms once per event, and hovering shows "grab" over a microphone', async () => {
+  const { page, errors } = await openStagePage(session);
+  const floor = await clientAt(page, 0, 0, -25);
+  await page.mouse.move(floor.x, floor.y);
+  const z0 = await page.evaluate(() => zoom);
+  await page.mouse.wheel(0, 100);
+  await page.waitForFunction((before) => zoom !== before, z0);
+  assert.ok(Math.abs((await page.evaluate(() => zoom)) - (z0 - 0.8)) < 1e-9, 'one zoom step, not two');
+  const slider = Number(await page.evaluate(() => document.getElementById('zoomSlider').value));
+  assert.ok(Math.abs(slider - (z0 - 0.8)) <= 0.125, 'the slider follows, on its own 0.25 steps');
+  const head = await micHead(page, 's2');
+  await page.mouse.move(head.x, head.y);
+  assert.strictEqual(await page.evaluate(() => canvas.style.cursor), 'grab');
+  assert.deepStrictEqual(errors, []);
+});
+
+test('a drag that began outside the stage still reaches the page while it passes over the canvas', async () => {
+  const { page, errors } = await openStagePage(session);
+  const seen = await page.evaluate(() => {
+    const got = [];
+    const note = (e) => got.push(e.type);
+    document.addEventListener('mousemove', note);
+    document.addEventListener('mouseup', note);
+    const r = canvas.getBoundingClientRect();
+    const at = { clientX: r.left + 20, clientY: r.top + 20, bubbles: true };
+    canvas.dispatchEvent(new MouseEvent('mousemove', { ...at, buttons: 1 }));
+    canvas.dispatchEvent(new MouseEvent('mouseup', { ...at, buttons: 0 }));
+    canvas.dispatchEvent(new MouseEvent('mousemove', { ...at, buttons: 0 }));
+    return got;
+  });
+  assert.deepStrictEqual(seen, ['mousemove', 'mouseup'], 'hover moves over the stage stay with the stage');
   assert.deepStrictEqual(errors, []);
 });

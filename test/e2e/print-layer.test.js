@@ -51,7 +51,7 @@ test('the sample session prints its plan, dimensions, table and brand in the pri
       markers: svg.querySelectorAll('.plan-marker').length,
       rows: [...c.querySelectorAll('.ch-table tbody tr')].map((tr) => [...tr.cells].slice(0, 7).map((td) => td.textContent)),
       brand: c.querySelector('.plot-page .ov-brand').textContent,
-      logo: c.querySelector('.plot-page .ov-brand img').getAttribute('src') === undefined ? null : c.querySelector('.plot-page .ov-brand img').src.slice(0, 22),
+      logo: c.querySelector('.plot-page .ov-brand img').getAttribute('src').slice(0, 22),
       footers: [...c.querySelectorAll('.p1-footer, .p2-footer')].map((f) => f.firstElementChild.textContent),
       printed: window.__prints.length,
       visibleOnScreen: getComputedStyle(c).display,

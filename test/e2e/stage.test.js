@@ -347,3 +347,25 @@ test('the add-mic hint makes room for a long read-out', async () => {
   assert.doesNotMatch(out.idle, /hint-compact|hint-raised/);
   await context.close();
 });
+
+test('crowded plots on narrow canvases show names only for the selection until zoomed in', async () => {
+  const { page, context } = await openStage({ viewport: { width: 960, height: 760 } });
+  const counts = await page.evaluate(async () => {
+    const next = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const list = [];
+    for (let i = 0; i < 30; i++) list.push({ id: 'n' + i, ch: i + 1, name: 'Mic ' + i, height: 8, x: -28 + (i % 10) * 6, z: 5 + Math.floor(i / 10) * 12, color: '#5599dd' });
+    mics = list;
+    const out = { width: _vw() };
+    zoom = 5; draw(); await next();
+    out.zoom5 = _namePillRects.length;
+    selectedId = 'n3'; draw(); await next();
+    out.selected = _namePillRects.length;
+    zoom = 8; draw(); await next();
+    out.zoom8 = _namePillRects.length;
+    selectedId = null;
+    return out;
+  });
+  assert.ok(counts.width < 640, `canvas ${counts.width} px wide`);
+  assert.deepStrictEqual([counts.zoom5, counts.selected, counts.zoom8], [0, 1, 30]);
+  await context.close();
+});

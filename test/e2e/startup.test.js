@@ -21,27 +21,8 @@ const START = new Date('2026-03-02T09:00:00Z').getTime();
 
 // Opens the page with seeded storage and the fake clock running from the very
 // first script, so every start-up timer is under the test's control.
-async function openAtStart(pathname = '/index.html', { storage, init, viewport = { width: 1300, height: 800 }, page: pageHtml, ...ctxOptions } = {}) {
-  const context = await session.browser.newContext({ viewport, ...ctxOptions });
-  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.fulfill({ status: 204, body: '' }));
-  if (pageHtml) {
-    await context.route(`${session.origin}${pathname}`, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: pageHtml }));
-  }
-  if (storage) {
-    await context.addInitScript((entries) => {
-      if (sessionStorage.getItem('__seeded')) return;
-      sessionStorage.setItem('__seeded', '1');
-      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-    }, storage);
-  }
-  if (init) await context.addInitScript(init);
-  await context.clock.install({ time: START - 1000 });
-  await context.clock.pauseAt(START);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (err) => errors.push(err));
-  await page.goto(session.origin + pathname);
-  return { page, context, errors };
+function openAtStart(pathname = '/index.html', options = {}) {
+  return session.openPage(pathname, { clockAt: START, ...options });
 }
 
 const storedAutosave = (page) => page.evaluate(() => {
@@ -134,7 +115,7 @@ test('an app file opens its own session even when an autosave exists', { skip: !
   assert.ok(html.includes(empty), 'the built page carries an empty session slot');
   const slot = 'const _EMBEDDED_SESSION = ' + JSON.stringify(JSON.stringify(fileSession)).split('<').join('\\u003c') + ';';
   const { page, context, errors } = await openAtStart('/saved-gig.html', {
-    page: html.split(empty).join(slot),
+    pageHtml: html.split(empty).join(slot),
     storage: { orvane_autosave: autosaveRecord({ session: 'Browser copy', mics: [MIC('b1', 1, 2, 2)] }) },
   });
   try {

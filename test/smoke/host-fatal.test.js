@@ -29,7 +29,7 @@ test('fatal paths exit with 101 and their messages', { skip }, async (t) => {
   assert.deepStrictEqual(fs.readdirSync(`${profile.base}/data`), []);
 });
 
-test('no display is a fatal build failure, not a crash', { skip }, async () => {
+test('no display is a fatal build failure, not a crash', { skip: !fs.existsSync(h.HOST) && `no host at ${h.HOST}` }, async () => {
   const profile = h.makeProfile();
   try {
     const env = h.hostEnv('', profile);

@@ -17,6 +17,20 @@ function hostIsTestBuild() {
   return fs.existsSync(HOST) && fs.existsSync(cache) && /^ORVANE_TESTS:BOOL=ON$/m.test(fs.readFileSync(cache, 'utf8'));
 }
 
+// Everything started here ends with the test process, even when a test fails
+// half-way or the runner is stopped.
+const children = new Set();
+function track(proc) {
+  children.add(proc);
+  proc.on('exit', () => children.delete(proc));
+  return proc;
+}
+process.on('exit', () => {
+  for (const proc of children) {
+    try { proc.kill('SIGKILL'); } catch { /* already gone */ }
+  }
+});
+
 function delay(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
@@ -46,9 +60,9 @@ function freePort() {
 // A private X display; Xvfb picks a free number and reports it on fd 3.
 function startXvfb() {
   return new Promise((resolve, reject) => {
-    const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    const proc = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
       stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    });
+    }));
     let text = '';
     proc.on('error', reject);
     proc.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
@@ -93,7 +107,7 @@ function hostEnv(display, profile, extra = {}) {
 // Runs the host without a driver; resolves with its exit status and output.
 function runHost(env, { timeoutMs = 20000 } = {}) {
   return new Promise((resolve) => {
-    const proc = spawn(HOST, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const proc = track(spawn(HOST, [], { env, stdio: ['ignore', 'pipe', 'pipe'] }));
     let stdout = '';
     let stderr = '';
     proc.stdout.on('data', (c) => { stdout += c; });
@@ -108,7 +122,7 @@ function runHost(env, { timeoutMs = 20000 } = {}) {
 
 // Starts the host for the caller to look at and stop.
 function startHost(env) {
-  const proc = spawn(HOST, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc = track(spawn(HOST, [], { env, stdio: ['ignore', 'pipe', 'pipe'] }));
   let stderr = '';
   proc.stderr.on('data', (c) => { stderr += c; });
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal, stderr })));
@@ -135,7 +149,7 @@ class Driver {
 
   async start() {
     this.port = await freePort();
-    this.proc = spawn(DRIVER, [`--port=${this.port}`], { env: this.env, stdio: ['ignore', 'ignore', 'pipe'] });
+    this.proc = track(spawn(DRIVER, [`--port=${this.port}`], { env: this.env, stdio: ['ignore', 'ignore', 'pipe'] }));
     this.log = '';
     this.proc.stderr.on('data', (c) => { this.log += c; });
     await waitFor('WebKitWebDriver', async () => {

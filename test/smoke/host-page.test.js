@@ -66,6 +66,12 @@ test('the page comes from the asset table, with the policy on HTML only', { skip
   assert.strictEqual(unknown.body, index.body);
 });
 
+test('the view is dark whatever the system theme', { skip }, async () => {
+  // The profile has no theme settings at all (GSettings in memory): the
+  // light default is what the host has to override.
+  assert.strictEqual(await session.run('return matchMedia("(prefers-color-scheme: dark)").matches'), true);
+});
+
 test('the host object is there before the page scripts, and frozen', { skip }, async () => {
   const shape = await session.run(`const host = window.__ORVANE_HOST__;
     window.__ORVANE_HOST__ = null;

@@ -180,3 +180,63 @@ test('the group bar names its parts; one member shows as a single item', () => {
     ['Microphone', 'CH1 — a'],
   ]);
 });
+
+test('a marquee catches microphones by their floor point and chairs only while the layer is shown', () => {
+  const chairs = [{ id: 'c', label: 'Vc', section: 'strings', x: 2, z: 2 }];
+  // Heads far above the box: only the floor points lie inside it.
+  const ctx = setup([mic('in', 0, 0, 30), mic('out', 20, 20, 0)], chairs);
+  const box = (x0, z0, x1, z1) => {
+    const a = project(x0, 0, z0);
+    const b = project(x1, 0, z1);
+    ctx.run(`marqueeActive = true; marqueeStartSX = ${a.sx}; marqueeStartSY = ${a.sy}; marqueeEndSX = ${b.sx}; marqueeEndSY = ${b.sy}`);
+    ctx.finishMarquee();
+  };
+  box(-3, -3, 3, 3);
+  assert.deepStrictEqual([...ctx.run('multiMicIds')], ['in']);
+  assert.deepStrictEqual([...ctx.run('multiInstIds')], ['c']);
+  assert.strictEqual(ctx.toasts.pop().text, '2 items selected');
+  assert.strictEqual(ctx.run('marqueeActive'), false);
+  assert.strictEqual(ctx.run('multiDragStartPositions.size'), 2);
+  ctx.run('clearMultiSelect(); showInstruments = false');
+  box(3, 3, -3, -3);
+  assert.deepStrictEqual([...ctx.run('multiInstIds')], [], 'hidden chairs are not caught');
+  assert.strictEqual(ctx.toasts.pop().text, '1 item selected');
+});
+
+test('a marquee under 4 px changes nothing; a real one adds the single selection to the group', () => {
+  const ctx = setup([mic('a', 0, 0), mic('b', 10, 10)]);
+  ctx.run("multiMicIds.add('b'); marqueeActive = true; marqueeStartSX = 100; marqueeStartSY = 100; marqueeEndSX = 103; marqueeEndSY = 103.9");
+  ctx.finishMarquee();
+  assert.deepStrictEqual([...ctx.run('multiMicIds')], ['b']);
+  assert.strictEqual(ctx.toasts.length, 0);
+  ctx.run("clearMultiSelect(); selectedId = 'a'; marqueeActive = true; marqueeStartSX = 0; marqueeStartSY = 0; marqueeEndSX = 10; marqueeEndSY = 10");
+  ctx.finishMarquee();
+  assert.deepStrictEqual([...ctx.run('multiMicIds')], ['a'], 'the selected microphone joins though the box missed it');
+  assert.strictEqual(ctx.run('selectedId'), null);
+  assert.strictEqual(ctx.toasts.length, 0, 'nothing was hit, so no notification');
+});
+
+test('the context menu acts on the remembered microphone; Delete takes the whole group', () => {
+  const ctx = setup([mic('a', 0, 0), mic('b', 1, 1), mic('c', 2, 2)]);
+  ctx.run("_ctxMicId = 'a'; multiMicIds.add('b'); multiMicIds.add('c')");
+  ctx.ctxMenuAct('delete');
+  assert.deepStrictEqual(ctx.mics().map((m) => m.id), ['a']);
+  assert.strictEqual(ctx.toasts.pop().text, '2 items deleted');
+  ctx.run("_ctxMicId = 'a'");
+  ctx.ctxMenuAct('delete');
+  assert.deepStrictEqual(ctx.mics().map((m) => m.id), []);
+  assert.strictEqual(ctx.toasts.pop().text, 'a deleted');
+  ctx.ctxMenuAct('dup');
+  ctx.run("_ctxMicId = 'gone'");
+  ctx.ctxMenuAct('edit');
+  assert.strictEqual(ctx.toasts.length, 0, 'nothing remembered, or a microphone that is gone: nothing happens');
+});
+
+test('deleting a chair goes through the seating code and ends the chair selection', () => {
+  const removed = [];
+  const ctx = loadMics({ project, INSTRUMENTS: [{ id: 'c', label: 'Vc', x: 0, z: 5 }], removeInstrument: (id) => removed.push(id) });
+  ctx.run("selectedInstId = 'c'");
+  ctx.deleteSelected();
+  assert.deepStrictEqual(removed, ['c']);
+  assert.strictEqual(ctx.run('selectedInstId'), null);
+});

@@ -55,7 +55,40 @@ function _toolCursor() {
 }
 
 function _readout(html) {
+  _dropDragFeedback();
   if (typeof setCoordDisplay === 'function') setCoordDisplay(html);
+}
+
+// Feedback during a drag (the read-out text, the editor's position fields)
+// touches the page layout; pointer moves can arrive many times per frame, so
+// it is written at most once per animation frame, like the stage paint.
+let _dragFeedbackRaf = 0;
+let _pendingReadout = null;
+let _pendingEditMic = null;
+
+function _flushDragFeedback() {
+  _dragFeedbackRaf = 0;
+  const content = _pendingReadout;
+  const m = _pendingEditMic;
+  _pendingReadout = null;
+  _pendingEditMic = null;
+  if (m) _syncEditPosFields(m);
+  if (content && typeof setCoordDisplay === 'function') setCoordDisplay(content);
+}
+
+function _dragFeedback(content, editMic) {
+  _pendingReadout = content;
+  if (editMic) _pendingEditMic = editMic;
+  if (_dragFeedbackRaf) return;
+  if (typeof requestAnimationFrame === 'function') _dragFeedbackRaf = requestAnimationFrame(_flushDragFeedback);
+  else _flushDragFeedback();
+}
+
+function _dropDragFeedback() {
+  if (_dragFeedbackRaf && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(_dragFeedbackRaf);
+  _dragFeedbackRaf = 0;
+  _pendingReadout = null;
+  _pendingEditMic = null;
 }
 
 function _idleReadout() {
@@ -243,7 +276,7 @@ function _groupDragStep(ev) {
     m.item.z = _tidy(_snap(m.start.z + dz, grid));
   }
   _paintSoon();
-  _readout(_groupMoveReadout(members.length, dx));
+  _dragFeedback(_groupMoveReadout(members.length, dx));
 }
 
 function _endGroupDrag() {
@@ -273,7 +306,7 @@ function _dragPanelTo(p) {
   draggingPanel.x = at.x;
   draggingPanel.z = at.z;
   _paintSoon();
-  _readout(_posReadout(draggingPanel.label || 'gobo', undefined, at.x, at.z));
+  _dragFeedback(_posReadout(draggingPanel.label || 'gobo', undefined, at.x, at.z));
 }
 
 function _dragChairTo(p) {
@@ -283,7 +316,7 @@ function _dragChairTo(p) {
   draggingInst.z = at.z;
   _paintSoon();
   const color = typeof instColor === 'function' ? instColor(draggingInst) : '#c8a96e';
-  _readout(_posReadout(draggingInst.label == null ? '' : draggingInst.label, color, at.x, at.z));
+  _dragFeedback(_posReadout(draggingInst.label == null ? '' : draggingInst.label, color, at.x, at.z));
 }
 
 function _dragMicTo(p) {
@@ -292,8 +325,8 @@ function _dragMicTo(p) {
   draggingMic.x = at.x;
   draggingMic.z = at.z;
   _paintSoon();
-  _readout(_posReadout(draggingMic.name || '', draggingMic.color, at.x, at.z));
-  if (editingId === draggingMic.id) _syncEditPosFields(draggingMic);
+  _dragFeedback(_posReadout(draggingMic.name || '', draggingMic.color, at.x, at.z),
+    editingId === draggingMic.id ? draggingMic : null);
 }
 
 function _onStageMouseMove(ev) {
@@ -323,16 +356,18 @@ function _onStageMouseMove(ev) {
   _setCursor(overItem ? 'grab' : _toolCursor());
   if (!placingMode) {
     const f = _floorAt(p);
-    if (Number.isFinite(f.x) && Number.isFinite(f.z)) _readout('<b>' + escHtml(posLabelShort(f.x, f.z)) + '</b>');
+    if (Number.isFinite(f.x) && Number.isFinite(f.z)) _dragFeedback('<b>' + escHtml(posLabelShort(f.x, f.z)) + '</b>');
   }
 }
 
 function _endPanelDragSafe() {
+  _dropDragFeedback();
   if (typeof _endPanelDrag === 'function') _endPanelDrag();
   else { draggingPanel = null; panelDragStart = null; _panelsBeforeDrag = null; }
 }
 
 function _endChairDrag() {
+  _dropDragFeedback();
   const c = draggingInst;
   if (instDragStart && (c.x !== instDragStart.x || c.z !== instDragStart.z)) {
     pushUndo(c.id, instDragStart.x, instDragStart.z, 'inst');
@@ -343,6 +378,7 @@ function _endChairDrag() {
 }
 
 function _endMicDrag() {
+  _dropDragFeedback();
   const m = draggingMic;
   const moved = dragStartPos && (m.x !== dragStartPos.x || m.z !== dragStartPos.z);
   if (moved) pushUndo(m.id, dragStartPos.x, dragStartPos.z, 'mic');
@@ -500,12 +536,19 @@ function _onPageClickForCtxMenu(ev) {
 }
 
 // The stage view binds camera-only listeners to the canvas as well. These
-// handlers decide first (capture phase on the target) and call the camera's
-// functions themselves for orbit, pan and zoom, so the event stops here and
-// one press never both drags a microphone and orbits the view.
-function _exclusive(handler) {
+// handlers run first (capture phase on the target) and call the camera's
+// functions themselves for orbit, pan and zoom, so they stop the event there
+// and one press never both drags a microphone and orbits the view. Moves and
+// releases of a drag that began elsewhere (the side panel's resize handle
+// passing over the stage) travel on to the page's own listeners.
+function _gestureActive() {
+  return !!(marqueeActive || draggingMic || draggingInst || draggingPanel || multiDragActive || multiDragLastPos ||
+    _cameraBusy());
+}
+
+function _stopAndRun(handler, when) {
   return (ev) => {
-    ev.stopImmediatePropagation();
+    if (!when || when(ev)) ev.stopImmediatePropagation();
     handler(ev);
   };
 }
@@ -516,11 +559,11 @@ function _installStageMouse() {
   const cv = _stageCanvas();
   if (!cv) return false;
   const capture = { capture: true };
-  cv.addEventListener('mousedown', _exclusive(_onStageMouseDown), capture);
-  cv.addEventListener('mousemove', _exclusive(_onStageMouseMove), capture);
-  cv.addEventListener('mouseup', _exclusive(_onStageMouseUp), capture);
-  cv.addEventListener('mouseleave', _exclusive(_onStageMouseLeave), capture);
-  cv.addEventListener('wheel', _exclusive(_onStageWheel), { capture: true, passive: false });
+  cv.addEventListener('mousedown', _stopAndRun(_onStageMouseDown), capture);
+  cv.addEventListener('mousemove', _stopAndRun(_onStageMouseMove, (ev) => ev.buttons === 0 || _gestureActive()), capture);
+  cv.addEventListener('mouseup', _stopAndRun(_onStageMouseUp, _gestureActive), capture);
+  cv.addEventListener('mouseleave', _stopAndRun(_onStageMouseLeave), capture);
+  cv.addEventListener('wheel', _stopAndRun(_onStageWheel), { capture: true, passive: false });
   cv.addEventListener('dblclick', _onStageDblClick);
   cv.addEventListener('contextmenu', _onStageContextMenu);
   document.addEventListener('mousemove', _onPageMouseMove);

@@ -132,6 +132,11 @@ function selectMic(id) {
   _fillEditor(m);
   _showMicEditor();
   _markMicListSelection();
+  // The editor sits under the list; bring it into the panel's view.
+  try {
+    const f = _elById('editForm');
+    if (f && typeof f.scrollIntoView === 'function') f.scrollIntoView({ block: 'nearest' });
+  } catch (e) { /* scrolling is a courtesy */ }
   _paintSoon();
   if (typeof switchTab === 'function') switchTab('mics');
 }

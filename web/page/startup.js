@@ -246,6 +246,7 @@ function _startDocument() {
   if (!_sessionWasRestored) _showSampleSession();
 
   _startupStep(() => { if (typeof _initStageTouch === 'function') _initStageTouch(); });
+  _startupStep(() => { if (typeof _initKeyboard === 'function') _initKeyboard(); });
   _startupStep(_initPanelDock);
   _startupStep(_setUpSmallScreen);
   _startupStep(_initChrome);

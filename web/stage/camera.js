@@ -59,11 +59,17 @@ function _camTrig() {
 }
 
 // Canvas size in CSS pixels (the backing store divided by the pixel ratio).
+// While a frame paints, its size is fixed, so project need not read the
+// canvas for each of its thousands of points.
+let _frameSize = null;
+
 function _vw() {
+  if (_frameSize) return _frameSize.w;
   return canvas ? canvas.width / _dpr : 0;
 }
 
 function _vh() {
+  if (_frameSize) return _frameSize.h;
   return canvas ? canvas.height / _dpr : 0;
 }
 
@@ -75,7 +81,9 @@ function project(x, height, z) {
   const u = x * _camCosA - z * _camSinA;
   const depth = x * _camSinA + z * _camCosA;
   const v = depth * _camSinE + height * _camCosE;
-  return { sx: _vw() / 2 + panX + u * s, sy: 0.42 * _vh() + panY - v * s, depth };
+  const w = _frameSize ? _frameSize.w : _vw();
+  const h = _frameSize ? _frameSize.h : _vh();
+  return { sx: w / 2 + panX + u * s, sy: 0.42 * h + panY - v * s, depth };
 }
 
 // The floor point (height 0) under a canvas point: the inverse of project.

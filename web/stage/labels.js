@@ -24,6 +24,7 @@ function _textWidth(font, text) {
   if (w === undefined) {
     if (_textWidthCache.size > 4000) _textWidthCache.clear();
     ctx.font = font;
+    _labelPassFont = font;
     w = ctx.measureText(text).width;
     _textWidthCache.set(key, w);
   }
@@ -98,12 +99,14 @@ function _paintSectionPill(g, rect) {
 
 // Name-label pass state, rebuilt at the start of every microphone pass.
 let _nameObstacles = _labelGrid();
+let _labelPassFont = null; // the font last set during the label pass
 const _nameRectsNow = [];
 
 function _beginNameLabels(heads) {
   if (_pillDy.size > 4 * mics.length + 50) _pillDy.clear();
   _nameObstacles = _labelGrid();
   _nameRectsNow.length = 0;
+  _labelPassFont = null;
   for (const r of _secRects) _labelGridAdd(_nameObstacles, r);
   for (const h of heads) {
     if (Number.isFinite(h.p.sx) && Number.isFinite(h.p.sy)) _labelGridAdd(_nameObstacles, _headSquare(h.p, 20, h.m));
@@ -135,7 +138,10 @@ function _drawNameLabel(m, head, r, emphasised, color, width) {
   ctx.lineWidth = 1;
   ctx.stroke();
   ctx.fillStyle = emphasised ? color : '#f0d888';
-  ctx.font = font;
+  if (_labelPassFont !== font) {
+    ctx.font = font;
+    _labelPassFont = font;
+  }
   ctx.textAlign = 'left';
   ctx.textBaseline = 'alphabetic';
   ctx.fillText(text, placed.cand.x, box.y + 11);

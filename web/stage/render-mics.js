@@ -51,10 +51,11 @@ function _drawMics(width, height) {
     const x = num(m.x, 0);
     const z = num(m.z, 0);
     const h = _micHeadHeight(m);
-    _micHeads.push({ m, p: project(x, h, z), foot: project(x, 0, z), x, z, h });
+    _micHeads.push({ m, p: project(x, h, z), foot: project(x, 0, z), x, z, h, ok: false, r: 9, emph: false, color: '' });
   }
   _beginNameLabels(_micHeads);
   const sel = _selectedMicId();
+  let chFont = null;
   for (const head of _micHeads) {
     const { m, p, foot } = head;
     if (!Number.isFinite(p.sx) || !Number.isFinite(p.sy) || !Number.isFinite(foot.sx) || !Number.isFinite(foot.sy)) continue;
@@ -93,17 +94,32 @@ function _drawMics(width, height) {
     ctx.stroke();
 
     ctx.fillStyle = 'rgba(0,0,0,0.85)';
-    ctx.font = 'bold ' + (isSel ? 9 : 8) + 'px DM Mono, monospace';
+    const font = isSel ? 'bold 9px DM Mono, monospace' : 'bold 8px DM Mono, monospace';
+    if (font !== chFont) {
+      ctx.font = font;
+      chFont = font;
+    }
     ctx.textAlign = 'center';
     ctx.textBaseline = 'middle';
     const ch = m.ch == null || m.ch === '' || m.ch === 0 ? '?' : String(m.ch);
     ctx.fillText(ch, p.sx, p.sy + 3);
-    ctx.textBaseline = 'alphabetic';
-    ctx.textAlign = 'start';
 
-    _drawNameLabel(m, p, r, emph, color, width);
-    if (isSel) _drawSelectedExtras(m, head, color);
+    head.ok = true;
+    head.r = r;
+    head.emph = emph;
+    head.color = color;
   }
+  ctx.textBaseline = 'alphabetic';
+  ctx.textAlign = 'start';
+  // Name labels after all heads, in the same far-first order: no head ever
+  // covers a label, and the label font is set once rather than per head.
+  let selHead = null;
+  for (const head of _micHeads) {
+    if (!head.ok) continue;
+    _drawNameLabel(head.m, head.p, head.r, head.emph, head.color, width);
+    if (sel != null && head.m.id === sel) selHead = head;
+  }
+  if (selHead) _drawSelectedExtras(selHead.m, selHead, selHead.color);
 }
 
 function _drawSelectedExtras(m, head, color) {

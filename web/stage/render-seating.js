@@ -112,7 +112,6 @@ function _drawChair(chair, labelCount) {
   const side = Math.abs(pts[1].sy - pts[2].sy);
   const size = Math.min(11, Math.max(6.5, 0.48 * front));
   const c = project(num(chair.x, 0), h, num(chair.z, 0));
-  ctx.save();
   ctx.font = '700 ' + size.toFixed(1) + 'px ' + _CHAIR_FONT_FAMILY;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
@@ -122,7 +121,13 @@ function _drawChair(chair, labelCount) {
   ctx.shadowBlur = 2;
   ctx.shadowOffsetY = 0.5;
   ctx.fillText(String(chair.label == null ? '' : chair.label), Math.round(c.sx), Math.round(c.sy + side / 10));
-  ctx.restore();
+  // Put back by hand: save/restore per chair costs more than these four.
+  ctx.globalAlpha = 1;
+  ctx.shadowColor = 'rgba(0,0,0,0)';
+  ctx.shadowBlur = 0;
+  ctx.shadowOffsetY = 0;
+  ctx.textAlign = 'start';
+  ctx.textBaseline = 'alphabetic';
 }
 
 function _drawInstrumentLayer() {

@@ -138,6 +138,15 @@ function _vGrad(top, bottom, stops) {
 }
 
 function _draw(width, height) {
+  _frameSize = { w: _vw(), h: _vh() };
+  try {
+    _drawScene(width, height);
+  } finally {
+    _frameSize = null;
+  }
+}
+
+function _drawScene(width, height) {
   _stagePaintCount++;
   ctx.setTransform(_dpr, 0, 0, _dpr, 0, 0);
   ctx.clearRect(0, 0, width, height);

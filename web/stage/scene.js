@@ -18,13 +18,41 @@ function _floorQuad(h, z0, z1) {
   return [project(-_HALF_W, h, z0), project(_HALF_W, h, z0), project(_HALF_W, h, z1), project(-_HALF_W, h, z1)];
 }
 
-function _drawRoom(width, height) {
-  const bg = radGrad(width / 2, 0.44 * height, 0, width / 2, 0.44 * height, 0.85 * Math.max(width, height));
+// The background gradient depends only on the canvas size; a software
+// canvas spends more time evaluating it per pixel than copying it, so it is
+// painted once per size into a canvas of its own.
+let _bgCache = null;
+
+function _paintBackground(g, width, height) {
+  const bg = g.createRadialGradient(width / 2, 0.44 * height, 0, width / 2, 0.44 * height, 0.85 * Math.max(width, height));
   bg.addColorStop(0, '#181410');
   bg.addColorStop(0.6, '#0c0a08');
   bg.addColorStop(1, '#050403');
-  ctx.fillStyle = bg;
-  ctx.fillRect(0, 0, width, height);
+  g.fillStyle = bg;
+  g.fillRect(0, 0, width, height);
+}
+
+function _drawBackground(width, height) {
+  const bw = canvas.width;
+  const bh = canvas.height;
+  if (!(width > 0 && height > 0) || typeof document === 'undefined') {
+    _paintBackground(ctx, Math.max(width, 1), Math.max(height, 1));
+    return;
+  }
+  if (!_bgCache || _bgCache.width !== bw || _bgCache.height !== bh || _bgCache.w !== width || _bgCache.h !== height) {
+    const off = document.createElement('canvas');
+    off.width = bw;
+    off.height = bh;
+    const g = off.getContext('2d');
+    g.scale(bw / width, bh / height);
+    _paintBackground(g, width, height);
+    _bgCache = { canvas: off, width: bw, height: bh, w: width, h: height };
+  }
+  ctx.drawImage(_bgCache.canvas, 0, 0, width, height);
+}
+
+function _drawRoom(width, height) {
+  _drawBackground(width, height);
 
   const wall = [project(-_HALF_W, _WALL_H, _STAGE_DEPTH), project(_HALF_W, _WALL_H, _STAGE_DEPTH),
     project(_HALF_W, 0, _STAGE_DEPTH), project(-_HALF_W, 0, _STAGE_DEPTH)];
