@@ -49,11 +49,12 @@ function throwInPage(page, message) {
 }
 
 // Playwright's clock keeps ticking in real time until paused; pause it so a
-// busy machine cannot move the page's timers.
+// busy machine cannot move the page's timers. The pause point lies well ahead:
+// pausing at a moment a slow machine has already passed is an error.
 async function pauseClock(page) {
   await page.clock.install();
   const now = await page.evaluate(() => Date.now());
-  await page.clock.pauseAt(now + 1000);
+  await page.clock.pauseAt(now + 60000);
 }
 
 test('the first uncaught error shows one notification with the first 90 characters; later errors stay quiet', async () => {

@@ -14,7 +14,8 @@ async function freshPage(options) {
   // Playwright's clock keeps ticking in real time until paused.
   await opened.page.clock.install();
   const now = await opened.page.evaluate(() => Date.now());
-  await opened.page.clock.pauseAt(now + 1000);
+  // Well ahead: pausing at a moment a slow machine has already passed fails.
+  await opened.page.clock.pauseAt(now + 60000);
   await opened.page.evaluate(() => { document.getElementById('toast-container').replaceChildren(); });
   return opened;
 }

@@ -113,7 +113,7 @@ test('LibreOffice opens the CSV with every guarded cell as text, no formula', { 
     fs.writeFileSync(src, CSV);
     // As a user opening the file would: comma, double quote, UTF-8, default cell detection.
     execFileSync(soffice, ['--headless', '-env:UserInstallation=file://' + path.join(dir, 'profile'),
-      '--infilter=CSV:44,34,76,1', '--convert-to', 'fods', '--outdir', dir, src], { timeout: 120000, stdio: 'ignore' });
+      '--infilter=CSV:44,34,76,1', '--convert-to', 'fods', '--outdir', dir, src], { timeout: 300000, stdio: 'ignore' });
     const sheet = fs.readFileSync(path.join(dir, 'list.fods'), 'utf8');
     assert.doesNotMatch(sheet, /table:formula=/);
     assert.match(sheet, /HYPERLINK\(&quot;http:\/\/evil\.example&quot;,&quot;x&quot;\)/);

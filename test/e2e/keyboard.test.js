@@ -158,7 +158,9 @@ test('the shortcuts dialog opens from the "?" button and key, and closes by its 
 
 test('arrow presses within a second on one microphone make one undo step; a pause starts another', async () => {
   const { page, errors } = await openStagePage(session);
+  // Time stands still between presses unless the test moves it, however slow the machine.
   await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 60_000);
   await page.evaluate(() => selectMic('s2'));
   await focusBody(page);
   for (let i = 0; i < 5; i++) {

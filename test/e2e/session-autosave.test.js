@@ -38,7 +38,8 @@ async function openWithClock() {
   await page.clock.runFor(3000);
   await settled(page);
   // From here on time moves only when the test says so.
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  // Well ahead: pausing at a moment a slow machine has already passed fails.
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60000);
   return { page, errors };
 }
 

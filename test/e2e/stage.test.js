@@ -243,7 +243,7 @@ test('auto-rotation turns a full circle in 27 s and keeps the slider in step', a
   const { page, context } = await openStage();
   // Paused fake time: the interval ticks only when the test moves the clock.
   await page.clock.install({ time: 1e12 });
-  await page.clock.pauseAt(1e12 + 1000);
+  await page.clock.pauseAt(1e12 + 60000);
   await page.evaluate(() => { azimuth = 0; });
   await page.click('#btnRotate');
   await page.clock.runFor(13500);

@@ -157,6 +157,22 @@ test('window.print prints the page through the host', { skip }, async () => {
   assert.strictEqual(fs.readFileSync(printTarget).subarray(0, 5).toString(), '%PDF-');
 });
 
+test('the mic plot prints through the host as a PDF with its plan and channel table', { skip }, async () => {
+  fs.rmSync(printTarget, { force: true });
+  // The nine sample microphones have distinct channels, so no preflight stops it.
+  await session.run("printChecked('plot')");
+  await h.waitFor('the printed mic plot', () => fs.existsSync(printTarget) && fs.statSync(printTarget).size > 1000, 20000);
+  // The file is complete once the PDF trailer is written.
+  await h.waitFor('the whole PDF', () => fs.readFileSync(printTarget).includes('%%EOF'), 10000);
+  const { execFileSync } = require('node:child_process');
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [printTarget]).toString())[1]);
+  assert.ok(pages >= 2, `the plan and the channel table span at least two pages, got ${pages}`);
+  const text = execFileSync('pdftotext', ['-layout', printTarget, '-']).toString();
+  for (const name of ['Main L', 'Big AB R', 'Schoeps MK2H']) assert.ok(text.includes(name), `${name} is printed`);
+  // The print-only layer leaves the page once printing is over.
+  await h.waitFor('the print layer removed', () => session.run("return !document.getElementById('_printContent')"), 10000);
+});
+
 // Answers the platform's file dialog by typing a whole path into it.
 async function answerFileDialog(title, filePath) {
   const id = await h.waitFor(`the "${title}" dialog`, () => {
@@ -222,22 +238,26 @@ test('a file chosen in the dialogs is written whole and read back; its neighbour
 });
 
 test('menu keys reach the page as "menu" events; editing keys stay with the page', { skip }, async () => {
+  // The document's own actions (clearing, dialogs) are held back here: this
+  // test is about what reaches the page, not what the page then does.
   await session.run(`window.__menuEvents = []; window.__keys = [];
+    window.__realDispatchMenu = window._dispatchMenu; window._dispatchMenu = () => {};
     window.__ORVANE_HOST__.event.listen('menu', (e) => window.__menuEvents.push(e.payload));
     window.__ORVANE_HOST__.event.listen('menu', () => { throw new Error('a failing listener'); });
     addEventListener('keydown', (e) => { if (e.ctrlKey && e.key.length === 1) window.__keys.push(e.key.toLowerCase()); }, true);`);
   await h.delay(300);
   const [win] = h.orvaneWindows(x.display);
   h.xdotool(x.display, 'windowfocus', '--sync', win.id);
-  for (const key of ['ctrl+t', 'ctrl+i', 'ctrl+comma', 'ctrl+slash', 'ctrl+z', 'ctrl+c']) {
+  for (const key of ['ctrl+n', 'ctrl+o', 'ctrl+shift+s', 'ctrl+t', 'ctrl+i', 'ctrl+comma', 'ctrl+slash', 'ctrl+z', 'ctrl+c']) {
     h.xdotool(x.display, 'key', key);
     await h.delay(150);
   }
   const seen = await h.waitFor('the menu events', async () => {
     const got = await session.run('return { menu: window.__menuEvents, keys: window.__keys }');
-    return got.menu.length >= 4 && got.keys.length >= 2 ? got : null;
+    return got.menu.length >= 7 && got.keys.length >= 2 ? got : null;
   });
-  assert.deepStrictEqual(seen.menu, ['templates', 'ai', 'settings', 'shortcuts']);
+  await session.run('window._dispatchMenu = window.__realDispatchMenu');
+  assert.deepStrictEqual(seen.menu, ['new', 'open', 'backup', 'templates', 'ai', 'settings', 'shortcuts']);
   assert.deepStrictEqual(seen.keys, ['z', 'c']);
   await session.run('for (const id of ["shortcutsModal", "templatesModal", "settingsModal", "photoModal"]) document.getElementById(id)?.classList.remove("active")');
 });

@@ -95,6 +95,7 @@ function _finishTouchMicDrag() {
   if (editingId === m.id && typeof _syncEditPosFields === 'function') _syncEditPosFields(m);
   _rebuildMicViews();
   _paintSoon();
+  _releaseHold();
 }
 
 function _selectChairByTouch(chair) {

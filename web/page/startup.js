@@ -199,6 +199,7 @@ function _initApp() {
   _startupStep(() => { if (typeof _addSiteLinks === 'function') _addSiteLinks(); });
   _startupStep(() => { if (typeof _nativeLinks === 'function') _nativeLinks(); });
   _startupStep(() => { if (typeof _handleAppHash === 'function') _handleAppHash(location.hash, true); });
+  _startupStep(() => { if (typeof _installShareListeners === 'function') _installShareListeners(); });
   _startupStep(_routeInstallArrival);
   _startupStep(_scheduleFirstRunDialogs);
   _startupStep(() => { if (typeof _registerServiceWorker === 'function') _registerServiceWorker(); });

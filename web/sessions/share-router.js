@@ -1,0 +1,63 @@
+// Address fragments that open something: a shared plot, a shared hall, the
+// AI import or the templates. Routed at start, on every fragment change and
+// on every launch of the installed web application.
+
+const _ROUTE_DELAY_HALL = 400;
+const _ROUTE_DELAY_DIALOG = 300;
+const _ROUTE_DIALOGS = Object.freeze({ '#ai': 'openPhotoModal', '#templates': 'openTemplatesModal' });
+
+let _arrivedViaLink = false;
+let _shareListenersInstalled = false;
+
+function _routeLater(atStart, ms, fn) {
+  const run = () => { try { fn(); } catch (e) { /* a route that fails leaves the page as it is */ } };
+  if (atStart) setTimeout(run, ms);
+  else run();
+}
+
+function _handleAppHash(fragment, atStart) {
+  const text = String(fragment == null ? '' : fragment);
+  const view = typeof _viewHashFrom === 'function' ? _viewHashFrom(text) : '';
+  if (view) {
+    _openSharedView(view);
+    return true;
+  }
+  const hall = typeof _hallHashFrom === 'function' ? _hallHashFrom(text) : '';
+  if (hall) {
+    _routeLater(atStart, _ROUTE_DELAY_HALL, () => {
+      if (typeof _openSharedHall === 'function') _openSharedHall(hall);
+    });
+    return true;
+  }
+  if (Object.prototype.hasOwnProperty.call(_ROUTE_DIALOGS, text)) {
+    _arrivedViaLink = true;
+    _dropAddressFragment();
+    const opener = _ROUTE_DIALOGS[text];
+    _routeLater(atStart, _ROUTE_DELAY_DIALOG, () => {
+      const open = globalThis[opener];
+      if (typeof open === 'function') Promise.resolve(open()).catch(() => {});
+    });
+    return true;
+  }
+  return false;
+}
+
+function _routeLaunch(params) {
+  try {
+    if (params && params.targetURL) _handleAppHash(new URL(String(params.targetURL)).hash, false);
+  } catch (e) { /* an unreadable launch address opens the app as it is */ }
+}
+
+// Fragment changes, launches of the installed app and connection changes.
+function _installShareListeners() {
+  if (_shareListenersInstalled || typeof window === 'undefined') return;
+  _shareListenersInstalled = true;
+  window.addEventListener('hashchange', () => _handleAppHash(location.hash, false));
+  try {
+    if (window.launchQueue && typeof window.launchQueue.setConsumer === 'function') {
+      window.launchQueue.setConsumer(_routeLaunch);
+    }
+  } catch (e) { /* no launches to route */ }
+  window.addEventListener('offline', _onWentOffline);
+  window.addEventListener('online', _onCameOnline);
+}

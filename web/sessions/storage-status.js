@@ -1,0 +1,103 @@
+// The page's storage and connection: asking the browser to keep our data,
+// the status line in Settings, and the offline and online notices.
+
+const _STORAGE_MSG_PERSISTENT = ' Protected: the browser won’t clear it to free up space.';
+const _STORAGE_MSG_CLEARABLE = ' The browser can clear site data when the device is low on space or the site goes unused for weeks, so ⬇ Save a file for anything you need to keep.';
+const _NET_MSG_OFFLINE = 'You’re offline. Orvane keeps working and saving on this device; only AI Import needs a connection.';
+
+let _persistAsked = false;
+
+// Served over HTTP or HTTPS, outside the host: only there does the browser
+// manage (and may clear) the page's storage.
+function _isWebPage() {
+  try {
+    if (typeof _native === 'function' && _native()) return false;
+    return /^https?:$/.test(location.protocol);
+  } catch (e) {
+    return false;
+  }
+}
+
+function _storageManager() {
+  try {
+    const sm = navigator.storage;
+    return sm && typeof sm.persisted === 'function' ? sm : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+function _runsStandalone() {
+  try {
+    if (typeof _isStandalone === 'function') return !!_isStandalone();
+    return typeof matchMedia === 'function' && matchMedia('(display-mode: standalone)').matches;
+  } catch (e) {
+    return false;
+  }
+}
+
+// Firefox asks the user with a prompt, which a plain tab should not get on
+// every first autosave.
+function _persistAllowedHere() {
+  try {
+    const firefox = /firefox\//i.test(String(navigator.userAgent || ''));
+    return !firefox || _runsStandalone();
+  } catch (e) {
+    return false;
+  }
+}
+
+function _askPersist() {
+  if (_persistAsked) return;
+  _persistAsked = true;
+  if (!_isWebPage()) return;
+  const sm = _storageManager();
+  if (!sm || typeof sm.persist !== 'function' || !_persistAllowedHere()) return;
+  try {
+    sm.persisted().then((kept) => (kept ? kept : sm.persist())).catch(() => {});
+  } catch (e) { /* answers and failures are ignored */ }
+}
+
+function _storageStatusText(versions) {
+  let text = 'Sessions autosave on this device';
+  if (versions > 0) text += ' · ' + versions + ' earlier version' + (versions === 1 ? '' : 's') + ' kept';
+  return text + '.';
+}
+
+function _syncStorageStatus() {
+  const line = document.getElementById('storageStatus');
+  if (!line) return;
+  let versions = 0;
+  try { versions = typeof _historyList === 'function' ? _historyList().length : 0; } catch (e) { versions = 0; }
+  const base = _storageStatusText(versions);
+  line.textContent = base;
+  const sm = _isWebPage() ? _storageManager() : null;
+  if (!sm) return;
+  try {
+    sm.persisted().then((kept) => {
+      line.textContent = base + (kept ? _STORAGE_MSG_PERSISTENT : _STORAGE_MSG_CLEARABLE);
+    }, () => {});
+  } catch (e) { /* the line keeps its first part */ }
+}
+
+function _isOffline() {
+  try { return navigator.onLine === false; } catch (e) { return false; }
+}
+
+function _syncOfflineNote() {
+  const note = document.getElementById('aiOfflineNote');
+  if (!note) return;
+  let demo = false;
+  try { demo = typeof _aiMode === 'function' ? _aiMode() === 'demo' : (typeof _aiMode === 'string' && _aiMode === 'demo'); } catch (e) { demo = false; }
+  note.hidden = !(_isOffline() && !demo);
+}
+
+function _onWentOffline() {
+  _syncOfflineNote();
+  _sessionToast(_NET_MSG_OFFLINE, 'info', 6000);
+}
+
+function _onCameOnline() {
+  _syncOfflineNote();
+  _sessionToast('Back online', 'ok', 2500);
+}
