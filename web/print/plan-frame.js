@@ -4,6 +4,13 @@
 const PLAN_AREA = { x0: 40, y0: 30, w: 738, h: 504, x1: 778, y1: 534 };
 
 // Half extent of a chair for framing: its riser (plus a margin) or its width.
+// The extent of a set of [x, z] points; the centre point when there are none.
+function _planExtent(pts) {
+  const list = pts.length ? pts : [[0, 0]];
+  const xs = list.map((p) => p[0]); const zs = list.map((p) => p[1]);
+  return { xmin: Math.min(...xs), xmax: Math.max(...xs), zmin: Math.min(...zs), zmax: Math.max(...zs) };
+}
+
 function _planChairHalf(c) {
   const r = _prRiser(c);
   return r ? Math.max(r.w, r.d) / 2 + 0.5 : Math.abs(_prNum(c.ww, 0) || 2.4) / 2;
@@ -23,10 +30,7 @@ function _planFrame(mode, sorted) {
     pts.push([cx - h, cz - h], [cx + h, cz + h]);
   }
   if (!closeUp) for (const p of _prPanels()) pts.push(..._prPanelCorners(p));
-  if (!pts.length) pts.push([0, 0]);
-  const xs = pts.map((p) => p[0]); const zs = pts.map((p) => p[1]);
-  const xmin = Math.min(...xs); const xmax = Math.max(...xs);
-  const zmin = Math.min(...zs); const zmax = Math.max(...zs);
+  const { xmin, xmax, zmin, zmax } = _planExtent(pts);
   const W = _prStageW(); const D = _prStageD();
   let xL; let xR; let zF; let zB;
   if (closeUp) {

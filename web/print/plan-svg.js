@@ -116,14 +116,19 @@ function _planGridSvg(frame) {
   return { lines: lines.join(''), xLabels: xLabels.join(''), zLabels: zLabels.join('') };
 }
 
+// Gobo panels as turned rectangles; `scale` is drawing units per foot.
+function _planPanelRects(px, py, scale) {
+  return _prPanels().map((p) => {
+    const cx = px(_prNum(p.x)); const cy = py(_prNum(p.z));
+    const w = Math.abs(_prNum(p.w, 4)) * scale; const d = Math.abs(_prNum(p.d, 0.5)) * scale;
+    return `<rect x="${_f1(cx - w / 2)}" y="${_f1(cy - d / 2)}" width="${_f1(w)}" height="${_f1(d)}" transform="rotate(${_f1(_prNum(p.a))} ${_f1(cx)} ${_f1(cy)})" fill="#3a3330" stroke="#111" stroke-width="0.6"/>`;
+  });
+}
+
 function _planFurnitureSvg(frame) {
   const { k, px, py, studio } = frame;
   const out = [];
-  for (const p of _prPanels()) {
-    const cx = px(_prNum(p.x)); const cy = py(_prNum(p.z));
-    const w = Math.abs(_prNum(p.w, 4)) * k; const d = Math.abs(_prNum(p.d, 0.5)) * k;
-    out.push(`<rect x="${_f1(cx - w / 2)}" y="${_f1(cy - d / 2)}" width="${_f1(w)}" height="${_f1(d)}" transform="rotate(${_f1(_prNum(p.a))} ${_f1(cx)} ${_f1(cy)})" fill="#3a3330" stroke="#111" stroke-width="0.6"/>`);
-  }
+  out.push(..._planPanelRects(px, py, k));
   for (const c of _prChairs()) {
     const cx = px(_prNum(c.x)); const cy = py(_prNum(c.z));
     const r = _prRiser(c);

@@ -13,10 +13,7 @@ function _stagePlotFrame() {
   }
   for (const m of _prMics()) pts.push([_prNum(m.x), _prNum(m.z)]);
   for (const p of _prPanels()) pts.push(..._prPanelCorners(p));
-  if (!pts.length) pts.push([0, 0]);
-  const xs = pts.map((p) => p[0]); const zs = pts.map((p) => p[1]);
-  const xmin = Math.min(...xs); const xmax = Math.max(...xs);
-  const zmin = Math.min(...zs); const zmax = Math.max(...zs);
+  const { xmin, xmax, zmin, zmax } = _planExtent(pts);
   const W = _prStageW(); const D = _prStageD();
   let xL; let xR; let zF; let zB;
   if (studio) {
@@ -72,11 +69,7 @@ function _stagePlotSvg(f = _stagePlotFrame()) {
   const cy = 22 + ah / 2;
   out.push(`<text x="9" y="${_f1(cy)}" transform="rotate(-90 9 ${_f1(cy)})" font-size="7" fill="#aaa" text-anchor="middle" font-family="monospace">DEPTH (ft) from the ${studio ? 'front line' : 'stage edge'}</text>`);
   const furn = [];
-  for (const p of _prPanels()) {
-    const x = px(_prNum(p.x)); const y = py(_prNum(p.z));
-    const w = Math.abs(_prNum(p.w, 4)) * s; const d = Math.abs(_prNum(p.d, 0.5)) * s;
-    furn.push(`<rect x="${_f1(x - w / 2)}" y="${_f1(y - d / 2)}" width="${_f1(w)}" height="${_f1(d)}" transform="rotate(${_f1(_prNum(p.a))} ${_f1(x)} ${_f1(y)})" fill="#3a3330" stroke="#111" stroke-width="0.6"/>`);
-  }
+  furn.push(..._planPanelRects(px, py, s));
   for (const c of _prChairs()) {
     const r = _prRiser(c);
     if (!r) continue;
