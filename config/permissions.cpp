@@ -1,63 +1,11 @@
 #include "config/permissions.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 namespace orvane {
 
 namespace {
-
-// ---- Granted commands ------------------------------------------------------
-// The page calls only dialog.open, dialog.save, fs.read_text_file,
-// fs.write_file, shell.open, event.listen and webview.print. The rest are the
-// default read-only and housekeeping groups of a web-view host; granting them
-// is harmless (the host may not implement them at all, in which case they
-// fail as unknown commands rather than as refusals). Never granted: the
-// message/ask/confirm dialogs, every other file command (remove, rename,
-// copy, list, stat, watch, binary reads), process commands, window commands
-// that change the window, and serving local files by path.
-const std::vector<std::string> kGrantedCommands = {
-    // dialog (2)
-    "dialog.open", "dialog.save",
-    // fs (4): writing a file brings its open and write steps along
-    "fs.read_text_file", "fs.write_file", "fs.open", "fs.write",
-    // shell (1)
-    "shell.open",
-    // event (4)
-    "event.emit", "event.emit_to", "event.listen", "event.unlisten",
-    // webview (5)
-    "webview.print", "webview.size", "webview.position", "webview.list", "webview.toggle_devtools",
-    // window (28): read-only queries and the title bar's maximize toggle
-    "window.scale_factor", "window.inner_position", "window.outer_position", "window.inner_size",
-    "window.outer_size", "window.is_fullscreen", "window.is_minimized", "window.is_maximized",
-    "window.is_focused", "window.is_decorated", "window.is_resizable", "window.is_maximizable",
-    "window.is_minimizable", "window.is_closable", "window.is_visible", "window.is_enabled",
-    "window.is_always_on_top", "window.is_content_protected", "window.title", "window.theme",
-    "window.label", "window.list", "window.current_monitor", "window.primary_monitor",
-    "window.monitor_from_point", "window.available_monitors", "window.cursor_position",
-    "window.toggle_maximize",
-    // app (8)
-    "app.name", "app.version", "app.identifier", "app.framework_version", "app.bundle_type",
-    "app.supports_multiple_windows", "app.register_listener", "app.remove_listener",
-    // path (8)
-    "path.resolve", "path.resolve_directory", "path.normalize", "path.join", "path.dirname",
-    "path.extname", "path.basename", "path.is_absolute",
-    // menu (22)
-    "menu.new", "menu.append", "menu.prepend", "menu.insert", "menu.remove", "menu.remove_at",
-    "menu.items", "menu.get", "menu.popup", "menu.create_default", "menu.set_as_app_menu",
-    "menu.set_as_window_menu", "menu.set_as_windows_menu", "menu.set_as_help_menu", "menu.text",
-    "menu.set_text", "menu.is_enabled", "menu.set_enabled", "menu.set_accelerator",
-    "menu.is_checked", "menu.set_checked", "menu.set_icon",
-    // tray (12)
-    "tray.new", "tray.get_by_id", "tray.remove_by_id", "tray.set_icon", "tray.set_menu",
-    "tray.set_tooltip", "tray.set_title", "tray.set_visible", "tray.set_temp_dir_path",
-    "tray.set_icon_as_template", "tray.set_show_menu_on_left_click", "tray.set_icon_with_as_template",
-    // image (5)
-    "image.new", "image.from_bytes", "image.from_path", "image.rgba", "image.size",
-    // resources (1)
-    "resources.close",
-};
 
 // ---- File-system deny list -------------------------------------------------
 // Checked in this order; "$HOME" is the user's home folder. The first two
@@ -149,13 +97,6 @@ const char* const kOpenRefused = "shell.open: the address failed the validation 
 
 }  // namespace
 
-const std::vector<std::string>& granted_commands() { return kGrantedCommands; }
-
-bool is_granted(const std::string& command) {
-  static const std::unordered_set<std::string> granted(kGrantedCommands.begin(), kGrantedCommands.end());
-  return granted.count(command) != 0;
-}
-
 bool is_app_page(const std::string& uri) {
   // A fixed prefix ending in "/" pins the scheme and the whole authority:
   // "orvane://localhost@x/", "orvane://localhost:1/" and
@@ -163,8 +104,9 @@ bool is_app_page(const std::string& uri) {
   return uri.compare(0, std::char_traits<char>::length(kAppPagePrefix), kAppPagePrefix) == 0;
 }
 
-Decision check_command(const std::string& command, const CallerInfo& caller) {
-  if (!is_granted(command)) {
+Decision check_command(const std::string& command, const std::vector<std::string>& commands,
+                       const CallerInfo& caller) {
+  if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
     return {false, "Command " + command + " not allowed: it is not granted to this application"};
   }
   if (caller.window_label != kMainWindowLabel) {

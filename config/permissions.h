@@ -27,14 +27,13 @@ inline constexpr const char* kMainWindowLabel = "main";
 // Every page of the application is served under this prefix.
 inline constexpr const char* kAppPagePrefix = "orvane://localhost/";
 
-// The granted command names ("group.command"), in table order.
-const std::vector<std::string>& granted_commands();
-bool is_granted(const std::string& command);
-
-// Granted-set check, then the caller check (window "main" on one of the
-// application's own pages). Scope and open-pattern checks come after this,
-// from the command's own arguments.
-Decision check_command(const std::string& command, const CallerInfo& caller);
+// `commands` are the names of the host's command table, the one list of what
+// the page may call: a name outside it is refused as not granted, whoever
+// asks. Then the caller check (window "main" on one of the application's own
+// pages). Scope and open-pattern checks come after this, from the command's
+// own arguments.
+Decision check_command(const std::string& command, const std::vector<std::string>& commands,
+                       const CallerInfo& caller);
 
 // True only for orvane://localhost/... exactly: no user information, no port,
 // no other host, no other scheme.

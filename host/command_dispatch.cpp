@@ -1,7 +1,7 @@
 #include "command_dispatch.h"
 
-#include <map>
 #include <string>
+#include <vector>
 
 #include "command_call.h"
 #include "commands.h"
@@ -11,16 +11,58 @@ namespace {
 
 using CommandFunction = void (*)(const CommandCallPtr&);
 
-// Granted commands that this host does not carry out are refused as
-// unavailable; the document calls only these.
-const std::map<std::string, CommandFunction>& command_functions() {
-  static const std::map<std::string, CommandFunction> functions = {
-      {"dialog.open", run_dialog_open},       {"dialog.save", run_dialog_save},
-      {"fs.read_text_file", run_read_text_file}, {"fs.write_file", run_write_file},
-      {"shell.open", run_shell_open},         {"event.listen", run_event_listen},
-      {"webview.print", run_webview_print},
-  };
-  return functions;
+struct CommandEntry {
+  const char* name;  // "group.command", as the page sends it
+  CommandFunction run;
+};
+
+// Everything the page may ask of the host. The permission check takes its
+// names from here, so a command is callable exactly when it has a function.
+// Never add: message/ask/confirm dialogs, other file commands (remove,
+// rename, copy, list, binary reads), process commands, window changes,
+// serving local files by path.
+constexpr CommandEntry kCommands[] = {
+    {"dialog.open", run_dialog_open},
+    {"dialog.save", run_dialog_save},
+    {"fs.read_text_file", run_read_text_file},
+    {"fs.write_file", run_write_file},
+    {"shell.open", run_shell_open},
+    {"event.listen", run_event_listen},
+    {"webview.print", run_webview_print},
+};
+
+constexpr bool same_name(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+constexpr bool names_are_distinct() {
+  for (const CommandEntry& a : kCommands) {
+    int seen = 0;
+    for (const CommandEntry& b : kCommands) seen += same_name(a.name, b.name) ? 1 : 0;
+    if (seen != 1) return false;
+  }
+  return true;
+}
+static_assert(names_are_distinct(), "a command is listed twice in kCommands");
+
+const std::vector<std::string>& command_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (const CommandEntry& entry : kCommands) list.emplace_back(entry.name);
+    return list;
+  }();
+  return names;
+}
+
+CommandFunction command_function(const std::string& name) {
+  for (const CommandEntry& entry : kCommands) {
+    if (name == entry.name) return entry.run;
+  }
+  return nullptr;
 }
 
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -39,17 +81,12 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
 
   const char* page = host->view ? webkit_web_view_get_uri(host->view) : nullptr;
   const CallerInfo caller{host->window ? kMainWindowLabel : "", page ? page : ""};
-  const Decision decision = check_command(command, caller);
+  const Decision decision = check_command(command, command_names(), caller);
   if (!decision.allowed) {
     call->reject(decision.error);
     return TRUE;
   }
-  const auto found = command_functions().find(command);
-  if (found == command_functions().end()) {
-    call->reject("Command " + command + " is not available in this application");
-    return TRUE;
-  }
-  found->second(call);
+  command_function(command)(call);
   return TRUE;
 }
 

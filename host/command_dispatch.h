@@ -1,6 +1,6 @@
 // Commands from the page: each message {cmd, args} is checked against the
-// permission table, then handed to the command's own function, which settles
-// the page's promise.
+// host's command table and the caller, then handed to the command's own
+// function, which settles the page's promise.
 #pragma once
 
 #include "host_state.h"

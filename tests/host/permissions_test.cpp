@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,28 +12,64 @@ namespace {
 
 const CallerInfo kAppCaller{"main", "orvane://localhost/index.html"};
 
+// The names of the host's command table (host/command_dispatch.cpp).
+const std::vector<std::string> kHostCommands = {"dialog.open", "dialog.save",  "fs.read_text_file", "fs.write_file",
+                                                "shell.open",  "event.listen", "webview.print"};
+
 // ---- Commands and callers --------------------------------------------------
 
-TEST(CheckCommand, TheSevenCommandsThePageUsesAreAllowedFromTheAppPage) {
-  for (const char* command : {"dialog.open", "dialog.save", "fs.read_text_file", "fs.write_file", "shell.open",
-                              "event.listen", "webview.print"}) {
-    const Decision d = check_command(command, kAppCaller);
+TEST(CheckCommand, EveryTableCommandIsAllowedFromTheMainWindowOnAnAppPage) {
+  for (const std::string& command : kHostCommands) {
+    const Decision d = check_command(command, kHostCommands, kAppCaller);
     EXPECT_TRUE(d.allowed) << command << ": " << d.error;
     EXPECT_EQ(d.error, "") << command;
   }
 }
 
-TEST(CheckCommand, UngrantedCommandsAreRefusedWithTheirNameAndNotAllowed) {
-  for (const char* command :
-       {"dialog.message", "dialog.ask", "dialog.confirm", "fs.remove", "fs.rename", "fs.copy_file", "fs.read_dir",
-        "fs.read_file", "fs.exists", "fs.stat", "fs.mkdir", "fs.watch", "shell.execute", "shell.spawn", "shell.kill",
-        "shell.stdin_write", "window.set_title", "window.set_size", "window.close", "window.set_focus",
-        "protocol.asset", "", "dialog", "dialog.open ", "Dialog.open", "dialog.open\n"}) {
-    const Decision d = check_command(command, kAppCaller);
-    EXPECT_FALSE(d.allowed) << command;
-    EXPECT_NE(d.error.find(std::string(command)), std::string::npos) << d.error;
-    EXPECT_NE(d.error.find("not allowed"), std::string::npos) << d.error;
+TEST(CheckCommand, RefusalsCarryTheTextThePageSees) {
+  struct Case {
+    std::string command;
+    CallerInfo caller;
+    std::string error;
+  };
+  const std::string not_in_table = " not allowed: it is not granted to this application";
+  const std::vector<Case> cases = {
+      // Outside the table, whoever asks: the table is checked first.
+      {"dialog.message", kAppCaller, "Command dialog.message" + not_in_table},
+      {"dialog.confirm", kAppCaller, "Command dialog.confirm" + not_in_table},
+      {"process.spawn", {"other", "https://evil.example/"}, "Command process.spawn" + not_in_table},
+      // Names a web-view host often carries, none of which this one runs.
+      {"fs.remove", kAppCaller, "Command fs.remove" + not_in_table},
+      {"fs.open", kAppCaller, "Command fs.open" + not_in_table},
+      {"event.emit", kAppCaller, "Command event.emit" + not_in_table},
+      {"window.title", kAppCaller, "Command window.title" + not_in_table},
+      {"shell.execute", kAppCaller, "Command shell.execute" + not_in_table},
+      // Near misses of table names.
+      {"", kAppCaller, "Command " + not_in_table},
+      {"dialog", kAppCaller, "Command dialog" + not_in_table},
+      {"dialog.open ", kAppCaller, "Command dialog.open " + not_in_table},
+      {"Dialog.open", kAppCaller, "Command Dialog.open" + not_in_table},
+      {"dialog.open\n", kAppCaller, "Command dialog.open\n" + not_in_table},
+      {std::string("dialog.open\0x", 13), kAppCaller, "Command " + std::string("dialog.open\0x", 13) + not_in_table},
+      // In the table, wrong caller.
+      {"dialog.save", {"other", "orvane://localhost/index.html"}, "Command dialog.save not allowed from window \"other\""},
+      {"fs.write_file", {"", "orvane://localhost/index.html"}, "Command fs.write_file not allowed from window \"\""},
+      {"shell.open", {"other", "https://evil.example/"}, "Command shell.open not allowed from window \"other\""},
+      {"fs.read_text_file", {"main", "https://evil.example/"},
+       "Command fs.read_text_file not allowed from a page outside the application"},
+      {"webview.print", {"main", "about:blank"}, "Command webview.print not allowed from a page outside the application"},
+  };
+  for (const Case& c : cases) {
+    const Decision d = check_command(c.command, kHostCommands, c.caller);
+    EXPECT_FALSE(d.allowed) << c.command;
+    EXPECT_EQ(d.error, c.error);
   }
+}
+
+TEST(CheckCommand, OnlyTheGivenTableCounts) {
+  EXPECT_FALSE(check_command("dialog.open", {}, kAppCaller).allowed);
+  EXPECT_FALSE(check_command("dialog.open", {"dialog.save"}, kAppCaller).allowed);
+  EXPECT_TRUE(check_command("tray.new", {"tray.new"}, kAppCaller).allowed);
 }
 
 TEST(CheckCommand, CallerMustBeWindowMainOnAnAppPage) {
@@ -56,7 +91,7 @@ TEST(CheckCommand, CallerMustBeWindowMainOnAnAppPage) {
       {{"main", ""}, false},
   };
   for (const Case& c : cases) {
-    const Decision d = check_command("dialog.save", c.caller);
+    const Decision d = check_command("dialog.save", kHostCommands, c.caller);
     EXPECT_EQ(d.allowed, c.allowed) << c.caller.window_label << " " << c.caller.page_uri;
     if (!c.allowed) {
       EXPECT_NE(d.error.find("dialog.save"), std::string::npos) << d.error;
@@ -85,15 +120,6 @@ TEST(IsAppPage, OnlyTheExactSchemeAndAuthority) {
       {"https://localhost/index.html", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_app_page(c.uri), c.app) << c.uri;
-}
-
-TEST(GrantedCommands, HundredDistinctGroupedNames) {
-  const auto& all = granted_commands();
-  const std::set<std::string> distinct(all.begin(), all.end());
-  EXPECT_EQ(all.size(), 100u);
-  EXPECT_EQ(distinct.size(), all.size()) << "a command is listed twice";
-  const std::regex shape("[a-z]+\\.[a-z_]+");
-  for (const std::string& name : all) EXPECT_TRUE(std::regex_match(name, shape)) << name;
 }
 
 // ---- Paths -----------------------------------------------------------------
