@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "gobject_ptr.h"
+
 namespace orvane {
 namespace {
 
@@ -29,10 +31,10 @@ void on_job_done(GObject*, GAsyncResult* result, gpointer) {
 }  // namespace
 
 void run_in_background(std::function<void()> work, std::function<void()> done) {
-  GTask* task = g_task_new(nullptr, nullptr, on_job_done, nullptr);
-  g_task_set_task_data(task, new Job{std::move(work), std::move(done)}, [](gpointer data) { delete static_cast<Job*>(data); });
-  g_task_run_in_thread(task, run_job);
-  g_object_unref(task);
+  const GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, on_job_done, nullptr));
+  g_task_set_task_data(task.get(), new Job{std::move(work), std::move(done)},
+                       [](gpointer data) { delete static_cast<Job*>(data); });
+  g_task_run_in_thread(task.get(), run_job);
 }
 
 }  // namespace orvane

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "gobject_ptr.h"
+
 namespace orvane {
 
 struct Host;
@@ -28,7 +30,7 @@ class CommandCall {
   // Bytes sent as base64 text.
   std::optional<std::vector<std::uint8_t>> bytes_arg(const char* name) const;
   // Each element of an array argument (empty when absent).
-  std::vector<JSCValue*> array_arg(const char* name) const;  // caller unrefs
+  std::vector<GObjectPtr<JSCValue>> array_arg(const char* name) const;
 
   // Each call settles the page's promise once; later calls are ignored.
   void resolve_null();
@@ -37,11 +39,11 @@ class CommandCall {
   void reject(const std::string& message);
 
  private:
-  void settle(JSCValue* value);
+  void settle(GObjectPtr<JSCValue> value);
   Host& host_;
   std::string command_;
-  JSCValue* args_;
-  WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCValue> args_;
+  WebKitScriptMessageReplyPtr reply_;
   bool settled_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include "command_call.h"
 #include "commands.h"
+#include "gobject_ptr.h"
 
 namespace orvane {
 namespace {
@@ -69,15 +70,11 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
                             gpointer data) {
   auto* host = static_cast<Host*>(data);
   const std::string command = js_string_property(message, "cmd").value_or("");
-  JSCValue* args = jsc_value_is_object(message) ? jsc_value_object_get_property(message, "args") : nullptr;
-  if (args && !jsc_value_is_object(args)) {
-    g_object_unref(args);
-    args = nullptr;
-  }
+  GObjectPtr<JSCValue> args(jsc_value_is_object(message) ? jsc_value_object_get_property(message, "args") : nullptr);
+  if (args && !jsc_value_is_object(args.get())) args.reset();
   // Calls without arguments still need a value from the page's context to
   // answer with.
-  auto call = std::make_shared<CommandCall>(*host, command, args ? args : message, reply);
-  if (args) g_object_unref(args);
+  auto call = std::make_shared<CommandCall>(*host, command, args ? args.get() : message, reply);
 
   const char* page = host->view ? webkit_web_view_get_uri(host->view) : nullptr;
   const CallerInfo caller{host->window ? kMainWindowLabel : "", page ? page : ""};

@@ -8,6 +8,7 @@
 #include "command_call.h"
 #include "commands.h"
 #include "file_rules.h"
+#include "gobject_ptr.h"
 #include "host_state.h"
 
 namespace orvane {
@@ -15,46 +16,38 @@ namespace {
 
 struct DialogRequest {
   CommandCallPtr call;
+  GObjectPtr<GtkFileChooserNative> dialog;  // released once the user answers
   bool multiple = false;
 };
 
 void add_filters(GtkFileChooser* chooser, const CommandCall& call) {
-  for (JSCValue* filter : call.array_arg("filters")) {
+  for (const GObjectPtr<JSCValue>& filter : call.array_arg("filters")) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
-    const auto name = js_string_property(filter, "name");
+    const auto name = js_string_property(filter.get(), "name");
     if (name && !name->empty()) gtk_file_filter_set_name(gtk_filter, name->c_str());
-    JSCValue* extensions = jsc_value_object_get_property(filter, "extensions");
+    GObjectPtr<JSCValue> extensions(jsc_value_object_get_property(filter.get(), "extensions"));
     bool any = false;
-    if (extensions && jsc_value_is_array(extensions)) {
-      JSCValue* length_value = jsc_value_object_get_property(extensions, "length");
-      const int length = jsc_value_to_int32(length_value);
-      g_object_unref(length_value);
+    if (extensions && jsc_value_is_array(extensions.get())) {
+      GObjectPtr<JSCValue> length_value(jsc_value_object_get_property(extensions.get(), "length"));
+      const int length = jsc_value_to_int32(length_value.get());
       for (int i = 0; i < length; ++i) {
-        JSCValue* extension = jsc_value_object_get_property_at_index(extensions, static_cast<guint>(i));
-        if (jsc_value_is_string(extension)) {
-          char* text = jsc_value_to_string(extension);
-          gtk_file_filter_add_pattern(gtk_filter, extension_glob(text).c_str());
+        GObjectPtr<JSCValue> extension(jsc_value_object_get_property_at_index(extensions.get(), static_cast<guint>(i)));
+        if (jsc_value_is_string(extension.get())) {
+          GCharPtr text(jsc_value_to_string(extension.get()));
+          gtk_file_filter_add_pattern(gtk_filter, extension_glob(text.get()).c_str());
           any = true;
-          g_free(text);
         }
-        g_object_unref(extension);
       }
     }
-    if (extensions) g_object_unref(extensions);
     if (!any) gtk_file_filter_add_pattern(gtk_filter, "*");
     gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the filter
-    g_object_unref(filter);
   }
 }
 
 std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
   std::vector<std::string> paths;
-  GSList* files = gtk_file_chooser_get_filenames(chooser);
-  for (GSList* item = files; item; item = item->next) {
-    paths.emplace_back(static_cast<char*>(item->data));
-    g_free(item->data);
-  }
-  g_slist_free(files);
+  const GStringListPtr files(gtk_file_chooser_get_filenames(chooser));
+  for (GSList* item = files.get(); item; item = item->next) paths.emplace_back(static_cast<char*>(item->data));
   return paths;
 }
 
@@ -70,7 +63,6 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     else if (request->multiple) call->resolve_strings(paths);
     else call->resolve_string(paths.front());
   }
-  g_object_unref(dialog);
 }
 
 void run_dialog(const CommandCallPtr& call, GtkFileChooserAction action) {
@@ -81,21 +73,19 @@ void run_dialog(const CommandCallPtr& call, GtkFileChooserAction action) {
       gtk_file_chooser_native_new(title.c_str(), host.window, action, save ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  auto* request = new DialogRequest{call, !save && call->bool_arg("multiple")};
+  auto* request = new DialogRequest{call, GObjectPtr<GtkFileChooserNative>(dialog), !save && call->bool_arg("multiple")};
   gtk_file_chooser_set_select_multiple(chooser, request->multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   add_filters(chooser, *call);
 
   if (const auto default_path = call->string_arg("defaultPath"); default_path && !default_path->empty()) {
-    gchar* folder = g_path_get_dirname(default_path->c_str());
-    gchar* name = g_path_get_basename(default_path->c_str());
+    const GCharPtr folder(g_path_get_dirname(default_path->c_str()));
+    const GCharPtr name(g_path_get_basename(default_path->c_str()));
     if (g_path_is_absolute(default_path->c_str())) {
       if (g_file_test(default_path->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, default_path->c_str());
-      else gtk_file_chooser_set_current_folder(chooser, folder);
+      else gtk_file_chooser_set_current_folder(chooser, folder.get());
     }
-    if (save && !g_file_test(default_path->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_name(chooser, name);
-    g_free(folder);
-    g_free(name);
+    if (save && !g_file_test(default_path->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_name(chooser, name.get());
   }
   g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), request);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

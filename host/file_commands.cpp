@@ -8,6 +8,7 @@
 #include "asset_path.h"
 #include "atomic_file.h"
 #include "background.h"
+#include "gobject_ptr.h"
 #include "commands.h"
 #include "host_state.h"
 
@@ -43,16 +44,14 @@ void run_read_text_file(const CommandCallPtr& call) {
   auto result = std::make_shared<FileResult>();
   run_in_background(
       [path, result] {
-        gchar* contents = nullptr;
+        GCharPtr contents;
         gsize length = 0;
-        GError* error = nullptr;
-        if (g_file_get_contents(path.c_str(), &contents, &length, &error)) {
+        GErrorPtr error;
+        if (g_file_get_contents(path.c_str(), out(contents), &length, out(error))) {
           result->ok = true;
-          result->text = decode_utf8_lossy(std::string_view(contents, length));
-          g_free(contents);
+          result->text = decode_utf8_lossy(std::string_view(contents.get(), length));
         } else {
           result->error = "failed to read " + path + ": " + error->message;
-          g_error_free(error);
         }
       },
       [call, result] {

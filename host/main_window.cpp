@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "gobject_ptr.h"
 #include "quit.h"
 #include "test_hooks.h"
 #include "web_setup.h"
@@ -19,20 +20,19 @@ void force_dark_theme(const Rgba8& background) {
   char css[160];
   std::snprintf(css, sizeof css, "window, window.background { background-color: #%02X%02X%02X; }", background.red,
                 background.green, background.blue);
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+  const GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider.get()),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
 }
 
 void set_icon(GtkWindow* window, const AppContext& context) {
   if (context.icon_rgba.empty()) return;
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, context.icon_size,
-                                             context.icon_size, context.icon_size * 4, nullptr, nullptr);
-  gtk_window_set_icon(window, icon);
-  gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
+  const GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(context.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                            context.icon_size, context.icon_size, context.icon_size * 4,
+                                                            nullptr, nullptr));
+  gtk_window_set_icon(window, icon.get());
+  gtk_window_set_default_icon(icon.get());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "menu_bar.h"
 
 #include "config/menu_table.h"
+#include "gobject_ptr.h"
 #include "page_events.h"
 #include "quit.h"
 
@@ -69,22 +70,21 @@ struct KeyBinding {
   std::string accel;  // "" : shown as a hint only, never bound
 };
 
-GMenu* build_submenu(const Submenu& submenu, std::vector<KeyBinding>& bindings, std::string& error) {
-  GMenu* menu = g_menu_new();
-  GMenu* section = g_menu_new();
+GObjectPtr<GMenu> build_submenu(const Submenu& submenu, std::vector<KeyBinding>& bindings, std::string& error) {
+  GObjectPtr<GMenu> menu(g_menu_new());
+  GObjectPtr<GMenu> section(g_menu_new());
   for (const MenuItem& item : submenu.items) {
     if (!item.shown_on_linux) continue;
     if (item.kind == MenuItemKind::Separator) {
-      if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
-        g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
-        g_object_unref(section);
-        section = g_menu_new();
+      if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+        g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+        section.reset(g_menu_new());
       }
       continue;
     }
     const std::string action = action_of(item);
     if (action.empty()) continue;  // no counterpart here
-    GMenuItem* entry = g_menu_item_new(item.label.c_str(), action.c_str());
+    const GObjectPtr<GMenuItem> entry(g_menu_item_new(item.label.c_str(), action.c_str()));
     if (!entry) {
       error = "cannot create the menu item \"" + item.label + "\"";
       break;
@@ -92,16 +92,15 @@ GMenu* build_submenu(const Submenu& submenu, std::vector<KeyBinding>& bindings, 
     const std::string accel = gtk_accelerator(item.accelerator);
     if (!item.accelerator.empty() && accel.empty()) {
       error = "unreadable accelerator \"" + item.accelerator + "\" of \"" + item.label + "\"";
-      g_object_unref(entry);
       break;
     }
-    if (!accel.empty()) g_menu_item_set_attribute(entry, "accel", "s", accel.c_str());
-    g_menu_append_item(section, entry);
-    g_object_unref(entry);
+    if (!accel.empty()) g_menu_item_set_attribute(entry.get(), "accel", "s", accel.c_str());
+    g_menu_append_item(section.get(), entry.get());
     bindings.push_back({action, item.bind_accelerator ? accel : ""});
   }
-  if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
-  g_object_unref(section);
+  if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+    g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+  }
   return menu;
 }
 
@@ -114,26 +113,20 @@ void install_initial_menu_bar(Host& host) {
 
 bool install_menu_bar(Host& host, std::string& error) {
   g_action_map_add_action_entries(G_ACTION_MAP(host.app), kActions, G_N_ELEMENTS(kActions), &host);
-  GMenu* bar = g_menu_new();
+  const GObjectPtr<GMenu> bar(g_menu_new());
   std::vector<KeyBinding> bindings;
   for (const Submenu& submenu : menu_bar()) {
-    GMenu* menu = build_submenu(submenu, bindings, error);
-    g_menu_append_submenu(bar, submenu.label.c_str(), G_MENU_MODEL(menu));
-    g_object_unref(menu);
-    if (!error.empty()) break;
+    const GObjectPtr<GMenu> menu = build_submenu(submenu, bindings, error);
+    g_menu_append_submenu(bar.get(), submenu.label.c_str(), G_MENU_MODEL(menu.get()));
+    if (!error.empty()) return false;
   }
-  if (error.empty()) {
-    // Fill the model the window already shows: a GTK 3 window only takes up
-    // the application's menu bar model when it is created.
-    g_menu_remove_all(host.menubar);
-    for (int i = 0; i < g_menu_model_get_n_items(G_MENU_MODEL(bar)); ++i) {
-      GMenuItem* item = g_menu_item_new_from_model(G_MENU_MODEL(bar), i);
-      g_menu_append_item(host.menubar, item);
-      g_object_unref(item);
-    }
+  // Fill the model the window already shows: a GTK 3 window only takes up
+  // the application's menu bar model when it is created.
+  g_menu_remove_all(host.menubar);
+  for (int i = 0; i < g_menu_model_get_n_items(G_MENU_MODEL(bar.get())); ++i) {
+    const GObjectPtr<GMenuItem> item(g_menu_item_new_from_model(G_MENU_MODEL(bar.get()), i));
+    g_menu_append_item(host.menubar, item.get());
   }
-  g_object_unref(bar);
-  if (!error.empty()) return false;
   // After the menu bar: GTK turns the model's "accel" hints into bindings,
   // and the hint-only keys (Ctrl+Z, Ctrl+C, ...) must stay with the page.
   for (const KeyBinding& binding : bindings) {

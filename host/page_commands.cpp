@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 
 #include "commands.h"
+#include "gobject_ptr.h"
 #include "host_state.h"
 #include "printing.h"
 #include "shell_open.h"
@@ -12,9 +13,8 @@ namespace {
 gboolean print_when_idle(gpointer data) {
   auto* host = static_cast<Host*>(data);
   if (!host->view) return G_SOURCE_REMOVE;
-  WebKitPrintOperation* operation = webkit_print_operation_new(host->view);
-  run_print_operation(*host, operation);
-  g_object_unref(operation);
+  const GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(host->view));
+  run_print_operation(*host, operation.get());
   return G_SOURCE_REMOVE;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gobject_ptr.h"
 #include "test_hooks.h"
 
 namespace orvane {
@@ -10,14 +11,12 @@ namespace {
 bool print_to_test_file(WebKitPrintOperation* operation) {
   const std::string target = print_to_file_target();
   if (target.empty()) return false;
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, "Print to File");
-  gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  g_free(uri);
-  webkit_print_operation_set_print_settings(operation, settings);
-  g_object_unref(settings);
+  const GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
+  gtk_print_settings_set_printer(settings.get(), "Print to File");
+  const GCharPtr uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  webkit_print_operation_set_print_settings(operation, settings.get());
   webkit_print_operation_print(operation);
   return true;
 }

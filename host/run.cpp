@@ -6,6 +6,7 @@
 
 #include "app_context.h"
 #include "fatal.h"
+#include "gobject_ptr.h"
 #include "host_state.h"
 #include "main_window.h"
 #include "menu_bar.h"
@@ -54,7 +55,8 @@ int run() {
   // Tests start several hosts side by side, each with its own data folders;
   // a release build is single-instance: a second start shows the first window.
   const GApplicationFlags flags = kTestBuild ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_FLAGS_NONE;
-  host.app = gtk_application_new(kApplicationId, flags);
+  const GObjectPtr<GtkApplication> app(gtk_application_new(kApplicationId, flags));
+  host.app = app.get();
   g_set_application_name(host.context.config.package.product_name.c_str());
   g_signal_connect(host.app, "activate", G_CALLBACK(on_activate), &host);
 
@@ -72,7 +74,6 @@ int run() {
 
   const int status = g_application_run(G_APPLICATION(host.app), 0, nullptr);
   if (!host.setup_error.empty()) fatal("Failed to setup app: " + host.setup_error);
-  g_object_unref(host.app);
   return status;
 }
 

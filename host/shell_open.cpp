@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "gobject_ptr.h"
 #include "test_hooks.h"
 
 namespace orvane {
@@ -14,12 +15,11 @@ struct OpenRequest {
 
 void on_launched(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+  GErrorPtr error;
+  if (g_app_info_launch_default_for_uri_finish(result, out(error))) {
     request->done("");
   } else {
     request->done("failed to open " + request->url + ": " + (error ? error->message : "unknown error"));
-    if (error) g_error_free(error);
   }
 }
 

@@ -1,5 +1,6 @@
 // WebDriver support, compiled only into test builds: WebKitWebDriver starts
 // this binary and asks the web context for a view it controls.
+#include "gobject_ptr.h"
 #include "host_state.h"
 #include "main_window.h"
 #include "test_hooks.h"
@@ -15,11 +16,10 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* host = static_cast<Host*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, host->context.config.package.product_name.c_str());
-  webkit_application_info_set_version(info, 1, 0, 0);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  const WebKitApplicationInfoPtr info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), host->context.config.package.product_name.c_str());
+  webkit_application_info_set_version(info.get(), 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), host);
 }
 

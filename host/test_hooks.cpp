@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gobject_ptr.h"
 #include "host_state.h"
 #include "quit.h"
 
@@ -43,13 +44,15 @@ constexpr const char* kFirstPaintScript = R"js(
 
 void on_first_paint(GObject* view, GAsyncResult* result, gpointer data) {
   auto* host = static_cast<Host*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  const double when = value ? jsc_value_to_double(value) : -1;
+  double when = -1;
+  {
+    GErrorPtr error;
+    const GObjectPtr<JSCValue> value(
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, out(error)));
+    if (value) when = jsc_value_to_double(value.get());
+  }
   std::printf("orvane-first-paint-epoch-ms %.1f\n", when);
   std::fflush(stdout);
-  if (value) g_object_unref(value);
-  if (error) g_error_free(error);
   request_quit(*host);
 }
 

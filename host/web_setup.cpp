@@ -3,6 +3,7 @@
 #include <string>
 
 #include "command_dispatch.h"
+#include "gobject_ptr.h"
 #include "host_script.h"
 #include "navigation_policy.h"
 #include "printing.h"
@@ -29,10 +30,9 @@ bool create_web_context(Host& host, GError*& error) {
   // page's localStorage must survive restarts under a stable name.
   const std::string data_dir = app_folder(g_get_user_data_dir());
   const std::string cache_dir = app_folder(g_get_user_cache_dir());
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  host.web_context = webkit_web_context_new_with_website_data_manager(data_manager);
-  g_object_unref(data_manager);
+  const GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  host.web_context = webkit_web_context_new_with_website_data_manager(data_manager.get());
   if (!host.web_context) {
     g_set_error_literal(&error, G_IO_ERROR, G_IO_ERROR_FAILED, "cannot create the web context");
     return false;
@@ -45,10 +45,10 @@ bool create_web_context(Host& host, GError*& error) {
 
   host.content_manager = webkit_user_content_manager_new();
   if (host.context.expose_script_interface) {
-    WebKitUserScript* script = webkit_user_script_new(kHostScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(host.content_manager, script);
-    webkit_user_script_unref(script);
+    const WebKitUserScriptPtr script(webkit_user_script_new(kHostScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                            nullptr));
+    webkit_user_content_manager_add_script(host.content_manager, script.get());
     connect_command_handler(host, kMessageHandlerName);
     webkit_user_content_manager_register_script_message_handler_with_reply(host.content_manager,
                                                                            kMessageHandlerName, nullptr);
@@ -58,14 +58,14 @@ bool create_web_context(Host& host, GError*& error) {
 }
 
 WebKitWebView* create_web_view(Host& host, bool controlled_by_automation) {
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, kTestBuild);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, kTestBuild);
+  const GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  webkit_settings_set_enable_developer_extras(settings.get(), kTestBuild);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), kTestBuild);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host.web_context,
-                                            "user-content-manager", host.content_manager, "settings", settings,
-                                            "is-controlled-by-automation", controlled_by_automation, nullptr));
-  g_object_unref(settings);
+                                            "user-content-manager", host.content_manager, "settings",
+                                            settings.get(), "is-controlled-by-automation", controlled_by_automation,
+                                            nullptr));
   const Rgba8& bg = host.context.config.windows.front().background;
   const GdkRGBA background = {bg.red / 255.0, bg.green / 255.0, bg.blue / 255.0, bg.alpha / 255.0};
   webkit_web_view_set_background_color(view, &background);
