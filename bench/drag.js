@@ -7,7 +7,7 @@
 //     (goal: a few milliseconds, so every edit can afford it).
 //   node tools/build-web.mjs && node bench/drag.js [runs]
 'use strict';
-const { startSession } = require('../test/e2e/browser');
+const { startSession } = require('../tests/support/browser');
 
 const runs = Math.max(5, Number(process.argv[2]) || 40);
 

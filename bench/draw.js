@@ -7,7 +7,7 @@
 // waits for the pixels (a one-pixel read-back forces the canvas to rasterise).
 // Goal: the 128-microphone frame at most 4 ms median at ratio 1.
 'use strict';
-const { startSession } = require('../test/e2e/browser');
+const { startSession } = require('../tests/support/browser');
 
 const frames = Math.max(20, Number(process.argv[2]) || 200);
 

@@ -2,12 +2,12 @@
 // Start-up time of the desktop host under Xvfb: from starting the process to
 // the page's first contentful paint (median of several runs), then the time
 // to look up and decompress the application page in the asset table.
-//   node bench/startup.js [runs]      (needs a test build: scripts/build.sh -DORVANE_TESTS=ON)
+//   node bench/startup.js [runs]      (needs a test build: scripts/build.sh test)
 'use strict';
 const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const h = require('../test/smoke/host-harness');
+const h = require('../tests/support/host');
 
 const runs = Math.max(1, Number(process.argv[2]) || 7);
 
@@ -40,7 +40,7 @@ function oneRun(display) {
 
 (async () => {
   if (!h.hostIsTestBuild()) {
-    console.error(`needs a test build of the host at ${h.HOST}: scripts/build.sh -DORVANE_TESTS=ON`);
+    console.error(`needs a test build of the host at ${h.HOST}: scripts/build.sh test`);
     process.exit(2);
   }
   const x = await h.startXvfb();

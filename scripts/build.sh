@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Builds the web deployment (dist/web) and the desktop host (build/orvane).
-#   scripts/build.sh [extra cmake -D options]
+# Builds the web deployment (dist/web) and the desktop host.
+#   scripts/build.sh release   build/release/orvane, what scripts/run.sh starts
+#   scripts/build.sh test      build/test/orvane with the test hooks, and the GoogleTest suite
+# Each kind has its own build folder, so running the application never
+# disturbs a test build and the other way round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+kind=${1:-release}
+shift || true
+case "$kind" in
+  release) opts=(-DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF) ;;
+  test) opts=(-DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=ON) ;;
+  *) echo "usage: scripts/build.sh [release|test] [cmake options]" >&2; exit 2 ;;
+esac
 node tools/build-web.mjs
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF "$@" >/dev/null
-cmake --build build
+cmake -S . -B "build/$kind" -G Ninja "${opts[@]}" "$@" >/dev/null
+cmake --build "build/$kind"

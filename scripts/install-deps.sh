@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ pkg-config nodejs npm
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libbrotli-dev brotli)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest xvfb xauth xdotool imagemagick x11-utils poppler-utils
-    webkit2gtk-driver chromium fonts-liberation2 dbus dbus-x11 gnome-keyring libsecret-tools)
+    webkit2gtk-driver chromium fonts-liberation2 libreoffice-calc-nogui dbus dbus-x11 gnome-keyring libsecret-tools)
 fi
 
 missing=()

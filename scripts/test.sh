@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test layer:
-# host logic (GoogleTest via CTest), document logic (node --test),
-# the page in Chromium (Playwright), and the real host under Xvfb.
+#   host    the host's pure logic (GoogleTest via CTest)      tests/host
+#   unit    the document's logic under node (node --test)     tests/unit
+#   page    the page in Debian's Chromium (Playwright)        tests/page
+#   desktop the real host under Xvfb (WebKitWebDriver)        tests/desktop
+# Under CI a layer that cannot run here fails instead of skipping.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test || exit 1
-scripts/build.sh -DORVANE_TESTS=ON || exit 1
+scripts/build.sh test || exit 1
+export ORVANE_HOST_BINARY="$PWD/build/test/orvane"
 
 failed=()
 step() {
@@ -13,10 +17,10 @@ step() {
   echo "==== $name"
   if "$@"; then echo "==== $name: passed"; else echo "==== $name: FAILED"; failed+=("$name"); fi
 }
-step "host logic (ctest)" ctest --test-dir build --output-on-failure -j "$(nproc)"
-step "document logic (node)" node --test test/web/
-step "page in Chromium" node --test --test-concurrency=2 test/e2e/
-step "host under Xvfb" node --test --test-concurrency=1 test/smoke/
+step "host logic (ctest)" ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+step "document logic (node)" node --test tests/unit/
+step "page in Chromium" node --test --test-concurrency=2 tests/page/
+step "host under Xvfb" node --test --test-concurrency=1 tests/desktop/
 
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"

@@ -22,16 +22,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
+import { LAYERS, checkLayers, readForCheck } from './layers.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const WEB = path.join(ROOT, 'web');
 
-// The document's subsystems in the order their scripts must run. `page` is last:
-// it holds the start-up sequence, which calls into everything above it.
-export const SCRIPT_FOLDERS = [
-  'core', 'stage', 'interaction', 'mics', 'orchestra', 'sessions', 'print',
-  'bridge', 'ai', 'ai-media', 'ai-import', 'install', 'page',
-];
+// The document's subsystems in the order their scripts run: layer by layer,
+// lowest first (tools/layers.mjs). `page` is last: it holds the start-up
+// sequence, which calls into everything below it.
+export const SCRIPT_FOLDERS = LAYERS.flatMap((layer) => layer.folders);
 const STYLE_FOLDERS = ['page', ...SCRIPT_FOLDERS.filter((f) => f !== 'page')];
 const BRIDGE_FILE = 'native-bridge.js';
 
@@ -79,8 +78,28 @@ function checkFunctionNames(files) {
   }
 }
 
+// Fails the build when a file reaches into a later layer, tests for one of
+// the document's own names with typeof, or uses a name declared nowhere.
+// Inline handlers of the markup are checked as code of the start-up layer:
+// they may call anything, but what they call must exist.
+export function layerProblems() {
+  const handlers = [];
+  const htmlFiles = [path.join(WEB, 'page', 'index.html'), ...STYLE_FOLDERS.flatMap((f) => orderedFiles(f, '.html'))];
+  for (const file of new Set(htmlFiles)) {
+    const text = fs.readFileSync(file, 'utf8');
+    for (const m of text.matchAll(/\son[a-z]+="([^"]*)"/g)) {
+      const line = text.slice(0, m.index).split('\n').length;
+      const code = m[1].replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
+      handlers.push({ file: `${rel(file)}:${line}`, folder: 'page', text: `(function (event) {\n${code}\n});` });
+    }
+  }
+  return checkLayers([...readForCheck(scriptFiles(), WEB), ...handlers]);
+}
+
 function joinScripts(settings) {
   checkFunctionNames(scriptFiles());
+  const problems = layerProblems();
+  if (problems.length) throw new Error(`the document's layers do not hold:\n  ${problems.join('\n  ')}`);
   const head = `const ORVANE_SETTINGS = Object.freeze(${JSON.stringify(settings)});\n`;
   const parts = scriptFiles().map((file) => {
     const text = fs.readFileSync(file, 'utf8');
@@ -194,6 +213,11 @@ export function build(outDir = path.join(ROOT, 'dist', 'web')) {
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  if (process.argv[2] === '--check') {
+    const problems = layerProblems();
+    for (const p of problems) console.log(p);
+    process.exit(problems.length ? 1 : 0);
+  }
   try {
     const out = build(process.argv[2] ? path.resolve(process.argv[2]) : undefined);
     console.log(`web build written to ${rel(out)}`);

@@ -59,8 +59,7 @@ TEST(MenuTable, ItemsIdsAndAcceleratorsInOrder) {
                        {'O', "print", "CmdOrCtrl+P"}, {'S', "", ""}, {'P', "Close Window", ""}});
   expect_rows(bar[2], {{'O', "undo", "CmdOrCtrl+Z"}, {'O', "redo", "CmdOrCtrl+Shift+Z"}, {'S', "", ""},
                        {'P', "Cut", ""}, {'P', "Copy", ""}, {'P', "Paste", ""}, {'P', "Select All", ""}});
-  expect_rows(bar[3], {{'O', "templates", "CmdOrCtrl+T"}, {'O', "ai", "CmdOrCtrl+I"}, {'S', "", ""},
-                       {'O', "settings", "CmdOrCtrl+,"}, {'O', "shortcuts", "CmdOrCtrl+/"}});
+  expect_rows(bar[3], {{'O', "settings", "CmdOrCtrl+,"}, {'O', "shortcuts", "CmdOrCtrl+/"}});
 }
 
 TEST(MenuTable, OwnLabelsUseTheSingleEllipsisCharacter) {
@@ -72,8 +71,6 @@ TEST(MenuTable, OwnLabelsUseTheSingleEllipsisCharacter) {
       {"print", "Print\xE2\x80\xA6"},
       {"undo", "Undo"},
       {"redo", "Redo"},
-      {"templates", "Templates\xE2\x80\xA6"},
-      {"ai", "AI Import\xE2\x80\xA6"},
       {"settings", "Settings\xE2\x80\xA6"},
       {"shortcuts", "Keyboard Shortcuts"},
   };
@@ -85,9 +82,9 @@ TEST(MenuTable, OwnLabelsUseTheSingleEllipsisCharacter) {
   for (const auto& [id, label] : got) EXPECT_EQ(label.find("..."), std::string::npos) << id;
 }
 
-TEST(MenuTable, OwnIdsAreTheElevenOfTheMenuEvent) {
+TEST(MenuTable, OwnIdsAreThoseOfTheMenuEvent) {
   EXPECT_EQ(own_menu_ids(), (std::vector<std::string>{"new", "open", "save", "backup", "print", "undo", "redo",
-                                                      "templates", "ai", "settings", "shortcuts"}));
+                                                      "settings", "shortcuts"}));
 }
 
 TEST(MenuTable, PredefinedItemsAreTagged) {

@@ -80,13 +80,12 @@ function openExternal(url) {
 }
 
 function _openExternalFailed(url) {
-  if (typeof toast !== 'function') return;
   toast(_OPEN_FAILED_TEXT, 'info', 9000, {
     label: 'Copy address',
     onClick: async () => {
       let copied = false;
       try {
-        copied = typeof _copyText === 'function' && (await _copyText(String(url))) === true;
+        copied = (await _copyText(String(url))) === true;
       } catch (err) {
         copied = false;
       }

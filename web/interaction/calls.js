@@ -5,15 +5,14 @@
 // microphone code goes through these.
 
 function _paintSoon() {
-  if (typeof draw === 'function') draw();
+  draw();
 }
 
 function _saveSoon() {
-  if (typeof autosave === 'function') autosave();
+  autosave();
 }
 
 function _tryToast(text, kind, ms, action) {
-  if (typeof toast !== 'function') return;
   if (action) toast(text, kind, ms, action);
   else toast(text, kind, ms);
 }
@@ -26,29 +25,27 @@ function _undoAction() {
 
 // Mic list and input table: rebuilt together after any microphone change.
 function _rebuildMicViews() {
-  if (typeof renderMicList === 'function') renderMicList();
-  if (typeof renderInputTable === 'function') renderInputTable();
+  renderMicList();
+  renderInputTable();
 }
 
 // The Stage Plot tab (it autosaves itself).
 function _rebuildSeating() {
-  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+  buildStagePlotPanel();
 }
 
 function _markSeatingRows() {
-  if (typeof syncSpListHighlight === 'function') {
-    try { syncSpListHighlight(); } catch (e) { /* rows are cosmetic */ }
-  }
+  try { syncSpListHighlight(); } catch (e) { /* rows are cosmetic */ }
 }
 
 function _chairList() {
-  return typeof INSTRUMENTS !== 'undefined' && Array.isArray(INSTRUMENTS) ? INSTRUMENTS : [];
+  return Array.isArray(INSTRUMENTS) ? INSTRUMENTS : [];
 }
 
 function _layerShown() {
-  return typeof showInstruments === 'undefined' ? true : !!showInstruments;
+  return !!showInstruments;
 }
 
 function _elById(id) {
-  return typeof document === 'undefined' ? null : document.getElementById(id);
+  return document.getElementById(id);
 }

@@ -23,16 +23,14 @@ function _commandKey(e) {
 }
 
 function _isFullscreenStage() {
-  const pane = _elById('stagePane') || (typeof document !== 'undefined' ? document.querySelector('.stage-pane') : null);
+  const pane = _elById('stagePane') || (document.querySelector('.stage-pane'));
   return !!(pane && pane.classList.contains('fake-fullscreen'));
 }
 
 // A command may start asynchronous work (saving); its failure is its own to
 // report, never an unhandled rejection of the key handler.
-function _runCommand(name, ...args) {
-  const fn = globalThis[name];
-  if (typeof fn !== 'function') return;
-  const result = fn(...args);
+function _runCommand(command, ...args) {
+  const result = command(...args);
   if (result && typeof result.then === 'function') result.then(null, () => {});
 }
 
@@ -42,11 +40,11 @@ function _commandShortcut(e) {
   if (!_commandKey(e)) return false;
   const k = e.key;
   let run = null;
-  if (e.shiftKey && (k === 'z' || k === 'Z')) run = ['redo'];
-  else if (k === 'y') run = ['redo'];
-  else if (k === 'z') run = ['undo'];
-  else if (k === 's' || k === 'S') run = ['saveSessionHtml'];
-  else if ((k === 'p' || k === 'P') && !e.shiftKey) run = ['printChecked', 'plot'];
+  if (e.shiftKey && (k === 'z' || k === 'Z')) run = [redo];
+  else if (k === 'y') run = [redo];
+  else if (k === 'z') run = [undo];
+  else if (k === 's' || k === 'S') run = [saveSessionHtml];
+  else if ((k === 'p' || k === 'P') && !e.shiftKey) run = [printChecked, 'plot'];
   if (!run) return false;
   e.preventDefault();
   _runCommand(...run);
@@ -55,8 +53,8 @@ function _commandShortcut(e) {
 
 function _chooseToolForKey(e) {
   const k = typeof e.key === 'string' && e.key.length === 1 ? e.key.toLowerCase() : '';
-  if (!Object.prototype.hasOwnProperty.call(TOOL_KEYS, k) || typeof setTool !== 'function') return;
-  const current = typeof activeTool === 'undefined' ? 'orbit' : activeTool;
+  if (!Object.prototype.hasOwnProperty.call(TOOL_KEYS, k)) return;
+  const current = activeTool;
   setTool(TOOL_KEYS[k] === 'multi' && current === 'multi' ? 'orbit' : TOOL_KEYS[k]);
 }
 
@@ -65,8 +63,8 @@ function _anythingSelected() {
 }
 
 function _escapeSelection() {
-  if (typeof placingMode !== 'undefined' && placingMode) {
-    if (typeof cancelPlacing === 'function') cancelPlacing();
+  if (placingMode) {
+    cancelPlacing();
     return;
   }
   if (multiCount() === 0) return;
@@ -90,7 +88,7 @@ function _stageShortcut(e) {
   }
   if (_commandKey(e) && (e.key === 'd' || e.key === 'D') && selectedId != null) {
     e.preventDefault();
-    if (typeof duplicateMic === 'function') duplicateMic(selectedId);
+    duplicateMic(selectedId);
     return;
   }
   if ((e.key === 'Delete' || e.key === 'Backspace') && _anythingSelected()) {
@@ -104,7 +102,7 @@ function _stageShortcut(e) {
 function _onPageKeyDown(e) {
   if (e.key === 'Escape') {
     if (_closeTopLayer()) return;
-    if (_isFullscreenStage() && typeof toggleFullscreen === 'function') {
+    if (_isFullscreenStage()) {
       toggleFullscreen();
       return;
     }

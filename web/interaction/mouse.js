@@ -26,10 +26,9 @@ function _stageCanvas() {
 
 function _canvasPoint(ev) {
   const cv = _stageCanvas();
-  const rect = typeof getCanvasRect === 'function' ? getCanvasRect()
-    : cv ? cv.getBoundingClientRect() : { left: 0, top: 0, width: 1, height: 1 };
-  const vw = typeof _vw === 'function' ? _vw() : rect.width;
-  const vh = typeof _vh === 'function' ? _vh() : rect.height;
+  const rect = getCanvasRect();
+  const vw = _vw();
+  const vh = _vh();
   return {
     sx: (ev.clientX - rect.left) * (vw / (rect.width || 1)),
     sy: (ev.clientY - rect.top) * (vh / (rect.height || 1)),
@@ -46,7 +45,7 @@ function _setCursor(c) {
 }
 
 function _tool() {
-  return typeof activeTool === 'undefined' ? 'orbit' : activeTool;
+  return activeTool;
 }
 
 function _toolCursor() {
@@ -56,7 +55,7 @@ function _toolCursor() {
 
 function _readout(html) {
   _dropDragFeedback();
-  if (typeof setCoordDisplay === 'function') setCoordDisplay(html);
+  setCoordDisplay(html);
 }
 
 // Feedback during a drag (the read-out text, the editor's position fields)
@@ -73,7 +72,7 @@ function _flushDragFeedback() {
   _pendingReadout = null;
   _pendingEditMic = null;
   if (m) _syncEditPosFields(m);
-  if (content && typeof setCoordDisplay === 'function') setCoordDisplay(content);
+  if (content) setCoordDisplay(content);
 }
 
 function _dragFeedback(content, editMic) {
@@ -85,18 +84,18 @@ function _dragFeedback(content, editMic) {
 }
 
 function _dropDragFeedback() {
-  if (_dragFeedbackRaf && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(_dragFeedbackRaf);
+  if (_dragFeedbackRaf) cancelAnimationFrame(_dragFeedbackRaf);
   _dragFeedbackRaf = 0;
   _pendingReadout = null;
   _pendingEditMic = null;
 }
 
 function _idleReadout() {
-  if (typeof idleCoordHTML === 'function') _readout(idleCoordHTML());
+  _readout(idleCoordHTML());
 }
 
 function _releaseHold() {
-  if (typeof _releaseCoordHold === 'function') _releaseCoordHold();
+  _releaseCoordHold();
 }
 
 function _safeColor(c, fallback) {
@@ -106,12 +105,11 @@ function _safeColor(c, fallback) {
 // Names and colours come from records: handed over as text parts, never markup.
 function _posReadout(label, color, x, z) {
   const pos = posLabelShort(x, z);
-  if (typeof coordItemParts === 'function') return coordItemParts(label, _safeColor(color, undefined), pos);
-  return [{ text: String(label) }, { text: '\u00a0 ' }, { text: pos, bold: true }];
+  return coordItemParts(label, _safeColor(color, undefined), pos);
 }
 
 function _haltAutoRotate() {
-  if (typeof _stopAutoRotate === 'function') _stopAutoRotate();
+  _stopAutoRotate();
 }
 
 function snapshotGroupDragStart() {
@@ -169,7 +167,7 @@ function _startGroupGesture(floor) {
 }
 
 function _onStageMouseDown(ev) {
-  if (typeof invalidateCanvasRect === 'function') invalidateCanvasRect();
+  invalidateCanvasRect();
   const p = _canvasPoint(ev);
   if (placingMode) {
     const f = _floorAt(p);
@@ -232,8 +230,7 @@ function _onStageMouseDown(ev) {
     const panel = hitTestPanel(p.sx, p.sy);
     if (panel) {
       _haltAutoRotate();
-      if (typeof selectPanel === 'function') selectPanel(panel);
-      else selectedPanel = panel;
+      selectPanel(panel);
       draggingPanel = panel;
       panelDragStart = { x: panel.x, z: panel.z };
       _panelsBeforeDrag = _copyAll(PANELS);
@@ -259,7 +256,7 @@ function _onStageMouseDown(ev) {
     _paintSoon();
   }
   // Orbit and pan belong to the stage view's camera.
-  if (typeof _cameraMouseDown === 'function') _cameraMouseDown(ev);
+  _cameraMouseDown(ev);
 }
 
 function _groupDragStep(ev) {
@@ -315,7 +312,7 @@ function _dragChairTo(p) {
   draggingInst.x = at.x;
   draggingInst.z = at.z;
   _paintSoon();
-  const color = typeof instColor === 'function' ? instColor(draggingInst) : '#c8a96e';
+  const color = instColor(draggingInst);
   _dragFeedback(_posReadout(draggingInst.label == null ? '' : draggingInst.label, color, at.x, at.z));
 }
 
@@ -351,7 +348,7 @@ function _onStageMouseMove(ev) {
   if (draggingPanel) { _dragPanelTo(p); return; }
   if (draggingInst) { _dragChairTo(p); return; }
   if (draggingMic) { _dragMicTo(p); return; }
-  if (typeof _cameraMouseMove === 'function' && _cameraMouseMove(ev)) return;
+  if (_cameraMouseMove(ev)) return;
   const overItem = hitTestMic(p.sx, p.sy) || (_layerShown() && hitTestInstrument(p.sx, p.sy));
   _setCursor(overItem ? 'grab' : _toolCursor());
   if (!placingMode) {
@@ -362,8 +359,7 @@ function _onStageMouseMove(ev) {
 
 function _endPanelDragSafe() {
   _dropDragFeedback();
-  if (typeof _endPanelDrag === 'function') _endPanelDrag();
-  else { draggingPanel = null; panelDragStart = null; _panelsBeforeDrag = null; }
+  _endPanelDrag();
 }
 
 function _endChairDrag() {
@@ -391,11 +387,11 @@ function _endMicDrag() {
 }
 
 function _cameraBusy() {
-  return (typeof isPanning !== 'undefined' && isPanning) || (typeof isDragging !== 'undefined' && isDragging);
+  return (isPanning) || (isDragging);
 }
 
 function _stopCamera() {
-  if (typeof _cameraMouseUp === 'function') _cameraMouseUp();
+  _cameraMouseUp();
 }
 
 function _onStageMouseUp(ev) {
@@ -473,7 +469,7 @@ function _onPageMouseUp(ev) {
 
 function _onStageWheel(ev) {
   ev.preventDefault();
-  if (typeof _cameraWheel === 'function') _cameraWheel(ev);
+  _cameraWheel(ev);
 }
 
 function finishMarquee() {

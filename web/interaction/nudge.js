@@ -79,7 +79,7 @@ function _nudgeRerender() {
 }
 
 function _nudgeReadout(content) {
-  if (typeof setCoordDisplay === 'function') setCoordDisplay(content);
+  setCoordDisplay(content);
 }
 
 // Group members that still exist, in selection order: microphones, then chairs.
@@ -129,11 +129,11 @@ function _nudgeSingle(kind, item, off, now) {
   _paintSoon();
   _nudgeRerender();
   if (kind === 'inst') {
-    const color = typeof instColor === 'function' ? instColor(item) : undefined;
+    const color = instColor(item);
     _nudgeReadout(_posReadout(item.label == null ? '' : item.label, color, at.x, at.z));
   } else {
     _nudgeReadout(_posReadout(item.name || '', item.color, at.x, at.z));
-    if (editingId === item.id && typeof _syncEditPosFields === 'function') _syncEditPosFields(item);
+    if (editingId === item.id) _syncEditPosFields(item);
   }
   return true;
 }

@@ -50,7 +50,7 @@ function selectPanel(panel) {
   selectedId = null;
   selectedInstId = null;
   editingId = null;
-  if (typeof _hideMicEditor === 'function') _hideMicEditor();
+  _hideMicEditor();
   selectedPanel = panel;
   showSelectionBar('Gobo / diffuser', _panelBarText(panel));
   _markSeatingRows();

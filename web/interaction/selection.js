@@ -87,7 +87,7 @@ function hideSelectionBar() {
 }
 
 function _instFacingDeg(chair) {
-  const rad = typeof _chairFacing === 'function' ? _chairFacing(chair) : num(chair.facing, 0) * Math.PI / 180;
+  const rad = _chairFacing(chair);
   return Math.round(rad * 180 / Math.PI) || 0;
 }
 
@@ -114,7 +114,7 @@ function rotateSelectedInst(degrees) {
     const turned = { ...selectedPanel, a: _wrapAngle(num(selectedPanel.a, 0) + degrees) };
     PANELS[pi] = turned;
     selectedPanel = turned;
-    if (typeof _panelsUndo === 'function') _panelsUndo('turn gobo', before);
+    _panelsUndo('turn gobo', before);
     _syncSelRot();
     _paintSoon();
     _saveSoon();
@@ -169,12 +169,11 @@ function deleteSelected() {
     return;
   }
   if (selectedPanel) {
-    if (typeof removePanel === 'function') removePanel(selectedPanel);
+    removePanel(selectedPanel);
     return;
   }
   if (selectedInstId != null) {
-    const remove = typeof removeInstrument === 'function' ? removeInstrument
-      : typeof removeInstrumentFromPlot === 'function' ? removeInstrumentFromPlot : null;
+    const remove = removeInstrument;
     if (remove) remove(selectedInstId);
     selectedInstId = null;
     hideSelectionBar();

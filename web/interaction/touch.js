@@ -71,7 +71,7 @@ function _startLongPress(mic, cx, cy) {
     _touchPinchDist = null;
     _touchPinchMid = null;
     _touchMic = null;
-    if (typeof showMicCtxMenu === 'function') showMicCtxMenu(mic.id, cx, cy);
+    showMicCtxMenu(mic.id, cx, cy);
   }, TOUCH_LIMITS.longPressMs);
 }
 
@@ -92,7 +92,7 @@ function _finishTouchMicDrag() {
     pushUndo(m.id, t.start.x, t.start.z, 'mic');
     _saveSoon();
   }
-  if (editingId === m.id && typeof _syncEditPosFields === 'function') _syncEditPosFields(m);
+  if (editingId === m.id) _syncEditPosFields(m);
   _rebuildMicViews();
   _paintSoon();
   _releaseHold();
@@ -110,7 +110,7 @@ function _selectChairByTouch(chair) {
 
 function _onStageTouchStart(e) {
   e.preventDefault();
-  if (typeof invalidateCanvasRect === 'function') invalidateCanvasRect();
+  invalidateCanvasRect();
   const touches = e.touches;
   if (touches.length >= 2) {
     _touchStart = null;
@@ -157,8 +157,7 @@ function _onStageTouchStart(e) {
   } else if (chair) {
     _selectChairByTouch(chair);
   } else if (panel) {
-    if (typeof selectPanel === 'function') selectPanel(panel);
-    else selectedPanel = panel;
+    selectPanel(panel);
   }
   _touchStart = { cx: t.clientX, cy: t.clientY, az: azimuth, el: elevation, panX, panY };
   _touchPinchDist = null;
@@ -211,7 +210,7 @@ function _touchCameraMove(dx, dy) {
     const cam = _touchOrbit(s, dx, dy);
     azimuth = cam.azimuth;
     elevation = cam.elevation;
-    if (typeof _syncCameraSliders === 'function') _syncCameraSliders();
+    _syncCameraSliders();
   }
   _paintSoon();
 }

@@ -93,7 +93,7 @@ function _refillChairs(list) {
 
 function _setPanels(list) {
   PANELS = _copyAll(list);
-  if (typeof selectedPanel !== 'undefined') selectedPanel = null;
+  selectedPanel = null;
   hideSelectionBar();
 }
 
@@ -158,7 +158,7 @@ function _removeGroup(e) {
 function _replaceMic(rec) {
   const i = mics.findIndex((m) => m.id === rec.id);
   if (i >= 0) mics[i] = _shallowCopy(rec);
-  if (typeof editingId !== 'undefined' && editingId === rec.id && i >= 0) selectMic(rec.id);
+  if (editingId === rec.id && i >= 0) selectMic(rec.id);
   _rebuildMicViews();
 }
 
@@ -189,8 +189,7 @@ function _venueWord(v) {
 }
 
 function _setVenueSilently(v) {
-  if (typeof setVenue === 'function') setVenue(v, true);
-  else VENUE = v === 'studio' ? 'studio' : 'hall';
+  setVenue(v, true);
   _saveSoon();
 }
 

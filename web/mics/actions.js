@@ -3,9 +3,7 @@
 // the mic context menu.
 
 function addMic() {
-  if (typeof _layoutStagePills === 'function') {
-    try { _layoutStagePills(); } catch (e) { /* layout only */ }
-  }
+  try { _layoutStagePills(); } catch (e) { /* layout only */ }
   hideSelectionBar();
   placingMode = true;
   const ind = _elById('placingIndicator');
@@ -144,7 +142,7 @@ function clearAllMics(btn) {
   editingId = null;
   _hideMicEditor();
   pushUndo({ type: 'mics-set', label: 'clear all mics', before, after: [] });
-  try { if (typeof _store !== 'undefined') _store.del('orvane_autosave'); } catch (e) { /* a fresh autosave follows */ }
+  try { _store.del('orvane_autosave'); } catch (e) { /* a fresh autosave follows */ }
   _rebuildMicViews();
   _paintSoon();
   hideSelectionBar();

@@ -20,7 +20,7 @@ function _delayDefaults() {
 
 function _sanitizeDelay(rec) {
   if (!rec || typeof rec !== 'object' || Array.isArray(rec)) return _delayDefaults();
-  const safe = typeof _SAFE_ID !== 'undefined' ? _SAFE_ID : /^[A-Za-z0-9_.:-]{1,80}$/;
+  const safe = _SAFE_ID;
   const ref = Array.isArray(rec.ref)
     ? rec.ref.filter((id) => typeof id === 'string' && safe.test(id)).slice(0, _DELAY_MAX_REFS)
     : [];
@@ -91,7 +91,7 @@ function fmtDelay(d, withSamples) {
 }
 
 function _delayMetric() {
-  return typeof useMetric !== 'undefined' && !!useMetric;
+  return !!useMetric;
 }
 
 function _delayDistLabel(d) {
@@ -144,8 +144,8 @@ function renderDelayControls() {
 }
 
 function _afterDelayChange() {
-  if (typeof renderInputTable === 'function') renderInputTable();
-  if (typeof renderMicList === 'function') renderMicList();
+  renderInputTable();
+  renderMicList();
   _paintSoon();
   _saveSoon();
 }
@@ -168,6 +168,6 @@ function setDelayRate(value) {
   const r = Number(value);
   if (!DELAY_RATES.includes(r)) return;
   DELAY.rate = r;
-  if (typeof renderInputTable === 'function') renderInputTable();
+  renderInputTable();
   _saveSoon();
 }

@@ -3,7 +3,7 @@
 // save; the old value stays and the notification says why.
 
 function _metricOn() {
-  return typeof useMetric !== 'undefined' && !!useMetric;
+  return !!useMetric;
 }
 
 function _fieldVal(id) {
@@ -41,13 +41,13 @@ function _hideMicEditor() {
 
 function _posText(feet) {
   if (feet === undefined || feet === null || feet === '') return '';
-  const v = typeof toDisp === 'function' ? toDisp(num(feet, 0)) : num(feet, 0);
+  const v = toDisp(num(feet, 0));
   return v.toFixed(_metricOn() ? 2 : 1);
 }
 
 function _refreshPosNote(m) {
   try {
-    if (typeof updatePosNote === 'function') updatePosNote(num(m.x, NaN), num(m.z, NaN), 66);
+    updatePosNote(num(m.x, NaN), num(m.z, NaN), 66);
   } catch (e) { /* the note is a courtesy */ }
 }
 
@@ -59,12 +59,12 @@ function _syncEditPosFields(m) {
 }
 
 function _syncHeightHintSafe() {
-  try { if (typeof _syncHeightHint === 'function') _syncHeightHint(); } catch (e) { /* hint only */ }
+  try { _syncHeightHint(); } catch (e) { /* hint only */ }
 }
 
 function _editHeightText(h) {
   if (!h) return '';
-  return typeof formatHeightDisp === 'function' ? formatHeightDisp(h) : String(h);
+  return formatHeightDisp(h);
 }
 
 function _fillStandField(stand) {
@@ -114,14 +114,14 @@ function _fillEditor(m) {
 }
 
 function _markMicListSelection() {
-  if (!(typeof _syncMicListSelection === 'function' && _syncMicListSelection())) {
-    if (typeof renderMicList === 'function') renderMicList();
+  if (!(_syncMicListSelection())) {
+    renderMicList();
   }
 }
 
 function selectMic(id) {
   try {
-    if (typeof _panelIsDocked === 'function' && _panelIsDocked() && typeof _panelDock === 'function') _panelDock(false);
+    if (_panelIsDocked()) _panelDock(false);
   } catch (e) { /* undocking is a courtesy */ }
   selectedId = id;
   editingId = id;
@@ -138,7 +138,7 @@ function selectMic(id) {
     if (f && typeof f.scrollIntoView === 'function') f.scrollIntoView({ block: 'nearest' });
   } catch (e) { /* scrolling is a courtesy */ }
   _paintSoon();
-  if (typeof switchTab === 'function') switchTab('mics');
+  switchTab('mics');
 }
 
 function cancelEdit() {
@@ -151,8 +151,8 @@ function cancelEdit() {
 }
 
 function _readLength(text) {
-  let v = typeof parseHeightInput === 'function' ? parseHeightInput(text) : parseFloat(text);
-  if (_metricOn() && Number.isFinite(v)) v = typeof fromDisp === 'function' ? fromDisp(v) : v / 0.3048;
+  let v = parseHeightInput(text);
+  if (_metricOn() && Number.isFinite(v)) v = fromDisp(v);
   return v;
 }
 
@@ -206,7 +206,7 @@ function saveMic() {
   const zv = _readLength(zText);
   if (Number.isFinite(zv)) {
     const z = _clampNum(zv, _PLACE_Z_MIN, _PLACE_Z_MAX);
-    if (Math.abs(z - zv) > 0.01) notes.push('depth limited to ' + (typeof formatHeightDisp === 'function' ? formatHeightDisp(z) : z));
+    if (Math.abs(z - zv) > 0.01) notes.push('depth limited to ' + (formatHeightDisp(z)));
     m.z = z;
   } else if (zText.trim() !== '') notes.push('depth "' + zText + '" not understood');
 

@@ -6,7 +6,7 @@ let _spClearPending = false;
 let _spClearTimer = null;
 
 function _spEl(id) {
-  return typeof document === 'undefined' ? null : document.getElementById(id);
+  return document.getElementById(id);
 }
 
 function _spNode(tag, className, text) {
@@ -33,7 +33,7 @@ function _spRandomTail() {
 }
 
 function _spRedraw() {
-  if (typeof draw === 'function') draw();
+  draw();
 }
 
 function _spLegend(legend) {
@@ -86,17 +86,15 @@ function _spChairRow(color, label, chairs, studio, stageW) {
 
 function _spPanelRow(panel) {
   const row = _spNode('div', 'sp-row sp-panel-row');
-  let pos = typeof posLabelShort === 'function' ? posLabelShort(Number(panel.x), Number(panel.z)) : '';
+  let pos = posLabelShort(Number(panel.x), Number(panel.z));
   const angle = Math.round(Number(panel.a) || 0);
   if (angle !== 0) pos += ' · ' + angle + '°';
   const label = panel.label == null || panel.label === '' ? 'gobo' : String(panel.label);
   row.append(_spDot(SP_GOBO_COLOR), _spNode('span', 'sp-label', label), _spNode('span', 'sp-pos', pos));
-  if (typeof removePanel === 'function') {
-    row.append(_spDelButton('Remove', () => removePanel(panel), 'Remove gobo'));
-  }
+  row.append(_spDelButton('Remove', () => removePanel(panel), 'Remove gobo'));
   row.addEventListener('click', (e) => {
     e.stopPropagation();
-    if (typeof selectPanel === 'function') selectPanel(panel);
+    selectPanel(panel);
   });
   return row;
 }
@@ -112,16 +110,15 @@ function _spScrollHolders(list) {
 }
 
 function buildStagePlotPanel() {
-  if (typeof autosave === 'function') autosave();
+  autosave();
   const legend = _spEl('spLegend');
   if (!legend) return;
-  _spHideMissingActions();
   _spLegend(legend);
   const groups = _spGroupChairs(INSTRUMENTS, INST_SECTIONS);
   const list = _spEl('spList');
   if (!list) return;
-  const studio = typeof VENUE !== 'undefined' && VENUE === 'studio';
-  const stageW = typeof getStageW === 'function' ? getStageW() : 66;
+  const studio = VENUE === 'studio';
+  const stageW = getStageW();
   const frag = document.createDocumentFragment();
   let listed = 0;
   for (const group of groups) {
@@ -165,7 +162,7 @@ function syncSpListHighlight() {
 function _spClearMicSelection() {
   selectedId = null;
   editingId = null;
-  if (typeof _hideMicEditor === 'function') _hideMicEditor();
+  _hideMicEditor();
 }
 
 function spRowClick(event, idsText) {
@@ -289,9 +286,7 @@ function removeInstrumentFromPlot(id) {
   multiInstIds.delete(id);
   buildStagePlotPanel();
   _spRedraw();
-  if (typeof toast === 'function') {
-    toast('Instrument removed', 'info', 5000, { label: 'Undo', onClick: () => undo() });
-  }
+  toast('Instrument removed', 'info', 5000, { label: 'Undo', onClick: () => undo() });
 }
 
 // The delete-selection code knows the operation by this second name.
@@ -334,15 +329,6 @@ function resetOrchestraLayout() {
   _refillInstruments(_instrumentsOriginal);
   buildStagePlotPanel();
   _spRedraw();
-  if (typeof toast === 'function') toast('Layout reset to default', 'info', 2000);
+  toast('Layout reset to default', 'info', 2000);
 }
 
-// Buttons whose feature lives in a subsystem this page may not carry are
-// hidden rather than left doing nothing.
-function _spHideMissingActions() {
-  const needs = [['spGoboBtn', 'addPanel'], ['spPrintBtn', 'printStagePlot'], ['spPhotoBtn', 'openPhotoModalForLayout']];
-  for (const [id, fn] of needs) {
-    const btn = _spEl(id);
-    if (btn && typeof globalThis[fn] !== 'function') btn.style.display = 'none';
-  }
-}

@@ -29,17 +29,12 @@ function _sampleMicCopies() {
 
 // True when a session was restored at start; the first-run dialog stays closed then.
 let _sessionWasRestored = false;
-// The pending animation frame of a coalesced resize, 0 when none.
-let _resizeRaf = 0;
 // The media query list watching the current pixel ratio.
 let _dprQuery = null;
 let _initAppDone = false;
 
 // Delays of the start-up sequence, measured from _initApp.
 const STARTUP_DELAYS = Object.freeze({
-  install: 400,
-  onboarding: 350,
-  installHintAfterOnboarding: 850,
   resizes: [150, 500],
 });
 
@@ -53,20 +48,6 @@ function _startupStep(fn) {
   }
 }
 
-function _forgetCanvasRect() {
-  if (typeof invalidateCanvasRect === 'function') invalidateCanvasRect();
-}
-
-// Several requests before the next frame give one resize.
-function requestResize() {
-  _forgetCanvasRect();
-  if (_resizeRaf) return;
-  const raf = typeof requestAnimationFrame === 'function' ? requestAnimationFrame : (cb) => setTimeout(cb, 16);
-  _resizeRaf = raf(() => {
-    _resizeRaf = 0;
-    if (typeof resizeCanvas === 'function') _startupStep(resizeCanvas);
-  });
-}
 
 // Follows the window to a display of another pixel ratio (or a page zoom):
 // the query matches only the ratio it was made for, so its change event fires
@@ -88,7 +69,7 @@ function _onDprChange() {
 
 function _isViewLinkAddress() {
   try {
-    return typeof _viewHashFrom === 'function' && !!_viewHashFrom(location.hash);
+    return !!_viewHashFrom(location.hash);
   } catch (err) {
     return false;
   }
@@ -99,7 +80,6 @@ function _isViewLinkAddress() {
 // read-only mode to protect the autosave, so the page starts normally instead.
 function _enterViewOnlyAtStart() {
   if (!_isViewLinkAddress()) return false;
-  if (typeof _viewOnly === 'undefined') return false;
   return _startupStep(() => { _viewOnly = true; });
 }
 
@@ -107,7 +87,6 @@ function _enterViewOnlyAtStart() {
 // hands back (microphones, or seating/panels/name without microphones) is the
 // user's work and stays; the samples only fill an otherwise empty start.
 function _restoreStoredSession() {
-  if (typeof restoreAutosave !== 'function') return false;
   try {
     return restoreAutosave() === true;
   } catch (err) {
@@ -118,55 +97,24 @@ function _restoreStoredSession() {
 function _showSampleSession() {
   mics = _sampleMicCopies();
   _startupStep(() => {
-    if (typeof _micsLoadedSnapshot !== 'undefined') _micsLoadedSnapshot = _sampleMicCopies();
+    _micsLoadedSnapshot = _sampleMicCopies();
   });
   _renderSessionLists(true);
-  if (typeof saveResetSnapshot === 'function') _startupStep(saveResetSnapshot);
-  if (typeof ctx === 'undefined' || ctx) _redraw();
+  _startupStep(saveResetSnapshot);
+  if (ctx) _redraw();
   // The mic list saves on every render; this covers a page without it.
   // Autosave itself does nothing while a shared plot is on screen.
-  if (typeof autosave === 'function') _startupStep(autosave);
+  _startupStep(autosave);
 }
 
 function _renderSessionLists(withStagePlot) {
-  if (typeof renderMicList === 'function') _startupStep(renderMicList);
-  if (typeof renderInputTable === 'function') _startupStep(renderInputTable);
-  if (withStagePlot && typeof buildStagePlotPanel === 'function') _startupStep(buildStagePlotPanel);
+  _startupStep(renderMicList);
+  _startupStep(renderInputTable);
+  if (withStagePlot) _startupStep(buildStagePlotPanel);
 }
 
 function _redraw() {
-  if (typeof draw === 'function') _startupStep(draw);
-}
-
-// "#install": the visitor came to install the app.
-function _routeInstallArrival() {
-  if (location.hash !== '#install') return;
-  if (typeof _arrivedToInstall !== 'undefined') _arrivedToInstall = true;
-  try {
-    history.replaceState(null, '', location.pathname + location.search);
-  } catch (err) { /* the address keeps its fragment */ }
-  setTimeout(() => _startupStep(() => {
-    const platform = typeof _installPlatform === 'function' ? _installPlatform() : '';
-    if (platform === 'ios' || platform === 'ipad') {
-      if (typeof showInstallCoach === 'function') showInstallCoach();
-      return;
-    }
-    if (platform === 'chromium' && typeof _installWanted !== 'undefined') _installWanted = true;
-    if (typeof openInstallPanel === 'function') openInstallPanel();
-  }), STARTUP_DELAYS.install);
-}
-
-function _scheduleFirstRunDialogs() {
-  setTimeout(() => {
-    let opened = false;
-    _startupStep(() => {
-      if (typeof showOnboarding === 'function') opened = showOnboarding(false) === true;
-    });
-    if (opened) return;
-    setTimeout(() => _startupStep(() => {
-      if (typeof _maybeInstallHint === 'function') _maybeInstallHint(false);
-    }), STARTUP_DELAYS.installHintAfterOnboarding);
-  }, STARTUP_DELAYS.onboarding);
+  _startupStep(draw);
 }
 
 // The stage's labels use the web fonts: paint again once they are in.
@@ -179,14 +127,13 @@ function _redrawWhenFontsArrive() {
 
 function _observeCanvasSize() {
   const canvasEl = document.getElementById('stage3d');
-  if (!canvasEl || typeof ResizeObserver !== 'function') return;
+  if (!canvasEl) return;
   const observer = new ResizeObserver(() => requestResize());
   observer.observe(canvasEl);
   if (canvasEl.parentElement) observer.observe(canvasEl.parentElement);
 }
 
 function _resizeNowAndLater() {
-  if (typeof resizeCanvas !== 'function') return;
   _startupStep(resizeCanvas);
   for (const ms of STARTUP_DELAYS.resizes) setTimeout(() => _startupStep(resizeCanvas), ms);
 }
@@ -196,17 +143,10 @@ function _initApp() {
   if (_initAppDone) return;
   _initAppDone = true;
   _startupStep(_removeNoScriptNotice);
-  _startupStep(() => { if (typeof _addSiteLinks === 'function') _addSiteLinks(); });
-  _startupStep(() => { if (typeof _nativeLinks === 'function') _nativeLinks(); });
-  _startupStep(() => { if (typeof _handleAppHash === 'function') _handleAppHash(location.hash, true); });
-  _startupStep(() => { if (typeof _installShareListeners === 'function') _installShareListeners(); });
-  _startupStep(_routeInstallArrival);
-  _startupStep(_scheduleFirstRunDialogs);
-  _startupStep(() => { if (typeof _registerServiceWorker === 'function') _registerServiceWorker(); });
-  _startupStep(() => {
-    if (typeof setCoordDisplay === 'function' && typeof idleCoordHTML === 'function') setCoordDisplay(idleCoordHTML());
-  });
-  _startupStep(() => { if (typeof _syncAiModeUI === 'function') _syncAiModeUI(); });
+  _startupStep(() => { _nativeLinks(); });
+  _startupStep(() => { _handleAppHash(location.hash, true); });
+  _startupStep(() => { _installShareListeners(); });
+  _startupStep(() => setCoordDisplay(idleCoordHTML()));
   _startupStep(_redrawWhenFontsArrive);
   _startupStep(_observeCanvasSize);
   _resizeNowAndLater();
@@ -229,15 +169,15 @@ function _startDocument() {
     const notice = document.getElementById('noJsFallback');
     if (notice) notice.hidden = true;
   });
-  _whenParsed(() => { if (typeof applyMetricUI === 'function') _startupStep(applyMetricUI); });
+  _whenParsed(() => { _startupStep(applyMetricUI); });
 
-  if (typeof installErrorTrap === 'function') _startupStep(installErrorTrap);
+  _startupStep(installErrorTrap);
   window.addEventListener('resize', requestResize);
-  document.addEventListener('scroll', _forgetCanvasRect, { capture: true, passive: true });
+  document.addEventListener('scroll', invalidateCanvasRect, { capture: true, passive: true });
   _watchDpr();
   // The canvas, its drawing context and the stage's mouse gestures, so the
   // restored or sample session can be drawn as soon as it is on stage.
-  if (typeof initStageView === 'function') _startupStep(initStageView);
+  _startupStep(initStageView);
 
   _whenParsed(_initApp);
   _renderSessionLists(false);
@@ -246,12 +186,12 @@ function _startDocument() {
   _sessionWasRestored = viewOnly ? false : _restoreStoredSession();
   if (!_sessionWasRestored) _showSampleSession();
 
-  _startupStep(() => { if (typeof _initStageTouch === 'function') _initStageTouch(); });
-  _startupStep(() => { if (typeof _initKeyboard === 'function') _initKeyboard(); });
+  _startupStep(() => { _initStageTouch(); });
+  _startupStep(() => { _initKeyboard(); });
   _startupStep(_initPanelDock);
   _startupStep(_setUpSmallScreen);
   _startupStep(_initChrome);
 }
 
-if (typeof document !== 'undefined' && typeof window !== 'undefined') _startDocument();
+if (typeof document !== 'undefined') _startDocument();
 

@@ -10,64 +10,50 @@ const _PR_HEX_RE = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i;
 const _PR_CSS_COLOR_RE = /^(?:[a-z]{3,20}|(?:rgb|hsl)a?\([0-9.,%\s]{1,60}\))$/i;
 
 function _prEsc(v) {
-  if (typeof escHtml === 'function') return escHtml(v);
-  return String(v == null ? '' : v).replace(/&/g, '&amp;').replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+  return escHtml(v);
 }
 
 function _prNum(v, fallback = 0) {
-  if (typeof num === 'function') return num(v, fallback);
-  if (v === undefined || (typeof v === 'object' && v !== null && !Array.isArray(v))) return fallback;
-  const n = Number(v);
-  return Number.isFinite(n) ? n : fallback;
+  return num(v, fallback);
 }
 
 function _prFlown(stand) {
-  if (typeof isFlownStand === 'function') return !!isFlownStand(stand);
-  return stand != null && _PR_FLOWN_RE.test(String(stand));
+  return !!isFlownStand(stand);
 }
 
-function _prStageW() { return typeof STAGE_W === 'number' ? STAGE_W : (typeof getStageW === 'function' ? getStageW() : 66); }
-function _prStageD() { return typeof STAGE_D === 'number' ? STAGE_D : (typeof getStageD === 'function' ? getStageD() : 46); }
-function _prMetric() { return typeof useMetric !== 'undefined' && !!useMetric; }
-function _prStudio() { return typeof VENUE !== 'undefined' && VENUE === 'studio'; }
-function _prMics() { return typeof mics !== 'undefined' && Array.isArray(mics) ? mics : []; }
-function _prChairs() { return typeof INSTRUMENTS !== 'undefined' && Array.isArray(INSTRUMENTS) ? INSTRUMENTS : []; }
-function _prPanels() { return typeof PANELS !== 'undefined' && Array.isArray(PANELS) ? PANELS : []; }
+function _prStageW() { return typeof STAGE_W === 'number' ? STAGE_W : (getStageW()); }
+function _prStageD() { return typeof STAGE_D === 'number' ? STAGE_D : (getStageD()); }
+function _prMetric() { return !!useMetric; }
+function _prStudio() { return VENUE === 'studio'; }
+function _prMics() { return Array.isArray(mics) ? mics : []; }
+function _prChairs() { return Array.isArray(INSTRUMENTS) ? INSTRUMENTS : []; }
+function _prPanels() { return Array.isArray(PANELS) ? PANELS : []; }
 
 function _prToast(msg, kind, ms) {
-  if (typeof toast === 'function') toast(msg, kind, ms);
+  toast(msg, kind, ms);
 }
 
 function _prStoreGet(key) {
   try {
-    if (typeof _store !== 'undefined' && _store) return _store.get(key);
-    return typeof localStorage !== 'undefined' ? localStorage.getItem(key) : null;
+    if (_store) return _store.get(key);
+    return localStorage.getItem(key);
   } catch (e) { return null; }
 }
 
 // Raises when the storage refuses, like the store itself: callers report it.
 function _prStoreSet(key, value) {
-  if (typeof _store !== 'undefined' && _store) return _store.set(key, value);
+  if (_store) return _store.set(key, value);
   if (typeof localStorage !== 'undefined') localStorage.setItem(key, value);
 }
 
 // Length for lists: feet'inches" or metres, as the rest of the document shows it.
 function _prFtIn(ft) {
-  if (typeof ftIn === 'function') return ftIn(ft);
-  if (ft == null || ft === '' || !Number.isFinite(Number(ft))) return '—';
-  const v = Number(ft);
-  if (_prMetric()) return (v * 0.3048).toFixed(2) + 'm';
-  const a = Math.abs(v);
-  let n = Math.floor(a);
-  let i = Math.round(12 * (a - n));
-  if (i === 12) { n += 1; i = 0; }
-  return (v < 0 ? '-' : '') + n + "'" + i + '"';
+  return ftIn(ft);
 }
 
 // The session title as typed in the header, or the placeholder wording.
 function _prSessionTitle() {
-  const el = typeof document !== 'undefined' ? document.getElementById('sessionName') : null;
+  const el = document.getElementById('sessionName');
   const v = el && typeof el.value === 'string' ? el.value : '';
   return v.trim() ? v : 'Untitled Session';
 }
@@ -78,7 +64,7 @@ function _prLongDate(d = new Date()) {
 
 // Section colour of a chair: by own key only, a missing section counts as strings.
 function _prSectionColor(chair) {
-  const table = typeof INST_SECTIONS !== 'undefined' && INST_SECTIONS ? INST_SECTIONS : null;
+  const table = INST_SECTIONS ? INST_SECTIONS : null;
   const key = chair && chair.section;
   const own = (k) => table && typeof k === 'string' && Object.prototype.hasOwnProperty.call(table, k) && table[k];
   const info = own(key) || own('strings');
@@ -111,27 +97,15 @@ function _prMicColor(m) {
 }
 
 function _prChairFacing(c) {
-  if (typeof _chairFacing === 'function') return _chairFacing(c);
-  if (c && typeof c.facing === 'number' && Number.isFinite(c.facing)) return c.facing * Math.PI / 180;
-  if (_prStudio()) return 0;
-  if (c && ['strings', 'woodwind', 'brass'].includes(c.section)) return Math.atan2(_prNum(c.x), _prNum(c.z) - 2.5);
-  return 0;
+  return _chairFacing(c);
 }
 
 function _prChairCorners(c, hw, hd) {
-  if (typeof _chairCorners === 'function') return _chairCorners(c, hw, hd);
-  const t = _prChairFacing(c);
-  const co = Math.cos(t); const s = Math.sin(t);
-  const x = _prNum(c.x); const z = _prNum(c.z);
-  return [[-hw, hd], [hw, hd], [hw, -hd], [-hw, -hd]].map(([u, v]) => [x + u * co + v * s, z - u * s + v * co]);
+  return _chairCorners(c, hw, hd);
 }
 
 function _prPanelCorners(p) {
-  if (typeof _panelCorners === 'function') return _panelCorners(p);
-  const a = _prNum(p.a) * Math.PI / 180;
-  const w = _prNum(p.w, 4) / 2; const d = _prNum(p.d, 0.5) / 2;
-  const x = _prNum(p.x); const z = _prNum(p.z);
-  return [[-w, d], [w, d], [w, -d], [-w, -d]].map(([u, v]) => [x + u * Math.cos(a) + v * Math.sin(a), z - u * Math.sin(a) + v * Math.cos(a)]);
+  return _panelCorners(p);
 }
 
 // A riser counts only with a positive height.

@@ -2,26 +2,12 @@
 // and as plain text, and a PNG of the current stage view with a title band.
 
 function _prFmtDelay(d, withSamples) {
-  if (typeof fmtDelay === 'function') return fmtDelay(d, withSamples);
-  if (!d) return '—';
-  return (d.ms < 10 ? d.ms.toFixed(2) : d.ms.toFixed(1)) + ' ms' + (withSamples ? ' · ' + d.samples : '');
+  return fmtDelay(d, withSamples);
 }
 
 // Position wording of the text export, in display units and room words.
 function _prPosLabel(x, z) {
-  if (typeof posLabel === 'function') return posLabel(x, z);
-  const metric = _prMetric();
-  const suf = metric ? 'm' : "'";
-  const fmt = (ft) => {
-    const v = metric ? ft * 0.3048 : ft;
-    return metric ? v.toFixed(2).replace(/\.00$/, '') : v.toFixed(1).replace(/\.0$/, '');
-  };
-  const parts = [];
-  parts.push(x === 0 || Math.abs(x) < 0.05 ? 'Centreline' : fmt(Math.abs(x)) + suf + ' ' + (x > 0 ? 'right of centre' : 'left of centre'));
-  if (z != null && Number.isFinite(z)) {
-    parts.push(fmt(Math.abs(z)) + suf + (z >= 0 ? ' upstage' : _prStudio() ? ' in front of the line' : ' into audience'));
-  }
-  return parts.join('  ·  ');
+  return posLabel(x, z);
 }
 
 function _exportDelayOpts() {
@@ -32,15 +18,7 @@ function _exportDelayOpts() {
 // Saves through the document's one way out; a bare browser download when that
 // is not there.
 function _prDownload(blob, name, message) {
-  if (typeof _downloadBlob === 'function') return _downloadBlob(blob, name, message);
-  const url = URL.createObjectURL(blob);
-  const a = document.createElement('a');
-  a.href = url; a.download = name; a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  setTimeout(() => { a.remove(); URL.revokeObjectURL(url); }, 1000);
-  if (message) _prToast(message, 'ok', 4000);
-  return Promise.resolve('downloaded');
+  return _downloadBlob(blob, name, message);
 }
 
 function exportCSV() {

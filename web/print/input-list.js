@@ -2,15 +2,15 @@
 
 // Delay neighbours are optional: without them the session has no reference.
 function _prDelayRef() {
-  try { return typeof _delayRefPoint === 'function' ? _delayRefPoint() : null; } catch (e) { return null; }
+  try { return _delayRefPoint(); } catch (e) { return null; }
 }
 
 function _prMicDelay(m) {
-  try { return typeof micDelay === 'function' ? micDelay(m) : null; } catch (e) { return null; }
+  try { return micDelay(m); } catch (e) { return null; }
 }
 
 function _prDelayRate() {
-  return typeof DELAY !== 'undefined' && DELAY && Number.isFinite(Number(DELAY.rate)) ? Number(DELAY.rate) : 48000;
+  return DELAY && Number.isFinite(Number(DELAY.rate)) ? Number(DELAY.rate) : 48000;
 }
 
 // Whole feet and inches, always imperial; 12 rounded inches carry.
@@ -85,7 +85,7 @@ function _inputListDocument(title, date) {
   let delayNote = '';
   if (ref) {
     const names = (ref.names || []).map((n) => _prEsc(n)).join(' + ');
-    const temp = typeof _delayTempLabel === 'function' ? _delayTempLabel() : '';
+    const temp = _delayTempLabel();
     delayNote = ` &nbsp;·&nbsp; Delay = ms to add (· samples at ${_prDelayRate() / 1000} kHz) to line the channel up with ${names}, from capsule distance at ${_prEsc(temp)}`;
   }
   const n = sorted.length;

@@ -94,8 +94,7 @@ function openPrintWindow(html) {
 // Base of the view link: the share base of the page when it has one, else the
 // public web application.
 function _printShareBase() {
-  if (typeof _shareBase === 'function') return _shareBase();
-  return 'https://' + _printPublicAppHost();
+  return _shareBase();
 }
 
 async function _printInBrowser() {
@@ -110,9 +109,9 @@ async function _printInBrowser() {
     const packed = await _packSession({
       session: nameEl ? nameEl.value : '',
       mics: list,
-      venue: typeof VENUE !== 'undefined' ? VENUE : 'hall',
+      venue: VENUE,
       panels: _prPanels(),
-      delay: typeof DELAY !== 'undefined' ? DELAY : undefined,
+      delay: DELAY,
       instruments: _prChairs(),
       _v: 4,
     });
@@ -122,5 +121,5 @@ async function _printInBrowser() {
     return;
   }
   _prToast('Printing opens in your browser: use its Share ▸ Print (or Save as PDF).', 'info', 7000);
-  if (typeof openExternal === 'function') openExternal(link);
+  openExternal(link);
 }

@@ -85,8 +85,8 @@ function preflightShow() {
   _preflightAction = null;
   const id = _preflightFirst;
   if (id == null || !_prMics().some((m) => m && m.id === id)) return;
-  if (typeof selectMic === 'function') selectMic(id);
-  if (typeof draw === 'function') draw();
+  selectMic(id);
+  draw();
   setTimeout(() => {
     const f = document.getElementById('f_ch');
     if (f) { f.focus(); if (typeof f.select === 'function') f.select(); }

@@ -11,19 +11,11 @@ const _RESTORE_LIMITS = Object.freeze({ mics: Infinity, instruments: Infinity, p
 
 const _UNTITLED_SESSION = 'Untitled Session';
 
-function _requireSanitizers() {
-  if (typeof _sanitizeMic !== 'function' || typeof _sanitizeInst !== 'function'
-    || typeof _sanitizePanel !== 'function') {
-    throw new Error('session reader unavailable');
-  }
-}
-
 // opts.limits: caps; opts.dropSeating: keep the current seating whatever the
 // record holds; opts.restore: the start-up rules (a missing name leaves the
 // field alone).
 function _prepareSession(doc, opts = {}) {
   if (!_isPlainObject(doc)) throw new Error('no session found');
-  _requireSanitizers();
   const limits = opts.limits || _APPLY_LIMITS;
   const objects = (list, cap) => {
     const out = [];
@@ -49,9 +41,9 @@ function _prepareSession(doc, opts = {}) {
   prepared.panels = Array.isArray(doc.panels)
     ? doc.panels.map((p) => _sanitizePanel(p)).filter((p) => p).slice(0, limits.panels)
     : [];
-  prepared.delay = typeof _sanitizeDelay === 'function' ? _sanitizeDelay(doc.delay) : null;
+  prepared.delay = _sanitizeDelay(doc.delay);
   prepared.camera = null;
-  if (doc.camera !== undefined && typeof _sanitizeCamera === 'function') {
+  if (doc.camera !== undefined) {
     prepared.camera = { angles: _sanitizeCamera(doc.camera), saved: doc.camera };
   }
   return prepared;
@@ -66,22 +58,22 @@ function _sessionTry(fn) {
 
 
 function _setSlider(id, value) {
-  const el = typeof document !== 'undefined' ? document.getElementById(id) : null;
+  const el = document.getElementById(id);
   if (el) el.value = String(value);
 }
 
 function _applyCamera(cam) {
-  if (!cam || typeof azimuth === 'undefined') return;
+  if (!cam) return;
   _sessionTry(() => {
     azimuth = cam.angles.azimuth;
     elevation = cam.angles.elevation;
     zoom = cam.angles.zoom;
-    if (typeof _cameraUserSet !== 'undefined') _cameraUserSet = true;
-    if (typeof _restoredCamFrom === 'function') _restoredCamFrom(cam.saved);
-    const sized = typeof _viewInitialized !== 'undefined' && _viewInitialized
-      && typeof _vh === 'function' && _vh() > 100;
-    if (sized && typeof _cameraFitsHere === 'function' && !_cameraFitsHere()
-      && typeof _refitKeepingAngles === 'function') {
+    _cameraUserSet = true;
+    _restoredCamFrom(cam.saved);
+    const sized = _viewInitialized
+      && _vh() > 100;
+    if (sized && !_cameraFitsHere()
+     ) {
       _refitKeepingAngles();
     }
     _setSlider('azimuth', azimuth);
@@ -91,13 +83,13 @@ function _applyCamera(cam) {
 }
 
 function _clearSelectionForLoad() {
-  _sessionTry(() => { if (typeof selectedId !== 'undefined') selectedId = null; });
-  _sessionTry(() => { if (typeof selectedInstId !== 'undefined') selectedInstId = null; });
-  _sessionTry(() => { if (typeof editingId !== 'undefined') editingId = null; });
-  if (typeof clearMultiSelect === 'function') _sessionTry(clearMultiSelect);
-  if (typeof hideSelectionBar === 'function') _sessionTry(hideSelectionBar);
+  _sessionTry(() => { selectedId = null; });
+  _sessionTry(() => { selectedInstId = null; });
+  _sessionTry(() => { editingId = null; });
+  _sessionTry(clearMultiSelect);
+  _sessionTry(hideSelectionBar);
   _sessionTry(() => {
-    const form = typeof document !== 'undefined' ? document.getElementById('editForm') : null;
+    const form = document.getElementById('editForm');
     if (form) form.style.display = 'none';
   });
 }
@@ -106,33 +98,33 @@ function _clearSelectionForLoad() {
 // are refreshed, so the data is either all old or all new.
 function _commitSession(p, opts = {}) {
   mics = p.mics;
-  if (p.instruments && typeof INSTRUMENTS !== 'undefined') {
+  if (p.instruments) {
     INSTRUMENTS.length = 0;
     for (const c of p.instruments) INSTRUMENTS.push(c);
   }
   PANELS = p.panels;
   VENUE = p.venue;
-  if (p.delay && typeof DELAY !== 'undefined' && DELAY && typeof DELAY === 'object') Object.assign(DELAY, p.delay);
+  if (p.delay && DELAY && typeof DELAY === 'object') Object.assign(DELAY, p.delay);
   const nameField = _sessionNameField();
   if (nameField && p.name !== null) nameField.value = p.name;
 
   _sessionTry(() => {
-    if (typeof _micsLoadedSnapshot !== 'undefined') _micsLoadedSnapshot = p.mics.map((m) => ({ ...m }));
+    _micsLoadedSnapshot = p.mics.map((m) => ({ ...m }));
   });
   _sessionTry(() => {
-    const select = typeof document !== 'undefined' ? document.getElementById('settingsVenue') : null;
+    const select = document.getElementById('settingsVenue');
     if (select) select.value = p.venue;
   });
   if (p.instruments || opts.restore) {
-    if (typeof saveResetSnapshot === 'function') _sessionTry(saveResetSnapshot);
-    if (typeof buildStagePlotPanel === 'function') _sessionTry(buildStagePlotPanel);
+    _sessionTry(saveResetSnapshot);
+    _sessionTry(buildStagePlotPanel);
   }
-  if (typeof applyMetricUI === 'function') _sessionTry(applyMetricUI);
+  _sessionTry(applyMetricUI);
   _applyCamera(p.camera);
   if (!opts.restore) _clearSelectionForLoad();
-  if (typeof renderMicList === 'function') _sessionTry(renderMicList);
-  if (typeof renderInputTable === 'function') _sessionTry(renderInputTable);
-  if (typeof draw === 'function') _sessionTry(draw);
+  _sessionTry(renderMicList);
+  _sessionTry(renderInputTable);
+  _sessionTry(draw);
   if (!opts.restore) _sessionTry(autosave);
 }
 

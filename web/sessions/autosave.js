@@ -61,7 +61,7 @@ function _autosaveNow() {
     _autosaveTimer = null;
   }
   try { _historyMaybeSnapshot(); } catch (e) { /* the write below matters more */ }
-  if (typeof _askPersist === 'function') { try { _askPersist(); } catch (e) { /* optional */ } }
+  { try { _askPersist(); } catch (e) { /* optional */ } }
   let texts;
   try {
     texts = _autosaveTexts(_liveSession(), Date.now());

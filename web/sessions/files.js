@@ -5,7 +5,7 @@
 const _MSG_BACKUP_SAVED = 'Data backup saved (.json) — restore it anytime with ⬆ Load';
 const _MSG_APP_SAVED = 'Saved as HTML — open that file to restore this session';
 const _MSG_LOAD_FAILED_HOST = 'Could not load that file: no Orvane session in it — your current plot is unchanged.';
-const _LOAD_ACCEPT = '.json,.html,.csv,.tsv,application/json,text/html,text/csv';
+const _LOAD_ACCEPT = '.json,.html,application/json,text/html';
 
 function _backupFileName(name) {
   return (name || 'Untitled Session').replace(/\s+/g, '_') + '_orvane.json';
@@ -16,8 +16,8 @@ function _appFileName(name) {
 }
 
 function _isMobileShareTarget() {
-  if (typeof navigator === 'undefined' || typeof navigator.share !== 'function') return false;
-  const ios = typeof _isIOS === 'function' ? !!_isIOS() : /iPad|iPhone|iPod/.test(navigator.userAgent || '');
+  if (typeof navigator.share !== 'function') return false;
+  const ios = /iPad|iPhone|iPod/.test(navigator.userAgent || '');
   return ios || /Android/i.test(navigator.userAgent || '');
 }
 
@@ -46,7 +46,7 @@ function _saveFailed(err) {
 // success message.
 async function _downloadBlob(blob, name, okMessage) {
   const ok = () => { if (okMessage) _sessionToast(okMessage, 'ok', 4000); };
-  const host = typeof _native === 'function' ? _native() : null;
+  const host = _native();
   if (host && typeof host.saveFile === 'function') {
     // Inside the host a browser download is not a dependable fallback, so a
     // failed write is reported as what it is.
@@ -63,7 +63,7 @@ async function _downloadBlob(blob, name, okMessage) {
     if (result === 'saved') { ok(); return 'saved'; }
     return _saveFailed(new Error('the file was not written'));
   }
-  if (_isMobileShareTarget() && typeof File === 'function' && typeof navigator.canShare === 'function') {
+  if (_isMobileShareTarget() && typeof navigator.canShare === 'function') {
     try {
       const file = new File([blob], name, { type: blob.type || 'application/octet-stream' });
       if (navigator.canShare({ files: [file] })) {
@@ -150,11 +150,6 @@ function _chooseFileInBrowser() {
   input.addEventListener('change', () => {
     const file = input.files && input.files[0];
     if (!file) { input.remove(); return; }
-    if (typeof _isTableFile === 'function' && _isTableFile(file)) {
-      input.remove();
-      if (typeof importTableFile === 'function') importTableFile(file);
-      return;
-    }
     const reader = new FileReader();
     reader.onload = () => {
       input.remove();
@@ -172,7 +167,7 @@ function _chooseFileInBrowser() {
 }
 
 async function loadSession() {
-  const host = typeof _native === 'function' ? _native() : null;
+  const host = _native();
   if (host && typeof host.openFile === 'function') {
     let result;
     try {

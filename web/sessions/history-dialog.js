@@ -76,7 +76,7 @@ function restoreHistory(index) {
   _commitSession(version.prepared);
   _autosaveNow();
   closeHistory();
-  if (typeof closeSettings === 'function') { try { closeSettings(); } catch (e) { /* already closed */ } }
+  { try { closeSettings(); } catch (e) { /* already closed */ } }
   const name = typeof version.record.session === 'string' && version.record.session ? version.record.session : 'the session';
   _sessionToast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + version.prepared.mics.length + ' mics', 'ok', 9000, {
     label: 'Undo',

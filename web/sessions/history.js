@@ -90,7 +90,7 @@ function _historyMaybeSnapshot() {
 
 // Ends view-only mode before the user's own work replaces a shared plot.
 function _leaveSharedView() {
-  if (!_isViewOnlyNow() || typeof _leaveView !== 'function') return;
+  if (!_isViewOnlyNow()) return;
   try { _leaveView(); } catch (e) { /* the replace goes ahead */ }
 }
 

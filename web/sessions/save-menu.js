@@ -3,12 +3,10 @@
 const _SAVE_MENU_WIDTH = 290;
 let _saveMenuOutsideInstalled = false;
 
-// Every item closes the menu first; an action of a subsystem that is not part
-// of this page does nothing.
-function _saveMenuRun(name, arg) {
+// Every item closes the menu first.
+function _saveMenuRun(action, arg) {
   hideSaveMenu();
-  const fn = globalThis[name];
-  if (typeof fn === 'function') fn(arg);
+  action(arg);
 }
 
 function _saveMenuOpen() {
@@ -39,7 +37,7 @@ function toggleSaveMenu(event) {
   menu.hidden = false;
   menu.style.display = '';
   if (btn) btn.setAttribute('aria-expanded', 'true');
-  if (typeof _warmShare === 'function') { try { _warmShare(); } catch (e) { /* only a warm-up */ } }
+  { try { _warmShare(); } catch (e) { /* only a warm-up */ } }
   const r = btn ? btn.getBoundingClientRect() : { bottom: 40, left: 10 };
   const width = Math.min(_SAVE_MENU_WIDTH, window.innerWidth - 20);
   menu.style.width = width + 'px';

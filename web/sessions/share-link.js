@@ -32,7 +32,7 @@ function _shareBaseFor(loc, inHost, publicApp) {
 
 function _shareBase() {
   let inHost = false;
-  try { inHost = typeof _native === 'function' && !!_native(); } catch (e) { inHost = false; }
+  try { inHost = !!_native(); } catch (e) { inHost = false; }
   let loc = null;
   try { loc = window.location; } catch (e) { loc = null; }
   return _shareBaseFor(loc, inHost, _sharePublicApp());
@@ -75,20 +75,17 @@ async function _copyText(text) {
 // when the Save menu opens makes the real link come at once.
 function _warmShare() {
   if (_shareWarm) return;
-  if (typeof CompressionStream !== 'function' || typeof _packSession !== 'function') return;
   _shareWarm = true;
   try { Promise.resolve(_packSession({ w: 1 })).catch(() => {}); } catch (e) { /* only a warm-up */ }
 }
 
 function _shareToast(message, kind, ms, action) {
-  if (typeof toast !== 'function') return;
   try { toast(message, kind, ms, action); } catch (e) { /* never breaks sharing */ }
 }
 
 function _shareSheetWanted() {
   try {
     if (typeof navigator.share !== 'function') return false;
-    if (typeof _isAutomation === 'function' && _isAutomation()) return false;
     if (navigator.webdriver) return false;
     return typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches;
   } catch (e) {

@@ -1,10 +1,10 @@
-// Address fragments that open something: a shared plot, a shared hall, the
-// AI import or the templates. Routed at start, on every fragment change and
-// on every launch of the installed web application.
+// Address fragments that open something: a shared plot, or a dialog named by
+// its fragment. Routed at start, on every fragment change and on every launch
+// of the installed web application.
 
-const _ROUTE_DELAY_HALL = 400;
 const _ROUTE_DELAY_DIALOG = 300;
-const _ROUTE_DIALOGS = Object.freeze({ '#ai': 'openPhotoModal', '#templates': 'openTemplatesModal' });
+// Fragment -> the function that opens its dialog.
+const _ROUTE_DIALOGS = new Map();
 
 let _arrivedViaLink = false;
 let _shareListenersInstalled = false;
@@ -17,26 +17,16 @@ function _routeLater(atStart, ms, fn) {
 
 function _handleAppHash(fragment, atStart) {
   const text = String(fragment == null ? '' : fragment);
-  const view = typeof _viewHashFrom === 'function' ? _viewHashFrom(text) : '';
+  const view = _viewHashFrom(text);
   if (view) {
     _openSharedView(view);
     return true;
   }
-  const hall = typeof _hallHashFrom === 'function' ? _hallHashFrom(text) : '';
-  if (hall) {
-    _routeLater(atStart, _ROUTE_DELAY_HALL, () => {
-      if (typeof _openSharedHall === 'function') _openSharedHall(hall);
-    });
-    return true;
-  }
-  if (Object.prototype.hasOwnProperty.call(_ROUTE_DIALOGS, text)) {
+  const open = _ROUTE_DIALOGS.get(text);
+  if (open) {
     _arrivedViaLink = true;
     _dropAddressFragment();
-    const opener = _ROUTE_DIALOGS[text];
-    _routeLater(atStart, _ROUTE_DELAY_DIALOG, () => {
-      const open = globalThis[opener];
-      if (typeof open === 'function') Promise.resolve(open()).catch(() => {});
-    });
+    _routeLater(atStart, _ROUTE_DELAY_DIALOG, () => Promise.resolve(open()).catch(() => {}));
     return true;
   }
   return false;

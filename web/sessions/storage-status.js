@@ -11,7 +11,7 @@ let _persistAsked = false;
 // manage (and may clear) the page's storage.
 function _isWebPage() {
   try {
-    if (typeof _native === 'function' && _native()) return false;
+    if (_native()) return false;
     return /^https?:$/.test(location.protocol);
   } catch (e) {
     return false;
@@ -29,7 +29,6 @@ function _storageManager() {
 
 function _runsStandalone() {
   try {
-    if (typeof _isStandalone === 'function') return !!_isStandalone();
     return typeof matchMedia === 'function' && matchMedia('(display-mode: standalone)').matches;
   } catch (e) {
     return false;
@@ -68,7 +67,7 @@ function _syncStorageStatus() {
   const line = document.getElementById('storageStatus');
   if (!line) return;
   let versions = 0;
-  try { versions = typeof _historyList === 'function' ? _historyList().length : 0; } catch (e) { versions = 0; }
+  try { versions = _historyList().length; } catch (e) { versions = 0; }
   const base = _storageStatusText(versions);
   line.textContent = base;
   const sm = _isWebPage() ? _storageManager() : null;
@@ -84,20 +83,10 @@ function _isOffline() {
   try { return navigator.onLine === false; } catch (e) { return false; }
 }
 
-function _syncOfflineNote() {
-  const note = document.getElementById('aiOfflineNote');
-  if (!note) return;
-  let demo = false;
-  try { demo = typeof _aiMode === 'function' ? _aiMode() === 'demo' : (typeof _aiMode === 'string' && _aiMode === 'demo'); } catch (e) { demo = false; }
-  note.hidden = !(_isOffline() && !demo);
-}
-
 function _onWentOffline() {
-  _syncOfflineNote();
   _sessionToast(_NET_MSG_OFFLINE, 'info', 6000);
 }
 
 function _onCameOnline() {
-  _syncOfflineNote();
   _sessionToast('Back online', 'ok', 2500);
 }

@@ -47,7 +47,7 @@ async function _openSharedView(linkText) {
   if (!_viewOnly) {
     // The stored record must hold the user's latest change before the shared
     // plot replaces what is on screen.
-    _viewTry(() => { if (typeof _flushAutosave === 'function') _flushAutosave(); });
+    _viewTry(() => { _flushAutosave(); });
   }
   _viewOnly = true;
   let rec;
@@ -57,17 +57,17 @@ async function _openSharedView(linkText) {
       throw new Error('not a session');
     }
     delete rec.camera;
-    if (typeof _cameraUserSet !== 'undefined') _cameraUserSet = false;
+    _cameraUserSet = false;
     const prepared = applySessionData(rec);
     const count = prepared && Array.isArray(prepared.mics) ? prepared.mics.length : rec.mics.length;
     const name = prepared && typeof prepared.name === 'string' ? prepared.name : rec.session;
-    _viewTry(() => { if (typeof _applyDefaultView === 'function') _applyDefaultView(); });
-    _viewTry(() => { if (typeof draw === 'function') draw(); });
+    _viewTry(() => { _applyDefaultView(); });
+    _viewTry(() => { draw(); });
     _showViewBanner(_viewBannerText(name, count));
     return true;
   } catch (err) {
     _leaveView();
-    _viewTry(() => { if (typeof restoreAutosave === 'function') restoreAutosave(); });
+    _viewTry(() => { restoreAutosave(); });
     if (err && err.unsupported) _sessionToast(_VIEW_MSG_OLD_BROWSER, 'err', 9000);
     else _sessionToast(_VIEW_MSG_DAMAGED, 'err', 8000);
     return false;

@@ -63,3 +63,16 @@ function resizeCanvas() {
     draw();
   }
 }
+
+// The pending animation frame of a coalesced resize, 0 when none.
+let _resizeRaf = 0;
+
+// Several requests before the next frame give one resize.
+function requestResize() {
+  invalidateCanvasRect();
+  if (_resizeRaf) return;
+  _resizeRaf = requestAnimationFrame(() => {
+    _resizeRaf = 0;
+    try { resizeCanvas(); } catch (err) { /* the next request tries again */ }
+  });
+}

@@ -6,7 +6,7 @@ function _stageMicCopies(list) {
 }
 
 function updateCamera() {
-  if (typeof autosave === 'function') autosave();
+  autosave();
   _cameraUserSet = true;
   const read = (id, fallback) => {
     const el = _stageEl(id);
@@ -62,8 +62,8 @@ function setTool(tool) {
     if (b) b.classList.toggle('tool-active', t === tool);
   }
   if (leavingMulti) {
-    if (typeof clearMultiSelect === 'function') clearMultiSelect();
-    if (typeof hideSelectionBar === 'function') hideSelectionBar();
+    clearMultiSelect();
+    hideSelectionBar();
     draw();
   }
   if (canvas) canvas.style.cursor = _TOOL_CURSORS[tool];
@@ -78,29 +78,27 @@ function resetCamera() {
   const instBefore = _copyInstruments(INSTRUMENTS);
   const useSnapshot = VENUE === 'studio' && _instrumentsSnapshot.length > 0;
   _refillInstruments(useSnapshot ? _instrumentsSnapshot : _instrumentsOriginal);
-  const loaded = typeof _micsLoadedSnapshot !== 'undefined' ? _micsLoadedSnapshot : null;
+  const loaded = _micsLoadedSnapshot;
   if (Array.isArray(loaded) && loaded.length > 0) mics = _stageMicCopies(loaded);
-  if (typeof pushUndo === 'function') {
-    pushUndo({
-      type: 'view-reset',
-      micsBefore, micsAfter: _stageMicCopies(mics),
-      instBefore, instAfter: _copyInstruments(INSTRUMENTS),
-    });
-  }
+  pushUndo({
+    type: 'view-reset',
+    micsBefore, micsAfter: _stageMicCopies(mics),
+    instBefore, instAfter: _copyInstruments(INSTRUMENTS),
+  });
   _clearSelectionForReset();
-  for (const fn of ['renderMicList', 'renderInputTable', 'buildStagePlotPanel']) {
-    if (typeof globalThis[fn] === 'function') globalThis[fn]();
-  }
+  renderMicList();
+  renderInputTable();
+  buildStagePlotPanel();
   draw();
-  if (typeof toast === 'function') toast('View, layout and mic positions reset', 'info', 2000);
+  toast('View, layout and mic positions reset', 'info', 2000);
 }
 
 function _clearSelectionForReset() {
-  if (typeof selectedId !== 'undefined') selectedId = null;
-  if (typeof editingId !== 'undefined') editingId = null;
-  if (typeof selectedInstId !== 'undefined') selectedInstId = null;
-  if (typeof clearMultiSelect === 'function') clearMultiSelect();
+  selectedId = null;
+  editingId = null;
+  selectedInstId = null;
+  clearMultiSelect();
   const form = _stageEl('editForm');
   if (form) form.style.display = 'none';
-  if (typeof hideSelectionBar === 'function') hideSelectionBar();
+  hideSelectionBar();
 }

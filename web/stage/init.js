@@ -8,8 +8,7 @@ function initStageView() {
     ctx = canvas ? canvas.getContext('2d') : null;
   }
   if (!canvas) return;
-  if (typeof _installStageMouse === 'function') _installStageMouse();
-  else _installStageCameraMouse();
+  _installStageMouse();
   canvas.style.cursor = _TOOL_CURSORS[activeTool];
   if (document.fonts && typeof document.fonts.addEventListener === 'function') {
     document.fonts.addEventListener('loadingdone', () => _textWidthCache.clear());

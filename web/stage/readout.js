@@ -13,9 +13,9 @@ let _coordHoldMinW = 0; // widest read-out during the current drag, px
 const _COORD_COLOR_RE = /^#[0-9a-fA-F]{3,8}$/;
 
 function idleCoordHTML() {
-  const w = typeof getStageW === 'function' ? getStageW() : 66;
-  const d = typeof getStageD === 'function' ? getStageD() : 46;
-  const metric = typeof useMetric !== 'undefined' && useMetric;
+  const w = getStageW();
+  const d = getStageD();
+  const metric = useMetric;
   const size = metric
     ? (w * 0.3048).toFixed(1) + ' m × ' + (d * 0.3048).toFixed(1) + ' m'
     : Math.round(w) + '′ × ' + Math.round(d) + '′';
@@ -29,8 +29,8 @@ function coordItemParts(name, color, position) {
 }
 
 function _coordDragging() {
-  return (typeof draggingMic !== 'undefined' && !!draggingMic) ||
-    (typeof draggingInst !== 'undefined' && !!draggingInst);
+  return (!!draggingMic) ||
+    (!!draggingInst);
 }
 
 function _fillCoord(el, content) {
@@ -90,7 +90,7 @@ function _rectsNear(a, b) {
 // read-out. During a drag it only ever gets more out of the way.
 function _avoidHintOverlap() {
   try {
-    const hint = typeof document !== 'undefined' ? document.querySelector('.add-mic-hint') : null;
+    const hint = document.querySelector('.add-mic-hint');
     const cd = _stageEl('coordDisplay');
     if (!hint || !cd) return;
     const overlap = () => {

@@ -26,20 +26,20 @@ function _headGradient(color, r, emph) {
 }
 
 function _selectedMicId() {
-  return typeof selectedId !== 'undefined' ? selectedId : null;
+  return selectedId;
 }
 
 function _micInGroup(m) {
-  return typeof multiMicIds !== 'undefined' && !!multiMicIds && multiMicIds.has(m.id);
+  return !!multiMicIds && multiMicIds.has(m.id);
 }
 
 function _stageMicColor(m) {
-  if (typeof isFlownStand === 'function' && isFlownStand(m.stand)) return '#5599ff';
+  if (isFlownStand(m.stand)) return '#5599ff';
   return _hex6(m.color || '#c8a96e');
 }
 
 function _isFlown(m) {
-  return typeof isFlownStand === 'function' && isFlownStand(m.stand);
+  return isFlownStand(m.stand);
 }
 
 function _drawMics(width, height) {
@@ -125,7 +125,7 @@ function _drawMics(width, height) {
 function _drawSelectedExtras(m, head, color) {
   const tagAt = project(head.x, 0.55 * head.h, head.z);
   if (Number.isFinite(tagAt.sx) && Number.isFinite(tagAt.sy)) {
-    const text = typeof ftIn === 'function' ? ftIn(head.h) : head.h.toFixed(1) + "'";
+    const text = ftIn(head.h);
     ctx.font = '9px DM Mono, monospace';
     const w = ctx.measureText(text).width + 8;
     ctx.beginPath();
@@ -140,7 +140,6 @@ function _drawSelectedExtras(m, head, color) {
 }
 
 function _drawDelayLine(m, head) {
-  if (typeof micDelay !== 'function' || typeof _delayRefPoint !== 'function') return;
   const delay = micDelay(m);
   const ref = _delayRefPoint();
   if (delay == null || !ref) return;
@@ -154,8 +153,8 @@ function _drawDelayLine(m, head) {
   ctx.arc(rp.sx, rp.sy, 3, 0, Math.PI * 2);
   ctx.fillStyle = 'rgba(240,216,136,0.9)';
   ctx.fill();
-  const dist = typeof _delayDistLabel === 'function' ? _delayDistLabel(delay) : '';
-  const time = typeof fmtDelay === 'function' ? fmtDelay(delay) : '';
+  const dist = _delayDistLabel(delay);
+  const time = fmtDelay(delay);
   const text = dist + ' · ' + time;
   ctx.font = '9px DM Mono, monospace';
   const w = ctx.measureText(text).width + 8;
@@ -171,7 +170,7 @@ function _drawDelayLine(m, head) {
 }
 
 function _drawMarquee() {
-  if (typeof marqueeActive === 'undefined' || !marqueeActive) return;
+  if (!marqueeActive) return;
   const x = Math.min(marqueeStartSX, marqueeEndSX);
   const y = Math.min(marqueeStartSY, marqueeEndSY);
   const w = Math.abs(marqueeEndSX - marqueeStartSX);

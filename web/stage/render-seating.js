@@ -10,12 +10,7 @@ function _byZDesc(a, b) {
 
 // Corners [x, z] of a rectangle w × d centred on (cx, cz), turned by a degrees.
 function _rectCorners(cx, cz, w, d, aDeg) {
-  if (typeof _panelCorners === 'function') return _panelCorners({ x: cx, z: cz, w, d, a: aDeg });
-  const a = toRad(num(aDeg, 0));
-  const c = Math.cos(a);
-  const s = Math.sin(a);
-  return [[-w / 2, d / 2], [w / 2, d / 2], [w / 2, -d / 2], [-w / 2, -d / 2]]
-    .map(([u, v]) => [cx + u * c + v * s, cz - u * s + v * c]);
+  return _panelCorners({ x: cx, z: cz, w, d, a: aDeg });
 }
 
 // A box standing on the floor: its side faces, farthest top edge first.
@@ -40,7 +35,7 @@ function _strokePoly(pts, style, width) {
 }
 
 function _drawPanels() {
-  const sel = typeof selectedPanel !== 'undefined' ? selectedPanel : null;
+  const sel = selectedPanel;
   for (const p of PANELS) {
     const corners = _rectCorners(num(p.x, 0), num(p.z, 0), num(p.w, 4), num(p.d, 0.5), p.a);
     const floor = corners.map(([x, z]) => project(x, 0, z));
@@ -92,8 +87,8 @@ function _drawChair(chair, labelCount) {
   const pts = _chairCorners(chair, hw, hd).map(([x, z]) => project(x, h, z));
   if (!_tracePoly(pts)) return;
   const color = _colorHex(instColor(chair));
-  const isSel = typeof selectedInstId !== 'undefined' && selectedInstId != null && selectedInstId === chair.id;
-  const inGroup = typeof multiInstIds !== 'undefined' && multiInstIds && multiInstIds.has(chair.id);
+  const isSel = selectedInstId != null && selectedInstId === chair.id;
+  const inGroup = multiInstIds && multiInstIds.has(chair.id);
   ctx.fillStyle = color + (isSel ? 'dd' : 'a0');
   ctx.fill();
   if (isSel || inGroup) {

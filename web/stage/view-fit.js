@@ -51,7 +51,7 @@ function _roundQuarter(v) {
 function _studioFrame() {
   if (VENUE !== 'studio') return null;
   const pts = [];
-  for (const list of [mics, typeof INSTRUMENTS !== 'undefined' ? INSTRUMENTS : [], PANELS]) {
+  for (const list of [mics, INSTRUMENTS, PANELS]) {
     for (const it of list) {
       if (it && Number.isFinite(it.x) && Number.isFinite(it.z)) pts.push(it);
     }

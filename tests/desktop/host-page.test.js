@@ -1,0 +1,264 @@
+'use strict';
+// The page inside the real host, driven through WebKitWebDriver: served from
+// the compiled-in table, held to its security policy, and given only the
+// commands it is allowed.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const h = require('../support/host');
+const { skipUnless } = require('../support/need');
+
+const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
+
+let x;
+let profile;
+let driver;
+let session;
+let openLog;
+let printTarget;
+
+test.before(async () => {
+  if (skip) return;
+  x = await h.startXvfb();
+  profile = h.makeProfile();
+  openLog = path.join(profile.base, 'opened.txt');
+  printTarget = path.join(profile.base, 'printed.pdf');
+  const env = h.hostEnv(x.display, profile, { ORVANE_TEST_OPEN_LOG: openLog, ORVANE_TEST_PRINT_TO: printTarget });
+  driver = await new h.Driver(x.display, env).start();
+  session = await driver.newSession();
+});
+
+test.after(async () => {
+  if (session) await session.close();
+  if (driver) driver.stop();
+  if (x) x.stop();
+  if (profile) profile.remove();
+});
+
+// fetch() from inside the page; headers as a plain object.
+const FETCH = `const [url, done] = arguments;
+  fetch(url).then(async (r) => done({ status: r.status, headers: Object.fromEntries(r.headers), body: await r.text() }),
+                  (e) => done({ error: String(e) }));`;
+
+test('the page comes from the asset table, with the policy on HTML only', { skip }, async () => {
+  const info = await session.run('return [document.title, location.href, location.protocol]');
+  assert.deepStrictEqual(info, ['Orvane', 'orvane://localhost/index.html', 'orvane:']);
+
+  const index = await session.runAsync(FETCH, '/index.html?x=1#frag');
+  assert.strictEqual(index.status, 200);
+  assert.strictEqual(index.headers['content-type'], 'text/html');
+  assert.match(index.headers['content-security-policy'], /^default-src 'self'; script-src 'self' 'unsafe-inline'; /);
+  assert.strictEqual(index.headers['access-control-allow-origin'], 'orvane://localhost');
+  // The same build as the document on show (dist/web may be newer than the
+  // table compiled into this binary).
+  const buildId = await session.run('return document.querySelector("meta[name=orvane-build]").content');
+  assert.ok(index.body.startsWith('<!DOCTYPE html>'));
+  assert.ok(index.body.includes(`<meta name="orvane-build" content="${buildId}">`), buildId);
+
+  const bridge = await session.runAsync(FETCH, '/native-bridge.js');
+  assert.strictEqual(bridge.headers['content-type'], 'text/javascript');
+  assert.strictEqual(bridge.headers['content-security-policy'], undefined);
+  assert.ok(bridge.body.length > 0 && !bridge.body.includes('<!DOCTYPE'), bridge.body.slice(0, 80));
+
+  const unknown = await session.runAsync(FETCH, '/sw.js');
+  assert.strictEqual(unknown.status, 200);
+  assert.strictEqual(unknown.headers['content-type'], 'text/html');
+  assert.strictEqual(unknown.body, index.body);
+});
+
+test('the view is dark whatever the system theme', { skip }, async () => {
+  // The profile has no theme settings at all (GSettings in memory): the
+  // light default is what the host has to override.
+  assert.strictEqual(await session.run('return matchMedia("(prefers-color-scheme: dark)").matches'), true);
+});
+
+test('the host object is there before the page scripts, and frozen', { skip }, async () => {
+  const shape = await session.run(`const host = window.__ORVANE_HOST__;
+    window.__ORVANE_HOST__ = null;
+    return {
+      modules: Object.keys(host).sort(),
+      fns: ['event.listen', 'dialog.open', 'dialog.save', 'fs.readTextFile', 'fs.writeFile', 'shell.open']
+        .filter((p) => { const [m, f] = p.split('.'); return typeof host[m][f] === 'function'; }).length,
+      frozen: Object.isFrozen(host) && Object.isFrozen(host.fs),
+      stillThere: window.__ORVANE_HOST__ === host,
+    };`);
+  assert.deepStrictEqual(shape.modules, ['__dispatch', 'dialog', 'event', 'fs', 'shell']);
+  assert.strictEqual(shape.fns, 6);
+  assert.strictEqual(shape.frozen, true);
+  assert.strictEqual(shape.stillThere, true);
+});
+
+test('outside requests and scripts are blocked by the policy', { skip }, async () => {
+  const result = await session.runAsync(`const done = arguments[0];
+    const violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective + ' ' + e.blockedURI));
+    window.__outsideScriptRan = false;
+    const s = document.createElement('script');
+    s.src = 'https://example.com/evil.js';
+    document.head.appendChild(s);
+    Promise.allSettled([fetch('https://example.com/data'), fetch('https://api.anthropic.com/v1/models')])
+      .then(() => setTimeout(() => done({ violations, ran: window.__outsideScriptRan }), 300));`);
+  assert.ok(result.violations.includes('connect-src https://example.com/data'), JSON.stringify(result));
+  assert.ok(result.violations.some((v) => /^script-src(-elem)? https:\/\/example\.com\/evil\.js$/.test(v)), JSON.stringify(result));
+  // The AI provider is allowed by the policy (the request itself has no
+  // network here, but the policy did not stop it).
+  assert.ok(!result.violations.some((v) => v.includes('anthropic')), JSON.stringify(result));
+  assert.strictEqual(result.ran, false);
+});
+
+// WebDriver runs its scripts outside the page's policy; the page itself may
+// not eval, so each call is written into the script text.
+const call = (expr) => `const done = arguments[0];
+  Promise.resolve().then(() => ${expr}).then((v) => done({ ok: v === undefined ? null : v }), (e) => done({ refused: String(e && e.message || e) }));`;
+
+test('commands are refused outside the permissions', { skip }, async () => {
+  const refused = [
+    ['window.__ORVANE_HOST__.fs.readTextFile("/etc/hostname")', /\/etc\/hostname/],
+    ['window.__ORVANE_HOST__.fs.writeFile("/tmp/orvane-smoke-never.txt", new Uint8Array([1]))', /orvane-smoke-never/],
+    ['window.alert("hi")', /dialog\.message/],
+    ['window.confirm("sure?")', /dialog\.confirm/],
+    ['window.__ORVANE_HOST__.shell.open("http://orvane.app/")', /validation/],
+    ['window.__ORVANE_HOST__.shell.open("https://ORVANE.APP/")', /validation/],
+    ['window.webkit.messageHandlers.orvane.postMessage({cmd: "process.spawn", args: {}})', /process\.spawn/],
+  ];
+  for (const [expr, message] of refused) {
+    const result = await session.runAsync(call(expr));
+    assert.ok(result.refused, `${expr} was allowed`);
+    assert.match(result.refused, message, expr);
+  }
+  assert.ok(!fs.existsSync('/tmp/orvane-smoke-never.txt'));
+  const allowed = await session.runAsync(call('window.__ORVANE_HOST__.shell.open("https://orvane.app/terms")'));
+  assert.deepStrictEqual(allowed, { ok: null });
+  assert.match(fs.readFileSync(openLog, 'utf8'), /^https:\/\/orvane\.app\/terms$/m);
+});
+
+test('links with target _blank go to the browser; the page stays', { skip }, async () => {
+  fs.rmSync(openLog, { force: true });
+  await session.run(`for (const [id, href] of [['smokeWeb', 'https://orvane.app/privacy'], ['smokeMail', 'mailto:a@orvane.app']]) {
+      const a = document.createElement('a');
+      a.id = id; a.href = href; a.target = '_blank'; a.textContent = id;
+      a.style.cssText = 'position:fixed;left:10px;top:10px;z-index:99999;background:#fff;padding:8px';
+      document.body.appendChild(a);
+    }`);
+  for (const id of ['smokeMail', 'smokeWeb']) {
+    const el = await session.request('POST', '/element', { using: 'css selector', value: `#${id}` });
+    await session.run('for (const a of document.querySelectorAll("#smokeWeb,#smokeMail")) a.style.display = "none"; document.getElementById(arguments[0]).style.display = "";', id);
+    await session.request('POST', `/element/${Object.values(el)[0]}/click`, {});
+  }
+  const opened = await h.waitFor('the opened address', () => fs.existsSync(openLog) && fs.readFileSync(openLog, 'utf8'));
+  await h.delay(300);
+  assert.deepStrictEqual(fs.readFileSync(openLog, 'utf8').trim().split('\n'), ['https://orvane.app/privacy'], opened);
+  assert.strictEqual(await session.run('return location.href'), 'orvane://localhost/index.html');
+});
+
+test('window.print prints the page through the host', { skip }, async () => {
+  await session.run('window.print()');
+  await h.waitFor('the printed PDF', () => fs.existsSync(printTarget) && fs.statSync(printTarget).size > 1000, 20000);
+  assert.strictEqual(fs.readFileSync(printTarget).subarray(0, 5).toString(), '%PDF-');
+});
+
+test('the mic plot prints through the host as a PDF with its plan and channel table', { skip }, async () => {
+  fs.rmSync(printTarget, { force: true });
+  // The nine sample microphones have distinct channels, so no preflight stops it.
+  await session.run("printChecked('plot')");
+  await h.waitFor('the printed mic plot', () => fs.existsSync(printTarget) && fs.statSync(printTarget).size > 1000, 20000);
+  // The file is complete once the PDF trailer is written.
+  await h.waitFor('the whole PDF', () => fs.readFileSync(printTarget).includes('%%EOF'), 10000);
+  const { execFileSync } = require('node:child_process');
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [printTarget]).toString())[1]);
+  assert.ok(pages >= 2, `the plan and the channel table span at least two pages, got ${pages}`);
+  const text = execFileSync('pdftotext', ['-layout', printTarget, '-']).toString();
+  for (const name of ['Main L', 'Big AB R', 'Schoeps MK2H']) assert.ok(text.includes(name), `${name} is printed`);
+  // The print-only layer leaves the page once printing is over.
+  await h.waitFor('the print layer removed', () => session.run("return !document.getElementById('_printContent')"), 10000);
+});
+
+// Answers the platform's file dialog by typing a whole path into it.
+async function answerFileDialog(title, filePath) {
+  const id = await h.waitFor(`the "${title}" dialog`, () => {
+    const text = require('node:child_process').execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: x.display } }).toString();
+    const m = new RegExp(`(0x[0-9a-f]+) "${title}": \\("orvane"`).exec(text);
+    return m && m[1];
+  });
+  // The chooser fills itself after it is mapped; keys typed before that are lost.
+  await h.delay(1500);
+  h.xdotool(x.display, 'windowfocus', '--sync', id);
+  // The save dialog starts in its name field; the open dialog needs its
+  // location field opened.
+  h.xdotool(x.display, 'key', title === 'Save' ? 'ctrl+a' : 'ctrl+l');
+  await h.delay(300);
+  h.xdotool(x.display, 'type', '--delay', '15', filePath);
+  await h.delay(300);
+  h.xdotool(x.display, 'key', 'Return');
+}
+
+const START_DIALOG = `const [kind, options] = arguments;
+  window.__dialogResult = null;
+  window.__ORVANE_HOST__.dialog[kind](options).then((p) => { window.__dialogResult = { path: p }; },
+                                                   (e) => { window.__dialogResult = { refused: String(e) }; });`;
+
+test('a file chosen in the dialogs is written whole and read back; its neighbour is not', { skip }, async () => {
+  const folder = path.join(profile.base, 'home', 'Documents');
+  fs.mkdirSync(folder, { recursive: true });
+  const target = path.join(folder, 'plan.json');
+  fs.writeFileSync(path.join(folder, 'other.json'), 'secret');
+
+  await session.run(START_DIALOG, 'save', { defaultPath: 'plan.json', filters: [{ name: 'JSON', extensions: ['json'] }] });
+  await answerFileDialog('Save', target);
+  const saved = await h.waitFor('the save answer', () => session.run('return window.__dialogResult'));
+  assert.deepStrictEqual(saved, { path: target });
+
+  // A long file first, then every byte value: the second write replaces the
+  // first whole, leaving no tail of it behind.
+  const written = await session.runAsync(`const [p, done] = arguments;
+    const bytes = new Uint8Array(256); for (let i = 0; i < 256; i++) bytes[i] = i;
+    const host = window.__ORVANE_HOST__;
+    host.fs.writeFile(p, new Uint8Array(5000).fill(120)).then(() => host.fs.writeFile(p, bytes))
+      .then(() => done('ok'), (e) => done(String(e)));`, target);
+  assert.strictEqual(written, 'ok');
+  assert.deepStrictEqual([...fs.readFileSync(target)], [...Array(256).keys()]);
+  assert.deepStrictEqual(fs.readdirSync(folder).sort(), ['other.json', 'plan.json'], 'no temporary file left');
+
+  const text = await session.runAsync(`const [p, done] = arguments;
+    window.__ORVANE_HOST__.fs.writeFile(p, '{"name":"Sinfonia \\u00e9"}')
+      .then(() => window.__ORVANE_HOST__.fs.readTextFile(p)).then(done, (e) => done(String(e)));`, target);
+  assert.strictEqual(text, '{"name":"Sinfonia \u00e9"}');
+
+  const neighbour = await session.runAsync(`const [p, done] = arguments;
+    window.__ORVANE_HOST__.fs.readTextFile(p).then(() => done('read'), (e) => done(String(e)));`, path.join(folder, 'other.json'));
+  assert.match(neighbour, /other\.json/);
+
+  await session.run(START_DIALOG, 'open', { filters: [{ name: 'Orvane session', extensions: ['json', 'html'] }] });
+  await answerFileDialog('Open', path.join(folder, 'other.json'));
+  const opened = await h.waitFor('the open answer', () => session.run('return window.__dialogResult'));
+  assert.deepStrictEqual(opened, { path: path.join(folder, 'other.json') });
+  const read = await session.runAsync(`const [p, done] = arguments;
+    window.__ORVANE_HOST__.fs.readTextFile(p).then(done, (e) => done(String(e)));`, opened.path);
+  assert.strictEqual(read, 'secret');
+});
+
+test('menu keys reach the page as "menu" events; editing keys stay with the page', { skip }, async () => {
+  // The document's own actions (clearing, dialogs) are held back here: this
+  // test is about what reaches the page, not what the page then does.
+  await session.run(`window.__menuEvents = []; window.__keys = [];
+    window.__realDispatchMenu = window._dispatchMenu; window._dispatchMenu = () => {};
+    window.__ORVANE_HOST__.event.listen('menu', (e) => window.__menuEvents.push(e.payload));
+    window.__ORVANE_HOST__.event.listen('menu', () => { throw new Error('a failing listener'); });
+    addEventListener('keydown', (e) => { if (e.ctrlKey && e.key.length === 1) window.__keys.push(e.key.toLowerCase()); }, true);`);
+  await h.delay(300);
+  const [win] = h.orvaneWindows(x.display);
+  h.xdotool(x.display, 'windowfocus', '--sync', win.id);
+  for (const key of ['ctrl+n', 'ctrl+o', 'ctrl+shift+s', 'ctrl+t', 'ctrl+i', 'ctrl+comma', 'ctrl+slash', 'ctrl+z', 'ctrl+c']) {
+    h.xdotool(x.display, 'key', key);
+    await h.delay(150);
+  }
+  const seen = await h.waitFor('the menu events', async () => {
+    const got = await session.run('return { menu: window.__menuEvents, keys: window.__keys }');
+    return got.menu.length >= 7 && got.keys.length >= 2 ? got : null;
+  });
+  await session.run('window._dispatchMenu = window.__realDispatchMenu');
+  assert.deepStrictEqual(seen.menu, ['new', 'open', 'backup', 'templates', 'ai', 'settings', 'shortcuts']);
+  assert.deepStrictEqual(seen.keys, ['z', 'c']);
+  await session.run('for (const id of ["shortcutsModal", "templatesModal", "settingsModal", "photoModal"]) document.getElementById(id)?.classList.remove("active")');
+});

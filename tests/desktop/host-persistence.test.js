@@ -1,0 +1,57 @@
+'use strict';
+// What the page stores survives a restart of the host, including a write made
+// by the page's pagehide/beforeunload handlers while the host quits.
+const test = require('node:test');
+const assert = require('node:assert');
+const h = require('../support/host');
+const { skipUnless } = require('../support/need');
+
+const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
+
+const READ = 'return Object.fromEntries(arguments[0].map((k) => [k, localStorage.getItem(k)]))';
+const ARM_QUIT_WRITES = `const tag = arguments[0];
+  addEventListener('pagehide', () => localStorage.setItem('orvane_smoke_pagehide', tag));
+  addEventListener('beforeunload', () => localStorage.setItem('orvane_smoke_beforeunload', tag));`;
+
+async function quitWith(session, display, how) {
+  const pid = session.hostPid();
+  assert.ok(pid, 'host process not found');
+  if (how === 'keys') {
+    const [win] = h.orvaneWindows(display);
+    h.xdotool(display, 'windowfocus', '--sync', win.id);
+    h.xdotool(display, 'key', 'ctrl+q');
+  } else {
+    process.kill(pid, 'SIGTERM');
+  }
+  await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
+  await session.close();
+}
+
+test('localStorage and last-moment writes survive Quit and a restart', { skip }, async (t) => {
+  const x = await h.startXvfb();
+  const profile = h.makeProfile();
+  const driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
+  t.after(() => { driver.stop(); x.stop(); profile.remove(); });
+
+  // Run 1: a plain write, then Quit with its key while handlers are armed.
+  let session = await driver.newSession();
+  await session.run('localStorage.setItem("orvane_smoke_plain", "kept")');
+  await session.run(ARM_QUIT_WRITES, 'quit-key');
+  await quitWith(session, x.display, 'keys');
+
+  // Run 2: everything is there; now end through SIGTERM (logout, kill).
+  session = await driver.newSession();
+  const keys = ['orvane_smoke_plain', 'orvane_smoke_pagehide', 'orvane_smoke_beforeunload'];
+  assert.deepStrictEqual(await session.run(READ, keys), {
+    orvane_smoke_plain: 'kept', orvane_smoke_pagehide: 'quit-key', orvane_smoke_beforeunload: 'quit-key',
+  });
+  await session.run(ARM_QUIT_WRITES, 'terminated');
+  await quitWith(session, x.display, 'signal');
+
+  // Run 3.
+  session = await driver.newSession();
+  assert.deepStrictEqual(await session.run(READ, keys), {
+    orvane_smoke_plain: 'kept', orvane_smoke_pagehide: 'terminated', orvane_smoke_beforeunload: 'terminated',
+  });
+  await session.close();
+});

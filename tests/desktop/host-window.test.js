@@ -1,0 +1,35 @@
+'use strict';
+// The real host, started as a user would start it: one window, its size,
+// place and limits, and an orderly end.
+const test = require('node:test');
+const assert = require('node:assert');
+const { execFileSync } = require('node:child_process');
+const h = require('../support/host');
+const { skipUnless } = require('../support/need');
+
+const skip = skipUnless(require('node:fs').existsSync(h.HOST), `no host at ${h.HOST} (run scripts/build.sh test)`);
+
+test('one window "Orvane", 1320 x 860, centred, at least 900 x 600', { skip }, async (t) => {
+  const x = await h.startXvfb();
+  const profile = h.makeProfile();
+  t.after(() => { x.stop(); profile.remove(); });
+  const host = h.startHost(h.hostEnv(x.display, profile));
+  t.after(() => host.proc.kill('SIGKILL'));
+
+  const windows = await h.waitFor('the window', () => {
+    const list = h.orvaneWindows(x.display);
+    return list.length ? list : null;
+  });
+  assert.strictEqual(windows.length, 1, JSON.stringify(windows));
+  const [win] = windows;
+  assert.deepStrictEqual([win.width, win.height], [1320, 860]);
+  // The screen is 1600 x 1000.
+  assert.deepStrictEqual([win.x, win.y], [(1600 - 1320) / 2, (1000 - 860) / 2]);
+  const hints = execFileSync('xprop', ['-id', win.id, 'WM_NORMAL_HINTS'], { env: { DISPLAY: x.display } }).toString();
+  assert.match(hints, /minimum size: 900 by 600/);
+
+  // SIGTERM ends it like Quit: through the page's close, with status 0.
+  host.proc.kill('SIGTERM');
+  const end = await host.exited;
+  assert.strictEqual(end.code, 0, end.stderr);
+});

@@ -1,0 +1,408 @@
+'use strict';
+// The page chrome: side-panel tabs, toolbar and legend toggles, the expanded
+// stage view, the panel dock on phones and the Settings dialog.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { startSession, DIST } = require('../support/browser');
+
+let session;
+test.before(async () => { session = await startSession(); });
+test.after(async () => { await session.close(); });
+
+const START = new Date('2026-03-02T09:00:00Z').getTime();
+const PHONE = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+
+// The page with seeded storage and the fake clock paused at the first script.
+function openAtStart(pathname = '/index.html', options = {}) {
+  return session.openPage(pathname, { clockAt: START, ...options });
+}
+
+// Counts calls of a page function from now on.
+const countCalls = (page, name) => page.evaluate((fn) => {
+  const original = window[fn];
+  window.__calls = window.__calls || {};
+  window.__calls[fn] = 0;
+  window[fn] = function counted(...args) {
+    window.__calls[fn] += 1;
+    return typeof original === 'function' ? original.apply(this, args) : undefined;
+  };
+}, name);
+const calls = (page, name) => page.evaluate((fn) => window.__calls[fn], name);
+
+test('each tab shows its own content and only the Input List rebuilds on choosing it', async () => {
+  const { page, context, errors } = await openAtStart();
+  try {
+    await countCalls(page, 'renderInputTable');
+    for (const [label, key, rebuilds] of [['Input List', 'export', 1], ['Stage Plot', 'stageplot', 0], ['Mic List', 'mics', 0]]) {
+      await page.evaluate(() => { window.__calls.renderInputTable = 0; });
+      await page.getByRole('tab', { name: label }).click();
+      const state = await page.evaluate(() => ({
+        selected: [...document.querySelectorAll('#sidePanel [role="tab"]')].map((t) => [t.getAttribute('aria-selected'), t.classList.contains('active')]),
+        shown: [...document.querySelectorAll('#sidePanel .tab-content.active')].map((el) => el.id),
+      }));
+      const order = ['mics', 'export', 'stageplot'];
+      assert.deepStrictEqual(state.selected, order.map((k) => (k === key ? ['true', true] : ['false', false])), label);
+      assert.deepStrictEqual(state.shown, [`tab-${key}`], label);
+      assert.strictEqual(await calls(page, 'renderInputTable'), rebuilds, label);
+    }
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the expanded stage view hides header and panel and is left by its exit button', async () => {
+  const { page, context, errors } = await openAtStart();
+  try {
+    await countCalls(page, 'resizeCanvas');
+    await page.locator('#btnFullscreen').click();
+    const on = await page.evaluate(() => ({
+      pane: document.getElementById('stagePane').classList.contains('fake-fullscreen'),
+      body: document.body.classList.contains('has-fullscreen'),
+      header: getComputedStyle(document.querySelector('header')).display,
+      panel: getComputedStyle(document.getElementById('sidePanel')).display,
+      first: document.getElementById('stageToolbar').firstElementChild.textContent,
+      firstShown: document.getElementById('stageToolbar').firstElementChild.getBoundingClientRect().left
+        <= Math.min(...[...document.querySelectorAll('#stageToolbar button')].map((b) => b.getBoundingClientRect().left || Infinity)),
+      title: document.getElementById('btnFullscreen').title,
+      float: [document.getElementById('fsFloatBtn').textContent, document.getElementById('fsFloatBtn').getAttribute('aria-label')],
+    }));
+    assert.deepStrictEqual(on, {
+      pane: true, body: true, header: 'none', panel: 'none', first: 'Exit Fullscreen', firstShown: true,
+      title: 'Exit expanded view', float: ['\u2715', 'Exit fullscreen'],
+    });
+    assert.strictEqual(await calls(page, 'resizeCanvas'), 0, 'the stage is resized once the layout has settled');
+    await page.clock.runFor(100);
+    assert.ok(await calls(page, 'resizeCanvas') >= 1);
+
+    await page.getByRole('button', { name: 'Exit Fullscreen' }).click();
+    const off = await page.evaluate(() => ({
+      pane: document.getElementById('stagePane').classList.contains('fake-fullscreen'),
+      body: document.body.classList.contains('has-fullscreen'),
+      exitShown: getComputedStyle(document.getElementById('fsExitBtn')).display !== 'none',
+      title: document.getElementById('btnFullscreen').title,
+      float: document.getElementById('fsFloatBtn').textContent,
+    }));
+    assert.deepStrictEqual(off, { pane: false, body: false, exitShown: false, title: 'Expand stage view', float: '\u26f6' });
+    // Entering again reuses the one exit button.
+    await page.locator('#btnFullscreen').click();
+    assert.strictEqual(await page.locator('#fsExitBtn').count(), 1);
+    await page.keyboard.press('Escape');
+    assert.strictEqual(await page.evaluate(() => document.body.classList.contains('has-fullscreen')), false);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('legend and toolbar toggles flip their state and icon', async () => {
+  const { page, context, errors } = await openAtStart('/index.html', PHONE);
+  try {
+    const legend = () => page.evaluate(() => [document.getElementById('legendBox').classList.contains('collapsed'), document.getElementById('legendToggle').textContent]);
+    assert.deepStrictEqual(await legend(), [true, '\u229e']);
+    await page.locator('#legendToggle').click();
+    assert.deepStrictEqual(await legend(), [false, '\u2715']);
+    await page.locator('#legendToggle').click();
+    assert.deepStrictEqual(await legend(), [true, '\u229e']);
+
+    // A phone starts with the toolbar folded to its toggle.
+    const toolbar = () => page.evaluate(() => [document.getElementById('toolbarWrap').classList.contains('collapsed'), document.getElementById('toolbarToggleIcon').textContent,
+      getComputedStyle(document.getElementById('stageToolbar')).display !== 'none']);
+    assert.deepStrictEqual(await toolbar(), [true, '\u25b8', false]);
+    await page.locator('#toolbarToggle').click();
+    assert.deepStrictEqual(await toolbar(), [false, '\u25be', true]);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a wide window keeps the toolbar open and shows no dock handle', async () => {
+  const { page, context } = await openAtStart();
+  try {
+    const state = await page.evaluate(() => ({
+      collapsed: document.getElementById('toolbarWrap').classList.contains('collapsed'),
+      handle: getComputedStyle(document.getElementById('panelHandle')).display,
+      notice: document.getElementById('noJsFallback'),
+    }));
+    assert.deepStrictEqual(state, { collapsed: false, handle: 'none', notice: null });
+  } finally {
+    await context.close();
+  }
+});
+
+// Touch gestures on the panel handle, made of real touch events.
+async function dragHandle(page, dy) {
+  await page.evaluate((delta) => {
+    const handle = document.getElementById('panelHandle');
+    const r = handle.getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y0 = r.top + r.height / 2;
+    const send = (type, y) => {
+      const t = new Touch({ identifier: 7, target: handle, clientX: x, clientY: y });
+      handle.dispatchEvent(new TouchEvent(type, {
+        touches: type === 'touchend' ? [] : [t], changedTouches: [t], bubbles: true, cancelable: true,
+      }));
+    };
+    send('touchstart', y0);
+    if (delta) {
+      send('touchmove', y0 + delta / 2);
+      send('touchmove', y0 + delta);
+    }
+    send('touchend', y0 + delta);
+  }, dy);
+}
+const panelState = (page) => page.evaluate(() => {
+  const panel = document.getElementById('sidePanel');
+  return { h: Math.round(panel.getBoundingClientRect().height), docked: panel.classList.contains('docked'), stored: localStorage.getItem('orvane_panel_dock'), storedH: localStorage.getItem('orvane_panel_h') };
+});
+
+test('on a phone a tap on the handle docks the panel and another brings it back', async () => {
+  const { page, context, errors } = await openAtStart('/index.html', PHONE);
+  try {
+    const before = await panelState(page);
+    assert.ok(before.h > 90 && !before.docked, `panel starts open (${before.h} px)`);
+    await dragHandle(page, 0);
+    assert.deepStrictEqual(await panelState(page), { h: 26, docked: true, stored: '1', storedH: null });
+    await dragHandle(page, 0);
+    const back = await panelState(page);
+    assert.deepStrictEqual(back, { h: before.h, docked: false, stored: '0', storedH: null });
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('dragging the handle docks a low panel and remembers a chosen height for the next start', async () => {
+  const { page, context, errors } = await openAtStart('/index.html', PHONE);
+  try {
+    const h0 = (await panelState(page)).h;
+    await dragHandle(page, h0 - 60); // down to 60 px
+    assert.deepStrictEqual(await panelState(page), { h: 26, docked: true, stored: '1', storedH: null });
+    await dragHandle(page, 0); // tap: back to the height before docking
+    assert.strictEqual((await panelState(page)).h, h0);
+    await dragHandle(page, h0 - 300); // to 300 px
+    assert.deepStrictEqual(await panelState(page), { h: 300, docked: false, stored: '0', storedH: '300' });
+    // Dragging never goes past 80 % of the window.
+    await dragHandle(page, -2000);
+    assert.strictEqual((await panelState(page)).h, Math.round(844 * 0.8));
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+  for (const [storage, expected] of [
+    [{ orvane_panel_dock: '0', orvane_panel_h: '300' }, { h: 300, docked: false }],
+    [{ orvane_panel_dock: '1', orvane_panel_h: '300' }, { h: 26, docked: true }],
+    [{ orvane_panel_h: '5000' }, { h: Math.round(844 * 0.8), docked: false }],
+  ]) {
+    const next = await openAtStart('/index.html', { ...PHONE, storage });
+    try {
+      const s = await panelState(next.page);
+      assert.deepStrictEqual({ h: s.h, docked: s.docked }, expected, JSON.stringify(storage));
+    } finally {
+      await next.context.close();
+    }
+  }
+});
+
+const settingsOpen = (page) => page.evaluate(() => document.getElementById('settingsModal').classList.contains('open'));
+const savedNote = (page) => page.evaluate(() => document.getElementById('settingsSavedMsg').style.opacity);
+
+test('Settings Save sets a typed name, keeps the name when the field is empty, stores the units', async () => {
+  const { page, context, errors } = await openAtStart();
+  try {
+    await page.locator('#sessionName').fill('Brahms 4');
+    for (const [typed, expected] of [['', 'Brahms 4'], ['   ', 'Brahms 4'], ['  Gig at Usher Hall  ', 'Gig at Usher Hall']]) {
+      await page.getByRole('button', { name: 'Settings' }).click();
+      assert.strictEqual(await page.locator('#settingsSessionName').inputValue(), await page.locator('#sessionName').inputValue());
+      await page.locator('#settingsSessionName').fill(typed);
+      await page.getByRole('button', { name: 'Save', exact: true }).click();
+      assert.strictEqual(await page.locator('#sessionName').inputValue(), expected, JSON.stringify(typed));
+      assert.strictEqual(await savedNote(page), '1');
+      await page.clock.runFor(1100);
+      assert.strictEqual(await settingsOpen(page), true, 'still open at 1.1 s');
+      await page.clock.runFor(200);
+      assert.strictEqual(await settingsOpen(page), false, 'closed after 1.2 s');
+    }
+    await page.clock.runFor(1000);
+    assert.strictEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('orvane_autosave')).session), 'Gig at Usher Hall');
+
+    await page.getByRole('button', { name: 'Settings' }).click();
+    assert.strictEqual(await page.locator('#settingsMetric').isChecked(), false);
+    await page.locator('#settingsMetric').check();
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    assert.deepStrictEqual(await page.evaluate(() => [useMetric, localStorage.getItem('orvane_metric')]), [true, '1']);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('opening Settings again clears the timers of an earlier Save', async () => {
+  const { page, context } = await openAtStart();
+  try {
+    await page.evaluate(() => openSettings());
+    await page.evaluate(() => saveSettings());
+    await page.clock.runFor(500);
+    await page.evaluate(() => openSettings());
+    assert.strictEqual(await savedNote(page), '0');
+    await page.clock.runFor(3000);
+    assert.strictEqual(await settingsOpen(page), true, 'the old close timer must not close the reopened dialog');
+    await page.evaluate(() => closeSettings());
+    assert.strictEqual(await settingsOpen(page), false);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a Save that could not store the units does not say "Saved"', async () => {
+  const refuseMetric = () => {
+    const original = Storage.prototype.setItem;
+    Storage.prototype.setItem = function setItem(key, value) {
+      if (key === 'orvane_metric') throw new DOMException('full', 'QuotaExceededError');
+      return original.call(this, key, value);
+    };
+  };
+  const { page, context, errors } = await openAtStart('/index.html', { init: refuseMetric });
+  try {
+    await page.evaluate(() => openSettings());
+    await page.locator('#settingsMetric').check();
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.clock.runFor(2500);
+    assert.strictEqual(await savedNote(page), '0');
+    assert.strictEqual(await settingsOpen(page), true, 'the dialog stays open');
+    assert.strictEqual(await page.evaluate(() => localStorage.getItem('orvane_metric')), null);
+    assert.match(await page.locator('.toast-err').first().textContent(), /units/);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Settings opened over the AI dialog closes it and Cancel brings it back on its tab', async () => {
+  const { page, context } = await openAtStart();
+  try {
+    await page.evaluate(() => {
+      if (!document.getElementById('photoModal')) {
+        const fake = document.createElement('div');
+        fake.id = 'photoModal';
+        fake.className = 'modal-overlay';
+        document.body.appendChild(fake);
+      }
+      window.__reopened = [];
+      window.openPhotoModal = (tab) => { window.__reopened.push(tab); document.getElementById('photoModal').classList.add('active'); };
+      document.getElementById('photoModal').classList.add('active');
+    });
+    await page.evaluate(() => openSettings());
+    assert.strictEqual(await page.evaluate(() => document.getElementById('photoModal').classList.contains('active')), false);
+    await page.getByRole('button', { name: 'Cancel' }).click();
+    assert.deepStrictEqual(await page.evaluate(() => window.__reopened), ['mics']);
+    // Closing again does not reopen it a second time.
+    await page.evaluate(() => { document.getElementById('photoModal').classList.remove('active'); openSettings(); closeSettings(); });
+    assert.deepStrictEqual(await page.evaluate(() => window.__reopened), ['mics']);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the privacy note shows on a web page, not in a file opened from disk, and the build id is filled in', async () => {
+  const fileUrl = pathToFileURL(path.join(DIST, 'index.html')).href;
+  for (const [url, shown] of [['/index.html', true], [fileUrl, false]]) {
+    const { page, context, errors } = await openAtStart(url);
+    try {
+      await page.evaluate(() => openSettings());
+      assert.strictEqual(await page.locator('#privacyRow').isVisible(), shown, url);
+      const [build, meta] = await page.evaluate(() => [document.getElementById('appBuild').textContent,
+        document.querySelector('meta[name="orvane-build"]').content]);
+      assert.strictEqual(build, meta);
+      assert.match(build, /^[0-9a-f]{12}$/);
+      assert.deepStrictEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('choosing the studio records one undo step and resets the view; the same room again records nothing', async () => {
+  const { page, context, errors } = await openAtStart();
+  try {
+    await page.clock.runFor(1000);
+    await page.evaluate(() => { _cameraUserSet = true; });
+    const depth = () => page.evaluate(() => undoStack.length);
+    const d0 = await depth();
+    await page.evaluate(() => openSettings());
+    await page.locator('#settingsVenue').selectOption('studio');
+    assert.strictEqual(await page.evaluate(() => VENUE), 'studio');
+    assert.strictEqual(await depth(), d0 + 1);
+    assert.deepStrictEqual(await page.evaluate(() => undoStack[undoStack.length - 1]), { type: 'venue', before: 'hall', after: 'studio' });
+    assert.strictEqual(await page.evaluate(() => _cameraUserSet), false);
+    assert.match(await page.locator('#label_z').textContent(), /^Z — from the front line \(ft\)/);
+    await page.evaluate(() => setVenue('studio'));
+    assert.strictEqual(await depth(), d0 + 1, 'the same room records nothing');
+    await page.evaluate(() => setVenue('hall', true));
+    assert.strictEqual(await depth(), d0 + 1, 'a silent change records nothing');
+    assert.strictEqual(await page.locator('#settingsVenue').inputValue(), 'hall');
+    await page.evaluate(() => setVenue('studio'));
+    await page.clock.runFor(900);
+    assert.strictEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('orvane_autosave')).venue), 'studio');
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('many resize requests within one frame resize the canvas once', async () => {
+  const { page, context } = await openAtStart();
+  try {
+    await page.clock.runFor(1000);
+    await countCalls(page, 'resizeCanvas');
+    await page.evaluate(() => { for (let i = 0; i < 25; i++) requestResize(); });
+    await page.clock.runFor(50);
+    assert.strictEqual(await calls(page, 'resizeCanvas'), 1);
+    await page.evaluate(() => { window.dispatchEvent(new Event('resize')); window.dispatchEvent(new Event('resize')); });
+    await page.clock.runFor(50);
+    assert.strictEqual(await calls(page, 'resizeCanvas'), 2);
+  } finally {
+    await context.close();
+  }
+});
+
+test('without scripts the page explains how to open it', async () => {
+  const context = await session.browser.newContext({ javaScriptEnabled: false });
+  try {
+    const page = await context.newPage();
+    await page.goto(session.origin + '/index.html');
+    assert.strictEqual(await page.locator('#noJsFallback').isVisible(), true);
+    assert.match(await page.locator('#noJsFallback').textContent(), /Open in Safari/);
+  } finally {
+    await context.close();
+  }
+});
+
+test('moving to a display with another pixel ratio resizes the canvas backing store, again and again', async () => {
+  const { page, context, errors } = await openAtStart();
+  try {
+    await page.clock.runFor(1000);
+    const backing = () => page.evaluate(() => {
+      const c = document.getElementById('stage3d');
+      return Math.round(c.width / c.getBoundingClientRect().width * 100) / 100;
+    });
+    assert.strictEqual(await backing(), 1);
+    const cdp = await context.newCDPSession(page);
+    // Headless Chromium re-evaluates media queries only when the viewport
+    // changes too, so each move also changes the width a little.
+    for (const [ratio, width] of [[2, 1290], [1.5, 1300], [1, 1290]]) {
+      await cdp.send('Emulation.setDeviceMetricsOverride', { width, height: 800, deviceScaleFactor: ratio, mobile: false });
+      await page.waitForFunction((r) => window.devicePixelRatio === r, ratio);
+      await page.waitForFunction((r) => _dprQuery && _dprQuery.media === `(resolution: ${r}dppx)`, ratio);
+      await page.clock.runFor(50);
+      assert.strictEqual(await backing(), ratio, `ratio ${ratio}`);
+    }
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -1,0 +1,98 @@
+// The printout brand: typing in Settings, and logos scaled and re-encoded.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { startSession } = require('../support/browser');
+
+let session;
+test.before(async () => { session = await startSession(); });
+test.after(async () => { await session.close(); });
+
+async function open() {
+  const opened = await session.openPage('/index.html');
+  await opened.page.waitForFunction(() => typeof _setBrandLogoFile === 'function');
+  return opened;
+}
+
+const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('orvane_brand') || 'null'));
+
+// Builds a picture file in the page: flat colour, or noise that compresses badly.
+function makeLogo(page, w, h, kind = 'flat', type = 'image/png') {
+  return page.evaluate(async ([w, h, kind, type]) => {
+    const c = new OffscreenCanvas(w, h);
+    const g = c.getContext('2d');
+    if (kind === 'noise') {
+      const img = g.createImageData(w, h);
+      for (let i = 0; i < img.data.length; i++) img.data[i] = i % 4 === 3 ? 255 : Math.floor(Math.random() * 256);
+      g.putImageData(img, 0, 0);
+    } else {
+      g.fillStyle = '#c62828';
+      g.fillRect(0, 0, w, h);
+    }
+    window.__logo = new File([await c.convertToBlob({ type })], 'logo', { type });
+  }, [w, h, kind, type]);
+}
+
+async function logoSize(page) {
+  return page.evaluate(async () => {
+    const rec = JSON.parse(localStorage.getItem('orvane_brand'));
+    const img = new Image();
+    img.src = rec.logo;
+    await img.decode();
+    return [rec.logo.slice(0, 15), img.naturalWidth, img.naturalHeight];
+  });
+}
+
+test('logos are stored scaled to fit 600 × 200, as PNG or, when large, as JPEG', async () => {
+  const { page, errors } = await open();
+  for (const [w, h, kind, want] of [
+    [1200, 400, 'flat', ['data:image/png;', 600, 200]],
+    [300, 50, 'flat', ['data:image/png;', 300, 50]],
+    [5000, 100, 'flat', ['data:image/png;', 600, 12]],
+    [600, 200, 'noise', ['data:image/jpeg', 600, 200]],
+  ]) {
+    await makeLogo(page, w, h, kind);
+    assert.strictEqual(await page.evaluate(() => _setBrandLogoFile(window.__logo)), true);
+    assert.deepStrictEqual(await logoSize(page), want, `${w}×${h} ${kind}`);
+  }
+  // A WebP picture becomes a PNG too.
+  await makeLogo(page, 100, 40, 'flat', 'image/webp');
+  assert.strictEqual(await page.evaluate(() => _setBrandLogoFile(window.__logo)), true);
+  assert.deepStrictEqual(await logoSize(page), ['data:image/png;', 100, 40]);
+  assert.deepStrictEqual(errors, []);
+});
+
+test('a file that is too large or not a picture is refused and the stored logo kept', async () => {
+  const { page } = await open();
+  await makeLogo(page, 120, 40);
+  await page.evaluate(() => _setBrandLogoFile(window.__logo));
+  const before = await stored(page);
+  const results = await page.evaluate(async () => [
+    await _setBrandLogoFile(new File([new Uint8Array(8388609)], 'big.png', { type: 'image/png' })),
+    await _setBrandLogoFile(new File(['not a picture'], 'x.png', { type: 'image/png' })),
+    await _setBrandLogoFile(null),
+  ]);
+  assert.deepStrictEqual(results, [false, false, false]);
+  assert.deepStrictEqual(await stored(page), before);
+  const text = await page.evaluate(() => document.body.textContent);
+  assert.match(text, /That image is too large\. Use a logo under 8 MB\./);
+  assert.match(text, /Couldn’t read that image\. Try a PNG or JPEG\./);
+});
+
+test('typing the name saves on every keystroke without rewriting the field; removing the logo', async () => {
+  const { page } = await open();
+  await page.evaluate(() => { if (typeof openSettings === 'function') openSettings(); });
+  await page.waitForSelector('#brandName', { state: 'visible' });
+  await page.type('#brandName', 'Acme  Sound');
+  assert.strictEqual(await page.inputValue('#brandName'), 'Acme  Sound');
+  assert.deepStrictEqual(await stored(page), { name: 'Acme  Sound', line: '', logo: '' });
+  await page.fill('#brandLine', 'L'.repeat(130));
+  assert.strictEqual((await stored(page)).line.length, 120);
+  await makeLogo(page, 50, 20);
+  await page.evaluate(() => _setBrandLogoFile(window.__logo));
+  assert.strictEqual(await page.evaluate(() => document.getElementById('brandLogoPreview').hidden), false);
+  await page.evaluate(() => removeBrandLogo());
+  assert.strictEqual((await stored(page)).logo, '');
+  assert.strictEqual((await stored(page)).name, 'Acme  Sound');
+  assert.deepStrictEqual(await page.evaluate(() => [document.getElementById('brandLogoPreview').hidden, document.getElementById('brandLogoRemove').hidden]), [true, true]);
+});

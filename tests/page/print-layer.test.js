@@ -1,0 +1,198 @@
+// Printing inside the page: the print layer and its clean-up, the channel
+// preflight, and the printout markup of the sample session.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { startSession } = require('../support/browser');
+
+let session;
+test.before(async () => { session = await startSession(); });
+test.after(async () => { await session.close(); });
+
+// window.print stand-in: records what was on the page while "printing" and
+// behaves as each test asks (returns, throws, rejects, fires afterprint).
+function stubPrint() {
+  window.__prints = [];
+  window.__printMode = 'return';
+  window.print = () => {
+    const c = document.getElementById('_printContent');
+    window.__prints.push({ layer: !!c, html: c ? c.innerHTML : '', styles: (document.getElementById('_printStyles') || {}).textContent || '' });
+    if (window.__printMode === 'throw') throw new Error('no print here');
+    if (window.__printMode === 'reject') return Promise.reject(new Error('host cannot print'));
+    if (window.__printMode === 'afterprint-inside') window.dispatchEvent(new Event('afterprint'));
+    return undefined;
+  };
+}
+
+const LOGO = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+
+async function open(options = {}) {
+  const opened = await session.openPage('/index.html', { init: stubPrint, ...options });
+  await opened.page.waitForFunction(() => typeof printChecked === 'function' && Array.isArray(mics) && mics.length === 9);
+  return opened;
+}
+
+const layerCount = (page) => page.evaluate(() => [document.querySelectorAll('#_printContent').length, document.querySelectorAll('#_printStyles').length]);
+
+test('the sample session prints its plan, dimensions, table and brand in the print layer', async () => {
+  const { page, errors } = await open({
+    storage: { orvane_brand: JSON.stringify({ name: 'Hall & Oates Audio', line: 'tel 555 · a@b.c', logo: LOGO }) },
+  });
+  await page.evaluate(() => printChecked('plot'));
+  const got = await page.evaluate(() => {
+    const c = document.getElementById('_printContent');
+    const svg = c.querySelector('.plot-page svg');
+    return {
+      pages: [...c.querySelectorAll('section')].map((s) => s.className),
+      width: svg.getAttribute('width'), height: svg.getAttribute('height'), viewBox: svg.getAttribute('viewBox'),
+      scale: svg.getAttribute('data-scale'),
+      caption: c.querySelector('.plot-page .plan-label').textContent,
+      dims: [...svg.querySelectorAll('g[data-dim]')].map((g) => g.getAttribute('data-dim') + ':' + g.querySelector('text').textContent),
+      markers: svg.querySelectorAll('.plan-marker').length,
+      rows: [...c.querySelectorAll('.ch-table tbody tr')].map((tr) => [...tr.cells].slice(0, 7).map((td) => td.textContent)),
+      brand: c.querySelector('.plot-page .ov-brand').textContent,
+      logo: c.querySelector('.plot-page .ov-brand img').getAttribute('src').slice(0, 22),
+      footers: [...c.querySelectorAll('.p1-footer, .p2-footer')].map((f) => f.firstElementChild.textContent),
+      printed: window.__prints.length,
+      visibleOnScreen: getComputedStyle(c).display,
+    };
+  });
+  assert.deepStrictEqual(got.pages, ['plot-page', 'list-page'], 'all sample mics are flown: no spot page');
+  assert.match(got.width, /^\d+\.\d\dmm$/);
+  assert.match(got.height, /^\d+\.\d\dmm$/);
+  assert.strictEqual(got.viewBox, '0 0 800 560');
+  assert.match(got.caption, new RegExp(`Scale 1:${got.scale} \\(1″ = \\d+′\\)`));
+  assert.deepStrictEqual(got.dims.sort(), ["depth:10'", "depth:5'", "depth:9'", "pair:26'", "pair:44'", "pair:44'", "pair:7'"]);
+  assert.strictEqual(got.markers, 9);
+  assert.deepStrictEqual(got.rows[0], ['1', 'Main L', 'Schoeps MK2H', 'Susp/Flown', "↕ 14'", "3'6\" L", "9' UP"]);
+  assert.deepStrictEqual(got.rows[8], ['9', 'Big AB R', 'Schoeps MK2H', 'Susp/Flown', "↕ 20'", "22' R", "10' AUD"]);
+  assert.strictEqual(got.rows.length, 9);
+  assert.strictEqual(got.brand, 'Hall & Oates Audiotel 555 · a@b.c');
+  assert.strictEqual(got.logo, 'data:image/png;base64,');
+  assert.deepStrictEqual(got.footers, ['Hall & Oates Audio · tel 555 · a@b.c', 'Hall & Oates Audio · tel 555 · a@b.c']);
+  assert.strictEqual(got.printed, 1);
+  assert.strictEqual(got.visibleOnScreen, 'none', 'the layer is invisible on screen');
+  assert.deepStrictEqual(errors, []);
+});
+
+test('all three printouts carry the brand; a stored logo of another kind never reaches an image', async () => {
+  const { page } = await open({ storage: { orvane_brand: JSON.stringify({ name: 'Acme', logo: 'javascript:alert(1)' }) } });
+  for (const call of ['printChecked("plot")', 'printChecked("list")', 'printStagePlot()']) {
+    await page.evaluate(call);
+    const got = await page.evaluate(() => ({
+      brand: document.querySelector('#_printContent .ov-brand').textContent,
+      imgs: document.querySelectorAll('#_printContent .ov-brand img').length,
+    }));
+    assert.deepStrictEqual(got, { brand: 'Acme', imgs: 0 }, call);
+  }
+});
+
+test('hostile names, notes and session titles print as text and run nothing', async () => {
+  const { page, errors } = await open();
+  const evil = '<img src=x onerror="window.__pwned=(window.__pwned||0)+1">';
+  await page.evaluate((e) => {
+    document.getElementById('sessionName').value = e;
+    mics = mics.map((m, i) => ({ ...m, name: e + i, notes: e, model: e, stand: e, preamp: e, ch: i === 0 ? e : m.ch }));
+    INSTRUMENTS[0].label = e;
+    localStorage.setItem('orvane_brand', JSON.stringify({ name: e, line: e }));
+  }, evil);
+  for (const call of ['printChecked("plot")', 'printChecked("list")', 'printStagePlot()']) {
+    await page.evaluate(call);
+    const text = await page.evaluate(() => document.getElementById('_printContent').textContent);
+    assert.ok(text.includes('<img src=x onerror='), `${call} shows the name as text`);
+    // A control image that does fail to load: once its handler ran, any
+    // injected one would have run as well.
+    await page.evaluate(() => {
+      const img = document.createElement('img');
+      img.onerror = () => { window.__control = (window.__control || 0) + 1; };
+      img.src = 'x-control';
+      document.getElementById('_printContent').appendChild(img);
+    });
+    await page.waitForFunction((n) => window.__control === n, ['printChecked("plot")', 'printChecked("list")', 'printStagePlot()'].indexOf(call) + 1);
+  }
+  assert.strictEqual(await page.evaluate(() => window.__pwned), undefined);
+  assert.deepStrictEqual(errors, []);
+});
+
+test('the layer is in place while printing and gone after afterprint; a repeat leaves one layer', async () => {
+  const { page } = await open();
+  await page.evaluate(() => { printChecked('plot'); printChecked('list'); });
+  assert.deepStrictEqual(await layerCount(page), [1, 1]);
+  const seen = await page.evaluate(() => window.__prints.map((p) => p.layer));
+  assert.deepStrictEqual(seen, [true, true]);
+  const styles = await page.evaluate(() => window.__prints[1].styles);
+  assert.ok(styles.startsWith('@page { size: letter portrait;'), 'page rules at the top of the layer styles');
+  assert.match(styles, /@media print \{\nbody > \*:not\(#_printContent\) \{ display: none !important; \}/);
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  assert.deepStrictEqual(await layerCount(page), [0, 0]);
+  // A browser that fires afterprint inside its print call still cleans up.
+  await page.evaluate(() => { window.__printMode = 'afterprint-inside'; printChecked('plot'); });
+  assert.deepStrictEqual(await layerCount(page), [0, 0]);
+  assert.strictEqual(await page.evaluate(() => window.__prints[2].layer), true);
+});
+
+test('a second print cancels the first one\'s clean-up timer; the timer ends a print without afterprint', async () => {
+  const { page } = await open({ init: stubPrint });
+  await page.clock.install();
+  await page.evaluate(() => printChecked('plot'));
+  await page.clock.runFor(20000);
+  await page.evaluate(() => printStagePlot());
+  await page.clock.runFor(15000);
+  assert.deepStrictEqual(await layerCount(page), [1, 1], 'the first print\'s timer left the second layer alone');
+  assert.match(await page.evaluate(() => document.getElementById('_printContent').textContent), /STAGE PLOT/);
+  await page.clock.runFor(15001);
+  assert.deepStrictEqual(await layerCount(page), [0, 0]);
+});
+
+test('a print call that throws hands the plot to the system browser; a host failure says where to print', async () => {
+  const { page } = await open();
+  await page.evaluate(() => {
+    window.__opened = [];
+    window.openExternal = (url) => { window.__opened.push(url); return Promise.resolve(); };
+    window.__printMode = 'throw';
+    printChecked('plot');
+  });
+  await page.waitForFunction(() => window.__opened.length === 1);
+  assert.match(await page.evaluate(() => window.__opened[0]), /#view=[zj][A-Za-z0-9_-]+$/);
+  assert.deepStrictEqual(await layerCount(page), [0, 0]);
+  assert.match(await page.evaluate(() => document.body.textContent), /Printing opens in your browser: use its Share ▸ Print \(or Save as PDF\)\./);
+  await page.evaluate(() => { window.__printMode = 'reject'; printChecked('list'); });
+  await page.waitForFunction(() => /Printing isn't available in this app build\. Open orvane\.app\/app in a browser to print\./.test(document.body.textContent));
+  assert.deepStrictEqual(await layerCount(page), [0, 0]);
+});
+
+test('repeated channels stop printing at the preflight; Print anyway and Fix channels', async () => {
+  const { page } = await open();
+  await page.evaluate(() => {
+    mics[3].ch = 12; mics[4].ch = 12; mics[6].ch = 1; mics[7].ch = ''; mics[8].name = '';
+    printChecked('plot');
+  });
+  const dialog = await page.evaluate(() => ({
+    active: document.getElementById('preflightModal').classList.contains('active'),
+    items: [...document.querySelectorAll('#preflightList li')].map((li) => li.textContent),
+    prints: window.__prints.length,
+  }));
+  assert.deepStrictEqual(dialog, {
+    active: true,
+    items: ['Channel 1 is on 2 mics: Main L, Surr R', 'Channel 12 is on 2 mics: Out L, Out R', '1 mic has no channel number (listed last)', '1 mic has no name'],
+    prints: 0,
+  });
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'preflightFix');
+  await page.click('#preflightGo');
+  assert.strictEqual(await page.evaluate(() => window.__prints.length), 1);
+  assert.strictEqual(await page.evaluate(() => document.getElementById('preflightModal').classList.contains('active')), false);
+  assert.match(await page.evaluate(() => document.getElementById('_printContent').textContent), /MIC PLOT/);
+
+  await page.evaluate(() => { window.__selected = []; window.selectMic = (id) => window.__selected.push(id); printChecked('list'); });
+  await page.click('#preflightFix');
+  assert.deepStrictEqual(await page.evaluate(() => window.__selected), ['s7'], 'the second mic on the lowest repeated channel');
+  assert.strictEqual(await page.evaluate(() => window.__prints.length), 1, 'the input list was dropped');
+  // A click outside the box closes without printing.
+  await page.evaluate(() => printChecked('plot'));
+  await page.mouse.click(5, 5);
+  assert.strictEqual(await page.evaluate(() => document.getElementById('preflightModal').classList.contains('active')), false);
+  assert.strictEqual(await page.evaluate(() => window.__prints.length), 1);
+  // Missing channels and names alone never hold printing up.
+  await page.evaluate(() => { mics[4].ch = 5; mics[6].ch = 7; printChecked('list'); });
+  assert.strictEqual(await page.evaluate(() => window.__prints.length), 2);
+});

@@ -1,0 +1,95 @@
+// The mic plot printed to PDF by Chromium: page count, page content, and the
+// plan's scale measured on the paper.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { startSession } = require('../support/browser');
+const { skipUnless } = require('../support/need');
+
+const hasPoppler = ['pdfinfo', 'pdftoppm', 'pdftotext'].every((tool) => {
+  try { execFileSync('which', [tool], { stdio: 'ignore' }); return true; } catch (e) { return false; }
+});
+
+let session;
+let dir;
+test.before(async () => {
+  session = await startSession();
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-print-'));
+});
+test.after(async () => {
+  await session.close();
+  if (!process.env.KEEP_PRINT_PDF) fs.rmSync(dir, { recursive: true, force: true });
+  else console.log(dir);
+});
+
+const LOGO = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+
+// Words of one PDF page with their boxes in points.
+function words(pdf, pageNo) {
+  const xml = execFileSync('pdftotext', ['-bbox', '-f', String(pageNo), '-l', String(pageNo), pdf, '-'], { encoding: 'utf8' });
+  const out = [];
+  for (const m of xml.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)) {
+    out.push({ x0: +m[1], y0: +m[2], x1: +m[3], y1: +m[4], text: m[5].replace(/&apos;/g, "'").replace(/&amp;/g, '&') });
+  }
+  return out;
+}
+
+// Pixels of a binary PPM (P6) file.
+function readPpm(file) {
+  const buf = fs.readFileSync(file);
+  const head = buf.toString('latin1', 0, 40).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  return { w: +head[1], h: +head[2], data: buf.subarray(head[0].length) };
+}
+
+test('the mic plot prints three landscape pages with the plan to its stated scale', { skip: skipUnless(hasPoppler, 'poppler-utils not installed') }, async () => {
+  // The tallest page-1 header: a brand with name, contact line and logo.
+  const brand = { name: 'Northlight Recording', line: 'tel 555 0100 · desk@northlight.example', logo: LOGO };
+  const { page, errors } = await session.openPage('/index.html', {
+    init: () => { window.print = () => {}; },
+    storage: { orvane_brand: JSON.stringify(brand) },
+  });
+  await page.waitForFunction(() => typeof printChecked === 'function' && Array.isArray(mics) && mics.length === 9);
+  const ratio = await page.evaluate(() => {
+    // One stand-mounted spot among the players adds the spot page.
+    mics.push({ id: 'sp', ch: 10, name: 'Vln I spot', model: 'KM 184', stand: 'Tall boom', height: 8, x: -6, z: 6, color: '#c8a96e' });
+    printChecked('plot');
+    return Number(document.querySelector('#_printContent .plot-page svg').getAttribute('data-scale'));
+  });
+  await page.emulateMedia({ media: 'print' });
+  const pdf = path.join(dir, 'plot.pdf');
+  await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+  const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
+  assert.match(info, /^Pages:\s+3$/m);
+  assert.match(info, /^Page size:\s+792 x 612 pts/m, 'US Letter, landscape');
+
+  const p1 = words(pdf, 1); const p2 = words(pdf, 2); const p3 = words(pdf, 3);
+  const has = (ws, t) => ws.some((w) => w.text === t);
+  assert.ok(has(p1, 'MIC') && has(p1, 'PLOT') && has(p1, 'CTR'), 'page 1 is the plan');
+  assert.ok(has(p2, 'CHANNEL') && has(p2, 'Vln'), 'page 2 is the channel list');
+  assert.ok(has(p3, 'SPOT') && has(p3, 'MEASUREMENTS'), 'page 3 is the spot page');
+
+  // Two x-axis labels 20 ft apart must lie 20 ft × 12 in × 72 pt / ratio apart on paper.
+  const centre = (t) => { const w = p1.find((x) => x.text === t); return w && (w.x0 + w.x1) / 2; };
+  const a = centre("+10'"); const b = centre("+30'");
+  assert.ok(a && b, 'grid labels found on page 1');
+  const expected = 20 * 12 * 72 / ratio;
+  assert.ok(Math.abs((b - a) - expected) / expected < 0.005, `measured ${(b - a).toFixed(2)} pt, scale says ${expected.toFixed(2)} pt`);
+
+  // The whole plan lies between the header and the footer of page 1.
+  const first = (t) => p1.find((w) => w.text === t);
+  assert.ok(first('Northlight') && first('CTR').y0 > first('Northlight').y1, 'plan below the brand header');
+  assert.ok(first("-10'").y1 < first('next').y0, 'plan above the footer');
+
+  // The rendered plan shows its red dimension lines.
+  execFileSync('pdftoppm', ['-r', '40', '-f', '1', '-l', '1', pdf, path.join(dir, 'p')]);
+  const ppm = readPpm(fs.readdirSync(dir).filter((f) => f.startsWith('p')).map((f) => path.join(dir, f))[0]);
+  assert.strictEqual(ppm.w, Math.round(11 * 40));
+  let red = 0;
+  for (let i = 0; i < ppm.data.length; i += 3) if (ppm.data[i] > 170 && ppm.data[i + 1] < 110 && ppm.data[i + 2] < 110) red++;
+  assert.ok(red > 20, `red dimension pixels on page 1: ${red}`);
+  assert.deepStrictEqual(errors, []);
+});

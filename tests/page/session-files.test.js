@@ -1,0 +1,285 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { startSession } = require('../support/browser');
+
+let session;
+let dir;
+test.before(async () => {
+  session = await startSession();
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-sessions-'));
+});
+test.after(async () => {
+  await session.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// Started, autosaved, and every notification recorded (they leave the
+// screen after a few seconds, sooner than a slow machine finishes a download).
+async function started(page) {
+  await page.waitForFunction(() => mics.length > 0 && localStorage.getItem('orvane_autosave') && _autosaveTimer === null);
+  await page.evaluate(() => {
+    window.__toasts = [];
+    const show = toast;
+    toast = (message, kind, ms, action) => { window.__toasts.push({ message, kind }); return show(message, kind, ms, action); };
+  });
+}
+
+const toastsSeen = (page) => page.evaluate(() => window.__toasts.map((t) => t.message));
+
+async function download(page, action) {
+  const [dl] = await Promise.all([page.waitForEvent('download'), action()]);
+  const file = path.join(dir, `${Date.now()}-${dl.suggestedFilename()}`);
+  await dl.saveAs(file);
+  return { name: dl.suggestedFilename(), file, text: fs.readFileSync(file, 'utf8') };
+}
+
+async function chooseFile(page, file) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('.save-controls .save-load')]);
+  await chooser.setFiles(file);
+}
+
+// Everything a failed open must leave alone.
+const untouched = (page) => page.evaluate(() => ({
+  mics: JSON.stringify(mics), seats: JSON.stringify(INSTRUMENTS), panels: JSON.stringify(PANELS),
+  undo: typeof undoStack !== 'undefined' ? undoStack.length : null,
+  autosave: localStorage.getItem('orvane_autosave'), history: localStorage.getItem('orvane_history'),
+}));
+
+test('a data backup downloads and opens again, keeping the replaced session as an earlier version', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  await page.evaluate(() => {
+    window.__urls = { made: [], released: [] };
+    const make = URL.createObjectURL;
+    const release = URL.revokeObjectURL;
+    URL.createObjectURL = (blob) => { const u = make(blob); window.__urls.made.push(u); return u; };
+    URL.revokeObjectURL = (u) => { window.__urls.released.push(u); return release(u); };
+  });
+  await page.click('#saveMenuBtn');
+  const saved = await download(page, () => page.click('#saveMenu >> text=Data backup'));
+  assert.strictEqual(saved.name, 'Untitled_Session_orvane.json');
+  assert.match(saved.text, /^\{\n {2}"session": "",\n {2}"mics": \[/);
+  const rec = JSON.parse(saved.text);
+  assert.deepStrictEqual(Object.keys(rec), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay']);
+  assert.strictEqual(rec.mics.length, 9);
+  assert.ok(await page.isHidden('#saveMenu'));
+  assert.ok((await toastsSeen(page)).includes('Data backup saved (.json) — restore it anytime with ⬆ Load'));
+  // The object address is released and the link removed after the download.
+  await page.waitForFunction(() => window.__urls.made.length === 1 && window.__urls.released[0] === window.__urls.made[0]
+    && !document.querySelector('a[download]'));
+
+  await page.evaluate(() => { mics = [{ id: 'other', name: 'Other', x: 0, z: 0, height: 6, color: '#fff' }]; });
+  await chooseFile(page, saved.file);
+  await page.waitForFunction(() => mics.length === 9);
+  assert.ok((await toastsSeen(page)).includes('Session loaded · 9 mics'));
+  const kept = await page.evaluate(() => _historyList()[0]);
+  assert.strictEqual(kept.why, 'load');
+  assert.deepStrictEqual(JSON.parse(kept.data).mics.map((m) => m.id), ['other']);
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});
+
+test('a file without a session is refused and changes nothing', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  const files = [
+    ['notes.txt', 'just some text'],
+    ['array.json', '[1,2,3]'],
+    ['other.json', '{"name":"not a session"}'],
+    ['page.html', '<!DOCTYPE html><html><body><script>const x = 1;</script></body></html>'],
+  ];
+  for (const [name, text] of files) {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, text);
+    const before = await untouched(page);
+    await chooseFile(page, file);
+    const message = `Could not load ${name}: no Orvane session in it. Load a Orvane .json backup or a saved App file (.html); your current plot is unchanged.`;
+    await page.waitForFunction((m) => window.__toasts.some((t) => t.message === m), message);
+    assert.deepStrictEqual(await untouched(page), before, name);
+  }
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});
+
+test('the app file keeps the session literally, opens from disk and saves again', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  const hostile = 'Gala </script><script>window.__pwned=1</script> $& $1 $$ "q" \\ <!--';
+  await page.fill('#sessionName', hostile);
+  await page.evaluate((name) => { mics[0].notes = name; openHistory(); toast('transient', 'info', 60000); }, hostile);
+  const saved = await download(page, () => page.evaluate(() => saveSessionHtml()));
+  // The browser makes the suggested name safe for the disk in its own way.
+  assert.match(saved.name, /^Gala_.*\.html$/);
+  assert.ok((await toastsSeen(page)).includes('Saved as HTML — open that file to restore this session'));
+  // The live page is not touched by the save.
+  assert.ok(await page.evaluate(() => document.getElementById('historyModal').classList.contains('active')));
+  assert.match(saved.text, /^<!DOCTYPE html>\n<html/);
+  assert.ok(!saved.text.includes('window.__pwned=1</script>'), 'no "<" of the session reaches the markup');
+  assert.strictEqual(saved.text.split('id="orvaneEmbeddedSession"').length, 2, 'exactly one slot');
+
+  const file = path.join(dir, 'saved-app.html');
+  fs.writeFileSync(file, saved.text);
+  const context = await session.browser.newContext({ viewport: { width: 1300, height: 800 } });
+  await context.route(/^https?:\/\//, (route) => route.fulfill({ status: 204, body: '' }));
+  const disk = await context.newPage();
+  const diskErrors = [];
+  disk.on('pageerror', (e) => diskErrors.push(e));
+  await disk.goto(pathToFileURL(file).href);
+  await disk.waitForFunction(() => typeof mics !== 'undefined' && mics.length > 0);
+  const opened = await disk.evaluate(() => ({
+    name: document.getElementById('sessionName').value, notes: mics[0].notes, count: mics.length,
+    pwned: window.__pwned, dialogOpen: document.querySelector('.modal-overlay.active') !== null,
+    toasts: [...document.querySelectorAll('#toast-container .toast')].map((e) => e.textContent),
+  }));
+  assert.deepStrictEqual(opened, { name: hostile, notes: hostile, count: 9, pwned: undefined, dialogOpen: false, toasts: opened.toasts });
+  // The copy leaves out what was passing on screen when it was saved.
+  assert.ok(!opened.toasts.some((t) => t.includes('transient')));
+  assert.ok(!saved.text.includes('>transient<'));
+
+  // Edited in the opened file and saved again: the new session replaces the old literal.
+  await disk.fill('#sessionName', 'Second save');
+  await disk.evaluate(() => { mics.splice(3); });
+  const again = await download(disk, () => disk.evaluate(() => saveSessionHtml()));
+  assert.strictEqual(again.name, 'Second_save.html');
+  const slots = [...again.text.matchAll(/<script type="text\/plain" id="orvaneEmbeddedSession">([^<]*)<\/script>/g)];
+  assert.strictEqual(slots.length, 1, 'exactly one slot');
+  const inSlot = JSON.parse(JSON.parse(slots[0][1].replace(/^const _EMBEDDED_SESSION = /, '').replace(/;$/, '')));
+  assert.strictEqual(inSlot.session, 'Second save');
+  assert.strictEqual(inSlot.mics.length, 3);
+  const file2 = path.join(dir, 'saved-again.html');
+  fs.writeFileSync(file2, again.text);
+  await disk.goto(pathToFileURL(file2).href);
+  await disk.waitForFunction(() => typeof mics !== 'undefined' && mics.length > 0);
+  assert.deepStrictEqual(await disk.evaluate(() => [document.getElementById('sessionName').value, mics.length]), ['Second save', 3]);
+
+  // The app file is also a file that ⬆ Load reads.
+  await page.evaluate(() => closeHistory());
+  await chooseFile(page, file2);
+  await page.waitForFunction(() => mics.length === 3);
+  assert.deepStrictEqual(diskErrors, []);
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+  await page.context().close();
+});
+
+test('an app file started again shows its own session and keeps the edits stored since', async () => {
+  const { page } = await session.openPage();
+  await started(page);
+  const saved = await download(page, () => page.evaluate(() => saveSessionHtml()));
+  const file = path.join(dir, 'restart.html');
+  fs.writeFileSync(file, saved.text);
+  const context = await session.browser.newContext();
+  await context.route(/^https?:\/\//, (route) => route.fulfill({ status: 204, body: '' }));
+  const disk = await context.newPage();
+  await disk.goto(pathToFileURL(file).href);
+  await disk.waitForFunction(() => typeof mics !== 'undefined' && mics.length === 9);
+  await disk.evaluate(() => { mics.splice(2); _autosaveNow(); });
+  await disk.reload();
+  await disk.waitForFunction(() => typeof mics !== 'undefined' && mics.length > 0);
+  assert.strictEqual(await disk.evaluate(() => mics.length), 9, 'the file wins at every start');
+  const kept = await disk.evaluate(() => _historyList()[0]);
+  assert.strictEqual(kept.why, 'load');
+  assert.strictEqual(JSON.parse(kept.data).mics.length, 2, 'the edits made since are an earlier version');
+  await context.close();
+  await page.context().close();
+});
+
+test('saves through the host report what really happened', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  const cases = [
+    ['cancelled', 'Save cancelled — nothing saved', 'cancelled'],
+    ['saved', 'Saved as HTML — open that file to restore this session', 'saved'],
+    ['throw', 'Could not save the file: disk full — nothing was saved.', 'failed'],
+    ['weird', 'Could not save the file: the file was not written — nothing was saved.', 'failed'],
+  ];
+  for (const [mode, message, outcome] of cases) {
+    const result = await page.evaluate(async (m) => {
+      window.__toasts = [];
+      window.__saved = null;
+      window.OrvaneNative = {
+        saveFile: async (args) => {
+          window.__saved = { name: args.name, mime: args.mime, size: args.blob.size };
+          if (m === 'throw') throw new Error('disk full');
+          return m;
+        },
+      };
+      const r = await saveSessionHtml();
+      return { r, saved: window.__saved, toasts: window.__toasts.map((t) => t.message) };
+    }, mode);
+    assert.strictEqual(result.r, outcome, mode);
+    assert.strictEqual(result.saved.name, 'Orvane.html');
+    assert.strictEqual(result.saved.mime, 'text/html');
+    assert.strictEqual(result.toasts.length, 1, `${mode}: ${result.toasts.join(' | ')}`);
+    assert.ok(result.toasts[0].includes(message), `${mode}: ${result.toasts[0]}`);
+  }
+
+  const opened = await page.evaluate(async () => {
+    window.__toasts = [];
+    const before = JSON.stringify(mics);
+    window.OrvaneNative = { openFile: async (o) => { window.__ext = o.extensions; return { name: 'x.json', text: '{"nope":1}' }; } };
+    const r = await loadSession();
+    return { r, same: JSON.stringify(mics) === before, ext: window.__ext, toasts: window.__toasts.map((t) => t.message) };
+  });
+  assert.deepStrictEqual(opened.ext, ['json', 'html']);
+  assert.strictEqual(opened.r, false);
+  assert.ok(opened.same);
+  assert.ok(opened.toasts[0].includes('Could not load that file: no Orvane session in it — your current plot is unchanged.'));
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});
+
+test('the Save menu opens below its button, inside a narrow window, and from the keyboard', async () => {
+  const { page, errors } = await session.openPage('/index.html', { viewport: { width: 300, height: 700 } });
+  await started(page);
+  const box = await page.evaluate(() => {
+    const btn = document.getElementById('saveMenuBtn');
+    btn.scrollIntoView();
+    btn.focus();
+    return btn.getBoundingClientRect().toJSON();
+  });
+  await page.keyboard.press('Enter');
+  const menu = await page.evaluate(() => {
+    const m = document.getElementById('saveMenu');
+    return { hidden: m.hidden, parentIsBody: m.parentNode === document.body, rect: m.getBoundingClientRect().toJSON(), focused: document.activeElement.textContent };
+  });
+  assert.strictEqual(menu.hidden, false);
+  assert.ok(menu.parentIsBody);
+  assert.strictEqual(menu.rect.width, 280);
+  assert.strictEqual(Math.round(menu.rect.top), Math.round(box.bottom + 6));
+  if (box.left > 10) assert.strictEqual(menu.rect.left, 10);
+  assert.match(menu.focused, /App file/);
+  await page.mouse.click(5, 690);
+  assert.ok(await page.isHidden('#saveMenu'), 'a click elsewhere closes it');
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});
+
+test('a page that lost its slot gets a fresh one; no other text of the page is patched', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  const mainScript = await page.evaluate(() => {
+    document.getElementById('orvaneEmbeddedSession').remove();
+    return [...document.scripts].find((s) => !s.src && !s.type).textContent;
+  });
+  const saved = await download(page, () => page.evaluate(() => saveSessionHtml()));
+  const parsed = await page.evaluate((html) => {
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const scripts = [...doc.scripts];
+    const slot = doc.getElementById('orvaneEmbeddedSession');
+    return {
+      slotBeforeMain: slot.nextElementSibling === scripts.find((s) => !s.src && !s.type),
+      slots: doc.querySelectorAll('#orvaneEmbeddedSession').length,
+      main: scripts.find((s) => !s.src && !s.type).textContent,
+      session: JSON.parse(_slotValue(slot.textContent)).mics.length,
+    };
+  }, saved.text);
+  assert.deepStrictEqual({ ...parsed, main: parsed.main === mainScript }, { slotBeforeMain: true, slots: 1, main: true, session: 9 });
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});

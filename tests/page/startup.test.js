@@ -1,0 +1,158 @@
+'use strict';
+// Which session the page shows first, and when it is stored.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const { startSession, DIST } = require('../support/browser');
+
+let session;
+test.before(async () => { session = await startSession(); });
+test.after(async () => { await session.close(); });
+
+const BUILT_PAGE = () => fs.readFileSync(path.join(DIST, 'index.html'), 'utf8');
+
+const START = new Date('2026-03-02T09:00:00Z').getTime();
+
+// Opens the page with seeded storage and the fake clock running from the very
+// first script, so every start-up timer is under the test's control.
+function openAtStart(pathname = '/index.html', options = {}) {
+  return session.openPage(pathname, { clockAt: START, ...options });
+}
+
+const storedAutosave = (page) => page.evaluate(() => {
+  const text = localStorage.getItem('orvane_autosave');
+  return text === null ? null : JSON.parse(text);
+});
+const liveMicIds = (page) => page.evaluate(() => mics.map((m) => m.id));
+const SAMPLE_IDS = ['s1', 's2', 's3', 's4', 's5', 's6', 's7', 's8', 's9'];
+
+function autosaveRecord(fields) {
+  return JSON.stringify({ session: '', mics: [], venue: 'hall', panels: [], _savedAt: START - 5 * 60000, _v: 4, ...fields });
+}
+const MIC = (id, ch, x, z) => ({ id, ch, name: `Spot ${ch}`, model: 'Schoeps MK4', stand: 'Tall boom', height: 9, x, z, color: '#aa8844' });
+
+test('a first start shows the nine sample mics and stores them about 800 ms later', async () => {
+  const { page, context, errors } = await openAtStart();
+  try {
+    assert.deepStrictEqual(await liveMicIds(page), SAMPLE_IDS);
+    const first = await page.evaluate(() => mics[0]);
+    assert.deepStrictEqual(first, {
+      id: 's1', ch: 1, name: 'Main L', model: 'Schoeps MK2H', stand: 'Suspended / Flown', preamp: 'Neve 1073',
+      gain: 42, height: 14, x: -3.5, z: 9, color: '#5599dd', notes: 'Decca tree \u2014 L',
+    });
+    assert.strictEqual(await page.evaluate(() => _sessionWasRestored), false);
+    // The live list is a copy: editing it must not change the sample table.
+    await page.evaluate(() => { mics[0].x = 5; });
+    assert.strictEqual(await page.evaluate(() => sampleMics[0].x), -3.5);
+    await page.clock.runFor(700);
+    assert.strictEqual(await storedAutosave(page), null, 'nothing is stored before the delay');
+    await page.clock.runFor(200);
+    const rec = await storedAutosave(page);
+    assert.ok(rec, 'the sample session is stored');
+    assert.deepStrictEqual(rec.mics.map((m) => m.id), SAMPLE_IDS);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a stored session comes back instead of the samples and is not overwritten', async (t) => {
+  const cases = [
+    { name: 'microphones', record: { session: 'Mahler 2', mics: [MIC('m1', 1, -4, 6), MIC('m2', 2, 4, 6)] }, micIds: ['m1', 'm2'] },
+    // Seating and a name without microphones is still the user's work.
+    {
+      name: 'seating and a name, no microphones',
+      record: { session: 'Chairs only', mics: [], instruments: [{ id: 'c1', label: 'Vln I', section: 'violin1', x: -6, z: 8 }] },
+      micIds: [],
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { page, context, errors } = await openAtStart('/index.html', { storage: { orvane_autosave: autosaveRecord(c.record) } });
+      try {
+        assert.deepStrictEqual(await liveMicIds(page), c.micIds);
+        assert.strictEqual(await page.evaluate(() => _sessionWasRestored), true);
+        assert.strictEqual(await page.evaluate(() => document.getElementById('sessionName').value), c.record.session);
+        await page.clock.runFor(2000);
+        const rec = await storedAutosave(page);
+        assert.deepStrictEqual(rec.mics.map((m) => m.id), c.micIds, 'the samples never replace the stored session');
+        assert.strictEqual(rec.session, c.record.session);
+        assert.deepStrictEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+test('a damaged or empty autosave starts with the samples', async (t) => {
+  for (const [name, text] of [['not JSON', '{"mics": [ {'], ['an empty record', autosaveRecord({})], ['not an object', '42']]) {
+    await t.test(name, async () => {
+      const { page, context, errors } = await openAtStart('/index.html', { storage: { orvane_autosave: text } });
+      try {
+        assert.deepStrictEqual(await liveMicIds(page), SAMPLE_IDS);
+        assert.strictEqual(await page.evaluate(() => _sessionWasRestored), false);
+        assert.deepStrictEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+test('an app file opens its own session even when an autosave exists', async () => {
+  const fileSession = { session: 'From the file', mics: [MIC('f1', 1, 0, 3)], venue: 'studio', panels: [], _savedAt: START - 3600000, _v: 4 };
+  const html = BUILT_PAGE();
+  const empty = 'const _EMBEDDED_SESSION = null;';
+  assert.ok(html.includes(empty), 'the built page carries an empty session slot');
+  const slot = 'const _EMBEDDED_SESSION = ' + JSON.stringify(JSON.stringify(fileSession)).split('<').join('\\u003c') + ';';
+  const { page, context, errors } = await openAtStart('/saved-gig.html', {
+    pageHtml: html.split(empty).join(slot),
+    storage: { orvane_autosave: autosaveRecord({ session: 'Browser copy', mics: [MIC('b1', 1, 2, 2)] }) },
+  });
+  try {
+    assert.deepStrictEqual(await liveMicIds(page), ['f1']);
+    assert.strictEqual(await page.evaluate(() => VENUE), 'studio');
+    assert.strictEqual(await page.evaluate(() => document.getElementById('sessionName').value), 'From the file');
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a view link start never writes the autosave', async () => {
+  const stored = autosaveRecord({ session: 'Mine', mics: [MIC('m1', 1, 1, 1)] });
+  const { page, context } = await openAtStart('/index.html#view=jAAAAAAAAAAAA', { storage: { orvane_autosave: stored } });
+  try {
+    const viewOnly = await page.evaluate(() => (typeof _viewOnly === 'undefined' ? null : _viewOnly));
+    if (viewOnly === null) {
+      // Without the read-only mode the page must start on the stored session
+      // rather than show the samples over it.
+      assert.deepStrictEqual(await liveMicIds(page), ['m1']);
+    } else {
+      assert.strictEqual(await page.evaluate(() => _sessionWasRestored), false);
+    }
+    await page.clock.runFor(3000);
+    assert.deepStrictEqual((await storedAutosave(page)).mics.map((m) => m.id), ['m1']);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the canvas is sized again 150 and 500 ms after start', async () => {
+  const { page, context, errors } = await openAtStart('/index.html');
+  try {
+    await page.evaluate(() => {
+      window.__resizes = [];
+      const original = resizeCanvas;
+      window.resizeCanvas = function counted() { window.__resizes.push(Date.now()); return original(); };
+    });
+    await page.clock.runFor(600);
+    const at = await page.evaluate((t0) => window.__resizes.map((t) => t - t0), START);
+    assert.ok(at.includes(150) && at.includes(500), `resizes at ${at}`);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

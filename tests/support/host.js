@@ -1,0 +1,255 @@
+// Runs the real desktop host under a private Xvfb and drives it through
+// WebKitWebDriver with plain W3C WebDriver requests.
+'use strict';
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const HOST = process.env.ORVANE_HOST_BINARY || path.join(ROOT, 'build', 'test', 'orvane');
+const DRIVER = process.env.WEBKIT_WEBDRIVER || '/usr/bin/WebKitWebDriver';
+
+// The fault and automation hooks exist only in a test build of the host.
+function hostIsTestBuild() {
+  const cache = path.join(path.dirname(HOST), 'CMakeCache.txt');
+  return fs.existsSync(HOST) && fs.existsSync(cache) && /^ORVANE_TESTS:BOOL=ON$/m.test(fs.readFileSync(cache, 'utf8'));
+}
+
+// Everything started here ends with the test process, even when a test fails
+// half-way or the runner is stopped.
+const children = new Set();
+function track(proc) {
+  children.add(proc);
+  proc.on('exit', () => children.delete(proc));
+  return proc;
+}
+process.on('exit', () => {
+  for (const proc of children) {
+    try { proc.kill('SIGKILL'); } catch { /* already gone */ }
+  }
+});
+
+function delay(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function waitFor(what, check, timeoutMs = 15000, stepMs = 100) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await delay(stepMs);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A private X display; Xvfb picks a free number and reports it on fd 3.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const proc = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    }));
+    let text = '';
+    proc.on('error', reject);
+    proc.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+    proc.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve({ display: `:${text.trim()}`, stop: () => proc.kill('SIGTERM') });
+    });
+  });
+}
+
+// A private home with its own data and cache folders: every profile starts
+// empty and outlives one run of the host.
+function makeProfile() {
+  const base = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-smoke-'));
+  for (const dir of ['home', 'data', 'cache', 'runtime']) fs.mkdirSync(path.join(base, dir), { mode: 0o700 });
+  return {
+    base,
+    remove: () => fs.rmSync(base, { recursive: true, force: true }),
+  };
+}
+
+function hostEnv(display, profile, extra = {}) {
+  const env = {
+    PATH: process.env.PATH,
+    DISPLAY: display,
+    GDK_BACKEND: 'x11',
+    GSETTINGS_BACKEND: 'memory',
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    HOME: path.join(profile.base, 'home'),
+    XDG_DATA_HOME: path.join(profile.base, 'data'),
+    XDG_CACHE_HOME: path.join(profile.base, 'cache'),
+    XDG_CONFIG_HOME: path.join(profile.base, 'home', '.config'),
+    XDG_RUNTIME_DIR: path.join(profile.base, 'runtime'),
+    // No session bus: nothing is shared with other hosts on this machine.
+    DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+    NO_AT_BRIDGE: '1',
+    LANG: 'C.UTF-8',
+  };
+  return { ...env, ...extra };
+}
+
+// Runs the host without a driver; resolves with its exit status and output.
+function runHost(env, { timeoutMs = 20000 } = {}) {
+  return new Promise((resolve) => {
+    const proc = track(spawn(HOST, [], { env, stdio: ['ignore', 'pipe', 'pipe'] }));
+    let stdout = '';
+    let stderr = '';
+    proc.stdout.on('data', (c) => { stdout += c; });
+    proc.stderr.on('data', (c) => { stderr += c; });
+    const timer = setTimeout(() => proc.kill('SIGKILL'), timeoutMs);
+    proc.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, stdout, stderr });
+    });
+  });
+}
+
+// Starts the host for the caller to look at and stop.
+function startHost(env) {
+  const proc = track(spawn(HOST, [], { env, stdio: ['ignore', 'pipe', 'pipe'] }));
+  let stderr = '';
+  proc.stderr.on('data', (c) => { stderr += c; });
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal, stderr })));
+  return { proc, exited, stderr: () => stderr };
+}
+
+// Top-level windows titled "Orvane" with their geometry, from xwininfo.
+function orvaneWindows(display) {
+  const text = execFileSync('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: display } }).toString();
+  const windows = [];
+  for (const line of text.split('\n')) {
+    const m = /^\s+(0x[0-9a-f]+) "Orvane": \("orvane" "Orvane"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/.exec(line);
+    if (m) windows.push({ id: m[1], width: +m[2], height: +m[3], x: +m[4], y: +m[5] });
+  }
+  // GTK's hidden leader window carries the same title; only real ones count.
+  return windows.filter((w) => w.width > 100 && w.height > 100);
+}
+
+class Driver {
+  constructor(display, env) {
+    this.display = display;
+    this.env = env;
+  }
+
+  async start() {
+    this.port = await freePort();
+    this.proc = track(spawn(DRIVER, [`--port=${this.port}`], { env: this.env, stdio: ['ignore', 'ignore', 'pipe'] }));
+    this.log = '';
+    this.proc.stderr.on('data', (c) => { this.log += c; });
+    await waitFor('WebKitWebDriver', async () => {
+      try {
+        const res = await fetch(`http://127.0.0.1:${this.port}/status`);
+        return res.ok;
+      } catch {
+        return false;
+      }
+    });
+    return this;
+  }
+
+  async request(method, url, body) {
+    const res = await fetch(`http://127.0.0.1:${this.port}${url}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (!res.ok || (json.value && json.value.error)) {
+      throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
+    }
+    return json.value;
+  }
+
+  // One session is one run of the host.
+  async newSession() {
+    const value = await this.request('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: HOST, args: [] } } },
+    });
+    const session = new Session(this, value.sessionId);
+    await session.waitForPage();
+    return session;
+  }
+
+  stop() {
+    if (this.proc) this.proc.kill('SIGTERM');
+  }
+}
+
+class Session {
+  constructor(driver, id) {
+    this.driver = driver;
+    this.id = id;
+  }
+
+  request(method, suffix, body) {
+    return this.driver.request(method, `/session/${this.id}${suffix}`, body);
+  }
+
+  run(script, ...args) {
+    return this.request('POST', '/execute/sync', { script, args });
+  }
+
+  // The script gets a `done` callback as its last argument.
+  runAsync(script, ...args) {
+    return this.request('POST', '/execute/async', { script, args });
+  }
+
+  async waitForPage() {
+    await waitFor('the page', async () => {
+      try {
+        return await this.run('return location.href.startsWith("orvane://localhost/") && document.readyState === "complete"');
+      } catch {
+        return false;
+      }
+    });
+  }
+
+  // The host process that this session drives (the driver's child).
+  hostPid() {
+    const out = execFileSync('ps', ['-o', 'pid=,args=', '--ppid', String(this.driver.proc.pid)]).toString();
+    const line = out.split('\n').find((l) => l.includes(HOST));
+    return line ? Number(line.trim().split(/\s+/)[0]) : null;
+  }
+
+  async close() {
+    try {
+      await this.request('DELETE', '');
+    } catch {
+      // The host may already have ended.
+    }
+  }
+}
+
+function processAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function xdotool(display, ...args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
+}
+
+module.exports = {
+  HOST, ROOT, hostIsTestBuild, startXvfb, makeProfile, hostEnv, runHost, startHost, orvaneWindows, Driver,
+  waitFor, delay, processAlive, xdotool,
+};

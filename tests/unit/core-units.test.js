@@ -1,0 +1,121 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { loadWeb } = require('../support/load-web');
+
+const IN = '"';
+const SEP = '  \u00b7  ';
+
+function load({ metric = false, venue = 'hall', storage } = {}) {
+  const ctx = loadWeb(['core/state.js', 'core/storage.js', 'core/units.js'], storage ? { localStorage: storage } : {});
+  ctx.run(`useMetric = ${metric}; VENUE = ${JSON.stringify(venue)};`);
+  return ctx;
+}
+
+test('the metric setting is read from storage once, "1" meaning metres', () => {
+  const { MemoryStorage } = require('../support/load-web');
+  const cases = [['1', true], ['0', false], [null, false], ['true', false]];
+  for (const [stored, want] of cases) {
+    const storage = new MemoryStorage();
+    if (stored !== null) storage.setItem('orvane_metric', stored);
+    const ctx = loadWeb(['core/storage.js', 'core/units.js'], { localStorage: storage });
+    assert.strictEqual(ctx.run('useMetric'), want, `stored ${stored}`);
+  }
+});
+
+test('toDisp and fromDisp convert only in metric and round-trip', () => {
+  const feet = load();
+  assert.strictEqual(feet.toDisp(10), 10);
+  assert.strictEqual(feet.fromDisp(10), 10);
+  assert.strictEqual(feet.unitSuffix(), "'");
+  const metric = load({ metric: true });
+  assert.ok(Math.abs(metric.toDisp(10) - 3.048) < 1e-12);
+  assert.ok(Math.abs(metric.fromDisp(3.048) - 10) < 1e-12);
+  assert.ok(Math.abs(metric.fromDisp(metric.toDisp(7.25)) - 7.25) < 1e-12);
+  assert.strictEqual(metric.unitSuffix(), 'm');
+});
+
+test('parseHeightInput in feet reads feet-and-inches, inches and plain numbers', () => {
+  const ctx = load();
+  const cases = [
+    ["5'3", 5.25], ["5' 3", 5.25], [`5'3${IN}`, 5.25], [`5' 3${IN}`, 5.25], ['5\u20323', 5.25],
+    ['5\u2032 3\u2033', 5.25], ['5\u20193\u201d', 5.25], ['5\u00b43', 5.25], [`63${IN}`, 5.25], ['63in', 5.25],
+    ['63IN', 5.25], ["-1'6", -1.5], ["5'", 5], ['-3.5', -3.5], ['7 ft', 7], ['  12  ', 12], ["5.5'6", 6],
+    ["6'1.5", 6.125], ['-6in', -0.5], ['.5', 0.5],
+    ['', NaN], ['   ', NaN], [null, NaN], [undefined, NaN], ['abc', NaN], ["'3", NaN],
+    ['Infinity', NaN], ['1e999', NaN],
+  ];
+  for (const [text, want] of cases) {
+    const got = ctx.parseHeightInput(text);
+    if (Number.isNaN(want)) assert.ok(Number.isNaN(got), `${JSON.stringify(text)} gives NaN, got ${got}`);
+    else assert.ok(Math.abs(got - want) < 1e-12, `${JSON.stringify(text)} gives ${want}, got ${got}`);
+  }
+});
+
+test('parseHeightInput in metric reads the leading number only', () => {
+  const ctx = load({ metric: true });
+  const cases = [['1.5', 1.5], ['1.5 m', 1.5], ['1.5m', 1.5], ['-0.25', -0.25], ["5'3", 5], ['m1.5', NaN], ['', NaN]];
+  for (const [text, want] of cases) {
+    const got = ctx.parseHeightInput(text);
+    if (Number.isNaN(want)) assert.ok(Number.isNaN(got), text);
+    else assert.strictEqual(got, want, text);
+  }
+});
+
+test('formatHeightDisp and ftIn', () => {
+  const feet = load();
+  const metric = load({ metric: true });
+  const cases = [
+    // [function, units, input, expected]
+    ['formatHeightDisp', feet, 14.5, '14.5'], ['formatHeightDisp', feet, 6, '6'], ['formatHeightDisp', feet, '', ''],
+    ['formatHeightDisp', feet, NaN, ''], ['formatHeightDisp', feet, 14.125, '14.13'], ['formatHeightDisp', feet, 0.1, '0.1'],
+    ['formatHeightDisp', feet, -2.5, '-2.5'], ['formatHeightDisp', metric, 6, '1.83'], ['formatHeightDisp', metric, 10, '3.05'],
+    ['ftIn', feet, 5.99, `6'0${IN}`], ['ftIn', feet, -2.5, `-2'6${IN}`], ['ftIn', feet, 14.5, `14'6${IN}`],
+    ['ftIn', feet, 0, `0'0${IN}`], ['ftIn', feet, null, '—'], ['ftIn', feet, undefined, '—'], ['ftIn', feet, NaN, '—'],
+    ['ftIn', feet, Infinity, '—'], ['ftIn', metric, 14, '4.27m'], ['ftIn', metric, null, '—'],
+  ];
+  for (const [fn, ctx, input, want] of cases) {
+    assert.strictEqual(ctx[fn](input), want, `${fn}(${input}) in ${ctx === metric ? 'metric' : 'feet'}`);
+  }
+});
+
+test('posLabel words a position for halls and studios, feet and metres', () => {
+  const hallFt = load();
+  const studioFt = load({ venue: 'studio' });
+  const hallM = load({ metric: true });
+  const cases = [
+    [hallFt, [0.04, 5], `Centreline${SEP}5' upstage`],
+    [hallFt, [0, null], 'Centreline'],
+    [hallFt, [3.5, -2, { verbose: true }], `3.5' right of centre (29.5' from the right edge)${SEP}2' into audience`],
+    [studioFt, [3.5, -2, { verbose: true }], `3.5' right of centre${SEP}2' in front of the line`],
+    [hallFt, [-10, 23], `10' left of centre${SEP}23' upstage`],
+    [hallFt, [-10, undefined, { verbose: true }], "10' left of centre (23' from the left edge)"],
+    [hallFt, [2, NaN], "2' right of centre"],
+    [hallFt, [2.25, 0, { sep: ' | ' }], "2.3' right of centre | 0' upstage"],
+    [hallM, [5, -5, { verbose: true }], `1.52m right of centre (8.53m from the right edge)${SEP}1.52m into audience`],
+    [hallM, [-3.28084, 0], `1m left of centre${SEP}0m upstage`],
+  ];
+  for (const [ctx, args, want] of cases) assert.strictEqual(ctx.posLabel(...args), want, JSON.stringify(args));
+});
+
+test('posLabelShort tags a position from the nearer edge (hall) or the centre line (studio)', () => {
+  const hall = load();
+  const studio = load({ venue: 'studio' });
+  const hallM = load({ metric: true });
+  const cases = [
+    [hall, [-10, 5], `23' FROM LEFT EDGE${SEP}5' UPSTAGE`],
+    [studio, [-10, 5], `10' LEFT OF CL${SEP}5' BEHIND LINE`],
+    [hall, [12, -4], `21' FROM RIGHT EDGE${SEP}4' INTO AUDIENCE`],
+    [studio, [12, -4], `12' RIGHT OF CL${SEP}4' IN FRONT`],
+    [hall, [0.01], 'CL'],
+    [hall, [-0.04, 0], `CL${SEP}0' UPSTAGE`],
+    [hallM, [0, 10], `CL${SEP}3.05m UPSTAGE`],
+  ];
+  for (const [ctx, args, want] of cases) assert.strictEqual(ctx.posLabelShort(...args), want, JSON.stringify(args));
+});
+
+test('stage size helpers', () => {
+  const ctx = load();
+  assert.strictEqual(ctx.getStageW(), 66);
+  assert.strictEqual(ctx.getStageD(), 46);
+});

@@ -1,0 +1,145 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { loadMics, fakeDocument } = require('../support/mics-load');
+
+const mic = (id, ch, name, x = 0, z = 0, height = 0) => ({ id, ch, name, x, z, height });
+
+test('speed of sound follows the air temperature', () => {
+  const ctx = loadMics();
+  const ftPerMs20 = ctx._soundFtPerMs(20);
+  assert.ok(Math.abs(ftPerMs20 - 1.1267) < 0.0001, String(ftPerMs20));
+  assert.ok(Math.abs(ftPerMs20 * 304.8 - 343.42) < 0.01, 'metres per second at 20 °C');
+  assert.ok(Math.abs(ctx._soundFtPerMs(0) * 304.8 - 331.3) < 1e-6);
+  assert.strictEqual(ctx._soundFtPerMs('junk'), ftPerMs20, 'unreadable temperatures count as 20 °C');
+});
+
+test('delays in milliseconds and samples at the chosen rate', () => {
+  const ctx = loadMics();
+  const cases = [
+    // distance from a single reference at the origin (same height), rate, ms text, samples
+    [20, 48000, '17.8 ms', 852],
+    [5, 48000, '4.44 ms', 213],
+    [5, 96000, '4.44 ms', 426],
+    [20, 44100, '17.8 ms', 783],
+  ];
+  for (const [dist, rate, ms, samples] of cases) {
+    ctx.setMics([mic('ref', 1, 'Main C'), mic('far', 2, 'Spot', 0, dist)]);
+    ctx.run(`DELAY = { ref: [], tempC: 20, rate: ${rate} }`);
+    const d = ctx.micDelay(ctx.mics()[1]);
+    assert.strictEqual(ctx.fmtDelay(d), ms, `${dist} ft at ${rate}`);
+    assert.strictEqual(d.samples, samples, `${dist} ft at ${rate}`);
+    assert.strictEqual(ctx.fmtDelay(d, true), ms + ' · ' + samples);
+  }
+  assert.strictEqual(ctx.fmtDelay(null), '—');
+});
+
+test('the distance is three-dimensional and measured to the centre of the references', () => {
+  const ctx = loadMics();
+  ctx.setMics([mic('l', 1, 'Main L', -4, 0, 10), mic('r', 2, 'Main R', 4, 0, 14), mic('s', 3, 'Spot', 0, 3, 8)]);
+  const p = ctx._delayRefPoint();
+  assert.deepStrictEqual([p.x, p.y, p.z], [0, 12, 0]);
+  assert.deepStrictEqual([...p.names], ['Main L', 'Main R']);
+  const d = ctx.micDelay(ctx.mics()[2]);
+  assert.ok(Math.abs(d.ft - Math.hypot(3, 4)) < 1e-12);
+  assert.strictEqual(ctx.micDelay(ctx.mics()[0]), null, 'a reference microphone has no delay');
+});
+
+test('automatic reference: mains, else pairs, else the two lowest channels', () => {
+  const cases = [
+    [[mic('a', 1, 'Main L'), mic('b', 2, 'Main C'), mic('c', 3, 'Main R'), mic('d', 4, 'Main Out L')], ['a', 'b', 'c']],
+    [[mic('a', 5, 'Decca tree L'), mic('b', 6, 'Tree Wide'), mic('c', 1, 'mains')], ['a', 'c']],
+    [[mic('a', 1, 'Surr L'), mic('b', 2, 'ORTF L'), mic('c', 3, 'ORTF R'), mic('d', 4, 'Spot pair')], ['b', 'c']],
+    [[mic('a', 1, 'Domain'), mic('b', 2, 'AB L'), mic('c', 3, 'A-B R'), mic('d', 4, 'XY')], ['b', 'c', 'd']],
+    [[mic('a', 7, 'Vln'), mic('b', 3, 'Vla'), mic('c', 0, 'Vc'), mic('d', 3, 'Db'), mic('e', '', 'Hp')], ['b', 'd']],
+    [[mic('a', '', 'Vln'), mic('b', 0, 'Vla')], []],
+  ];
+  for (const [list, want] of cases) {
+    const ctx = loadMics();
+    ctx.setMics(list);
+    assert.deepStrictEqual([...ctx._delayAutoRefIds()], want, list.map((m) => m.name).join(', '));
+  }
+});
+
+test('a single microphone is its own reference; stored ids of deleted microphones fall back to automatic', () => {
+  const ctx = loadMics();
+  ctx.setMics([mic('only', 1, 'Vc')]);
+  assert.deepStrictEqual([...ctx._delayRefIds()], ['only']);
+  assert.strictEqual(ctx.micDelay(ctx.mics()[0]), null);
+  ctx.setMics([mic('a', 1, 'Main C'), mic('b', 2, 'Spot', 0, 10)]);
+  ctx.run("DELAY.ref = ['gone']");
+  assert.deepStrictEqual([...ctx._delayRefIds()], ['a']);
+  ctx.run("DELAY.ref = ['gone', 'b']");
+  assert.deepStrictEqual([...ctx._delayRefIds()], ['b']);
+  ctx.setMics([]);
+  assert.strictEqual(ctx._delayRefPoint(), null);
+});
+
+test('loaded delay settings are cleaned', () => {
+  const ctx = loadMics();
+  const ten = Array.from({ length: 10 }, (_, i) => 'm' + i);
+  const cases = [
+    [null, { ref: [], tempC: 20, rate: 48000 }],
+    [[1, 2], { ref: [], tempC: 20, rate: 48000 }],
+    ['text', { ref: [], tempC: 20, rate: 48000 }],
+    [{ ref: ten, tempC: 99, rate: 22050 }, { ref: ten.slice(0, 8), tempC: 50, rate: 48000 }],
+    [{ ref: ['ok', 'bad id', 7, '<x>', 'a'.repeat(81)], tempC: -40, rate: '96000' }, { ref: ['ok'], tempC: -30, rate: 96000 }],
+    [{ ref: 'm1', tempC: 'warm', rate: 192000 }, { ref: [], tempC: 20, rate: 192000 }],
+    [{ tempC: '', rate: null }, { ref: [], tempC: 0, rate: 48000 }],
+  ];
+  for (const [input, want] of cases) {
+    assert.deepStrictEqual(JSON.parse(JSON.stringify(ctx._sanitizeDelay(input))), want, JSON.stringify(input));
+  }
+});
+
+test('the temperature field reads Fahrenheit in feet mode and Celsius in metric', () => {
+  const doc = fakeDocument(['delayRef', 'delayTemp', 'delayTempUnit', 'delayRate', 'delayNote']);
+  const ctx = loadMics({ document: doc });
+  ctx.setMics([mic('a', 1, 'Main C'), mic('b', 2, 'Spot', 0, 20)]);
+  ctx.renderDelayControls();
+  assert.strictEqual(doc.els.get('delayTemp').value, '68');
+  assert.strictEqual(doc.els.get('delayTempUnit').textContent, '°F');
+  assert.strictEqual(ctx._delayTempLabel(), '68 °F');
+  assert.match(doc.els.get('delayNote').textContent, /\(1127 ft\/s at 68 °F\).*samples at 48 kHz\.$/);
+  const cases = [['32', 0], ['200', 50], ['-100', -30], ['abc', -30], ['', -30], ['50', 10]];
+  for (const [typed, c] of cases) {
+    ctx.setDelayTemp(typed);
+    assert.ok(Math.abs(ctx.run('DELAY.tempC') - c) < 1e-9, `${typed} °F`);
+  }
+  ctx.run('useMetric = true');
+  ctx.setDelayTemp('25');
+  assert.strictEqual(ctx.run('DELAY.tempC'), 25);
+  ctx.renderDelayControls();
+  assert.strictEqual(doc.els.get('delayTempUnit').textContent, '°C');
+  assert.match(doc.els.get('delayNote').textContent, /\(346 m\/s at 25 °C\)/);
+  assert.strictEqual(ctx._delayDistLabel({ ft: 10 }), '3.0 m');
+  ctx.run('useMetric = false');
+  assert.strictEqual(ctx._delayDistLabel({ ft: 10 }), '10.0′');
+});
+
+test('the rate setter accepts only the listed rates', () => {
+  const ctx = loadMics();
+  ctx.setDelayRate('96000');
+  assert.strictEqual(ctx.run('DELAY.rate'), 96000);
+  for (const bad of ['22050', 'abc', '', 48000.5]) ctx.setDelayRate(bad);
+  assert.strictEqual(ctx.run('DELAY.rate'), 96000);
+});
+
+test('the reference select lists the automatic choice, a stored group and every microphone by channel', () => {
+  const doc = fakeDocument(['delayRef']);
+  const ctx = loadMics({ document: doc });
+  ctx.setMics([mic('b', 2, 'Main <R>'), mic('a', 1, 'Main L'), mic('n', undefined, '')]);
+  ctx.run("DELAY.ref = ['a', 'b']");
+  ctx.renderDelayControls();
+  const html = doc.els.get('delayRef').innerHTML;
+  assert.ok(html.startsWith('<option value="">Auto — Main &lt;R&gt; + Main L</option><option value="__multi__">Centre of 2 mics</option>'), html);
+  assert.ok(html.indexOf('>1 Main L<') < html.indexOf('>2 Main &lt;R&gt;<'));
+  assert.ok(html.endsWith('<option value="n">Unnamed</option>'), 'a microphone without a channel sorts last');
+  assert.strictEqual(doc.els.get('delayRef').value, '__multi__');
+  ctx.setDelayRef('__multi__');
+  assert.deepStrictEqual([...ctx.run('DELAY.ref')], ['a', 'b']);
+  ctx.setDelayRef('b');
+  assert.deepStrictEqual([...ctx.run('DELAY.ref')], ['b']);
+  ctx.setDelayRef('');
+  assert.deepStrictEqual([...ctx.run('DELAY.ref')], []);
+});

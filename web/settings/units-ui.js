@@ -1,0 +1,73 @@
+// The page's wording that follows the units and the room: the editor's
+// position note and height hint, field labels, and the views that show lengths.
+
+// The mic editor's position note under the X/Z fields.
+function updatePosNote(x, z, _stageW) {
+  const el = document.getElementById('posFromEdgeNote');
+  if (!el) return;
+  if (Number.isNaN(x) && Number.isNaN(z)) { el.textContent = ''; return; }
+  el.textContent = posLabel(Number.isNaN(x) ? 0 : x, Number.isNaN(z) ? null : z, { verbose: true });
+}
+
+function onXCentreChange(text) {
+  const x = parseHeightInput(text);
+  if (Number.isNaN(x)) return;
+  const zField = document.getElementById('f_z');
+  const z = parseHeightInput(zField ? zField.value : '');
+  updatePosNote(fromDisp(x), fromDisp(z), getStageW());
+}
+
+function _syncHeightHint() {
+  const hint = document.getElementById('f_height_hint');
+  if (!hint) return;
+  const field = document.getElementById('f_height');
+  const text = field ? String(field.value || '') : '';
+  let out = '';
+  if (!useMetric && text.trim() && !/['\u2032\u2019\u00B4]/.test(text)) {
+    const v = parseHeightInput(text);
+    if (!Number.isNaN(v)) out = '= ' + ftIn(v);
+  }
+  hint.textContent = out;
+}
+
+// Label text followed by a hint span, built without markup parsing.
+function _setLabelWithHint(label, text, hintText, hintId) {
+  label.textContent = text;
+  const hint = document.createElement('span');
+  hint.className = 'lbl-hint';
+  if (hintId) hint.id = hintId;
+  hint.textContent = hintText;
+  label.appendChild(hint);
+}
+
+function applyMetricUI() {
+  const studio = _isStudio();
+  try {
+    const coord = document.getElementById('coordDisplay');
+    if (coord && (!coord.textContent || coord.textContent.startsWith('Stage '))
+     ) {
+      setCoordDisplay(idleCoordHTML());
+    }
+  } catch (e) { /* the read-out is cosmetic */ }
+  document.querySelectorAll('.unit-label').forEach((el) => { el.textContent = useMetric ? 'm' : 'ft'; });
+  document.querySelectorAll('.unit-label-h').forEach((el) => { el.textContent = useMetric ? 'm' : 'ft / ft\'in"'; });
+  const lx = document.getElementById('label_x');
+  if (lx) {
+    const side = studio ? '+ = right · − = left of the centre line' : '+ = right · − = left, as seen from the audience';
+    _setLabelWithHint(lx, 'X — from centre ', '(' + side + (useMetric ? ', metres' : '') + ')');
+  }
+  const lz = document.getElementById('label_z');
+  if (lz) {
+    const unit = useMetric ? '(m)' : '(ft)';
+    if (studio) _setLabelWithHint(lz, 'Z — from the front line ' + unit + ' ', '0 = the line · negative = in front of it');
+    else _setLabelWithHint(lz, 'Z — from the stage edge ' + unit + ' ', '0 = stage edge · negative = into the audience');
+  }
+  const lh = document.getElementById('label_height');
+  if (lh) _setLabelWithHint(lh, useMetric ? 'Height (m) ' : 'Height (ft / ft\'in") ', '', 'f_height_hint');
+  try { _syncHeightHint(); } catch (e) { /* the hint is cosmetic */ }
+  const metricBox = document.getElementById('settingsMetric');
+  if (metricBox) metricBox.checked = useMetric;
+  renderMicList();
+  renderInputTable();
+  draw();
+}
