@@ -54,6 +54,11 @@ function orderedFiles(folder, ext) {
   return [...listed, ...all.filter((n) => !listed.includes(n))].map((n) => path.join(dir, n));
 }
 
+// The folders of the named layers, in load order.
+export function layerFolders(names) {
+  return LAYERS.filter((l) => names.includes(l.name)).flatMap((l) => l.folders);
+}
+
 // The list of script files in join order; the node tests use it to load the
 // same scripts the page runs.
 export function scriptFiles() {

@@ -67,4 +67,22 @@ function loadWeb(files, globals = {}) {
   return sandbox;
 }
 
-module.exports = { loadWeb, MemoryStorage, WEB };
+// The pure layers (browser helpers, model, format) as node runs them: no DOM,
+// a memory localStorage, the scripts in build order. `storage` seeds it.
+const BUILD = require('node:url').pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href;
+async function loadModel({ storage = {} } = {}) {
+  const { scriptFiles, layerFolders } = await import(BUILD);
+  const pure = new Set(layerFolders(['base', 'model', 'format']));
+  const files = scriptFiles().filter((f) => pure.has(path.relative(WEB, f).split(path.sep)[0]));
+  const sandbox = {
+    console, setTimeout, clearTimeout, queueMicrotask, TextEncoder, TextDecoder, URL, structuredClone,
+    localStorage: new MemoryStorage(), ORVANE_SETTINGS: Object.freeze({ ...SETTINGS }),
+  };
+  for (const [k, v] of Object.entries(storage)) sandbox.localStorage.setItem(k, v);
+  const context = vm.createContext(sandbox);
+  for (const full of files) vm.runInContext(fs.readFileSync(full, 'utf8'), context, { filename: full });
+  sandbox.run = (code) => vm.runInContext(code, context);
+  return sandbox;
+}
+
+module.exports = { loadWeb, loadModel, MemoryStorage, WEB };
