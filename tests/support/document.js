@@ -65,7 +65,7 @@ async function openDocument(options = {}) {
 
 // The texts of the notifications on screen, oldest first.
 function toastTexts(doc) {
-  return [...doc.document.querySelectorAll('.toast')].map((t) => t.textContent.replace(/\s+/g, ' ').trim());
+  return [...doc.document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent);
 }
 
 // Waits for the page's timers (autosave delays and the like).
