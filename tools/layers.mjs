@@ -5,7 +5,8 @@
 //
 //   base      browser helpers: storage, notifications, the error trap, hooks
 //   model     records, sanitisers, the session state, field tables, geometry
-//   format    every text a value is shown as: lengths, cells, CSV, records
+//   format    every text a value is shown as: lengths, cells, CSV, records,
+//             and the printout documents built from a snapshot (web/printout)
 //   features  stage, interaction, mics, orchestra, sessions, print, bridge
 //   page      the start-up sequence
 //
@@ -23,7 +24,7 @@ import globals from 'globals';
 export const LAYERS = [
   { name: 'base', folders: ['base'] },
   { name: 'model', folders: ['model'] },
-  { name: 'format', folders: ['format'] },
+  { name: 'format', folders: ['format', 'printout'] },
   { name: 'features', folders: ['stage', 'interaction', 'mics', 'orchestra', 'sessions', 'print', 'chrome', 'settings', 'bridge', 'ai', 'ai-media', 'ai-import', 'install'] },
   { name: 'page', folders: ['page'] },
 ];

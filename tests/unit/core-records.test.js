@@ -1,10 +1,12 @@
+// The shared records: number coercion, escaping, safe ids, and the three
+// sanitisers driven by the field tables of web/model/fields.js.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadWeb } = require('../support/load-web');
+const { loadModel } = require('../support/load-web');
 
-const load = (globals) => loadWeb(['core/records.js'], globals);
-const ctx = load();
+let ctx;
+test.before(async () => { ctx = await loadModel(); });
 
 // Values from the vm context have the context's prototypes; compare as JSON.
 const plain = (v) => JSON.parse(JSON.stringify(v));
@@ -141,9 +143,9 @@ test('_sanitizeMic carries unknown fields, copies instead of mutating, and build
   }
 });
 
-test('sanitisers cannot change a prototype or pollute Object.prototype', () => {
+test('sanitisers cannot change a prototype or pollute Object.prototype', async () => {
   const evil = '{"__proto__":{"polluted":1},"constructor":{"prototype":{"polluted":2}},"prototype":{"polluted":3},"id":"ok","x":1,"riser":{"__proto__":{"polluted":4},"h":1}}';
-  const fresh = load();
+  const fresh = await loadModel();
   const results = [
     fresh._sanitizeMic(JSON.parse(evil)),
     fresh._sanitizeInst(JSON.parse(evil)),
@@ -196,16 +198,17 @@ test('_sanitizeInst riser and facing', () => {
   assert.ok(!('facing' in ctx._sanitizeInst({})), 'absent facing stays absent');
 });
 
-test('_sanitizeInst section follows the live section table, and is skipped without one', () => {
-  const withTable = loadWeb(['core/records.js']);
-  withTable.run("var INST_SECTIONS = { strings: {}, brass: {} };");
+test('_sanitizeInst section follows the live section table', async () => {
+  // The section table is part of the model layer, so it always exists here.
+  const withTable = await loadModel();
   assert.strictEqual(withTable._sanitizeInst({ section: 'Strings' }).section, 'strings');
   assert.strictEqual(withTable._sanitizeInst({ section: 'brass' }).section, 'brass');
   assert.strictEqual(withTable._sanitizeInst({ section: 'toString' }).section, 'strings');
   assert.strictEqual(withTable._sanitizeInst({ section: '__proto__' }).section, 'strings');
-  withTable.run("INST_SECTIONS.choir = {};");
+  assert.strictEqual(withTable._sanitizeInst({ section: 'choir' }).section, 'strings');
+  withTable.run("INST_SECTIONS.choir = { color: '#aabbcc', label: 'Choir' };");
   assert.strictEqual(withTable._sanitizeInst({ section: 'choir' }).section, 'choir');
-  assert.strictEqual(ctx._sanitizeInst({ section: 'anything' }).section, 'anything');
+  assert.strictEqual(withTable._sanitizeInst({}).section, 'strings', 'an absent section becomes strings');
 });
 
 test('_sanitizePanel builds exactly seven clamped fields or rejects the panel', () => {
@@ -229,4 +232,65 @@ test('_panelCorners turns a panel into its four floor corners', () => {
   close(ctx._panelCorners({ x: 1, z: 2, w: 4, d: 1 }), [[-1, 2.5], [3, 2.5], [3, 1.5], [-1, 1.5]]);
   // Turned 90°: the width now runs along z.
   close(ctx._panelCorners({ x: 0, z: 0, w: 4, d: 1, a: 90 }), [[0.5, 2], [0.5, -2], [-0.5, -2], [-0.5, 2]]);
+});
+
+test('the field tables hold the limits: text maxima, areas from the stage size, defaults', () => {
+  assert.deepStrictEqual(plain(ctx.run('_MIC_STR_FIELDS')).sort(),
+    ['brand', 'id', 'input', 'model', 'name', 'notes', 'pattern', 'preamp', 'stand']);
+  assert.deepStrictEqual(plain(ctx.run('_MIC_STR_MAX')),
+    { id: 80, name: 120, notes: 2000, preamp: 80, model: 120, pattern: 40, brand: 80, input: 80, stand: 80 });
+  const areas = plain(ctx.run('STAGE_AREAS'));
+  const half = ctx.run('STAGE_W') / 2;
+  assert.deepStrictEqual(areas.mic, { xMin: -half, xMax: half, zMin: -44, zMax: ctx.run('STAGE_D'), grid: 0.1 });
+  assert.deepStrictEqual(areas.inst, { xMin: -33, xMax: 33, zMin: 0, zMax: 46, grid: 0.5 });
+  assert.deepStrictEqual(areas.studioInst, { xMin: -33, xMax: 33, zMin: -40, zMax: 46, grid: 0.5 });
+  assert.deepStrictEqual(areas.panel, { xMin: -33, xMax: 33, zMin: -40, zMax: 46, grid: 0.25 });
+  assert.strictEqual(ctx.run('MIC_FIELDS.color.default'), '#c8a96e');
+  assert.strictEqual(ctx.run('MIC_FIELDS.height.default'), 6);
+  assert.deepStrictEqual(plain(ctx.run('PANEL_FIELDS.list.map((f) => f.name)')), ['x', 'z', 'w', 'd', 'a', 'h', 'label']);
+  // A fresh record gets its missing fields in the sanitiser's order.
+  assert.deepStrictEqual(Object.keys(ctx._sanitizeMic({})), ['id', 'x', 'z', 'height', 'color', 'stand']);
+  assert.deepStrictEqual(Object.keys(ctx._sanitizeInst({})), ['x', 'z', 'ww', 'wd', 'id', 'label', 'section']);
+});
+
+test('the editor reads typed fields through the table: the record keeps exactly what was accepted', () => {
+  const parse = (field, text, extra = {}) => plain(ctx.run('MIC_FIELDS')[field].parse(text, { old: 5, metric: false, show: (v) => 'S' + v, ...extra }));
+  assert.deepStrictEqual(parse('ch', ' 12abc'), { value: 12 });
+  assert.deepStrictEqual(parse('ch', ''), { note: 'channel kept as 5' });
+  assert.deepStrictEqual(parse('ch', '-3'), { note: '"-3" isn’t a channel number — kept 5' });
+  assert.deepStrictEqual(parse('ch', '0'), { note: '"0" isn’t a channel number — kept 5' });
+  assert.deepStrictEqual(parse('ch', '200'), { value: 200 });
+  assert.deepStrictEqual(parse('name', '  '), { note: 'name kept as "5"' });
+  assert.deepStrictEqual(parse('name', ' Vln '), { value: 'Vln' });
+  assert.strictEqual(parse('notes', 'n'.repeat(2500)).value.length, 2000);
+  assert.strictEqual(parse('preamp', 'p'.repeat(90)).value.length, 80);
+  assert.deepStrictEqual(parse('gain', '30.0'), { value: '30.0' });
+  assert.deepStrictEqual(parse('height', ''), { value: 6 });
+  assert.deepStrictEqual(parse('height', "5'6"), { value: 5.5 });
+  assert.deepStrictEqual(parse('height', 'tall'), { note: 'height "tall" not understood — kept S5' });
+  assert.ok(Math.abs(parse('height', '2', { metric: true }).value - 2 / 0.3048) < 1e-12);
+  assert.deepStrictEqual(parse('x', '40'), { value: 33, note: 'kept on the stage (left/right)' });
+  assert.deepStrictEqual(parse('x', '-12.5'), { value: -12.5 });
+  assert.deepStrictEqual(parse('x', 'left'), { note: 'position "left" not understood' });
+  assert.deepStrictEqual(parse('x', '  '), {});
+  assert.deepStrictEqual(parse('z', '20', { metric: true, show: (v) => (v * 0.3048).toFixed(2) }), { value: 46, note: 'depth limited to 14.02' });
+  assert.deepStrictEqual(parse('z', '-50'), { value: -44, note: 'depth limited to S-44' });
+  assert.deepStrictEqual(parse('color', '#a1b2c3'), { value: '#a1b2c3' });
+  assert.deepStrictEqual(parse('color', 'red'), {});
+  // Whatever the editor takes survives a reload unchanged.
+  const typed = { id: 'm1', ch: 200, name: 'n'.repeat(120), notes: 'x'.repeat(2000), preamp: 'p'.repeat(80), gain: '30.0', height: 5.5, x: 33, z: -44, color: '#a1b2c3', stand: 's'.repeat(80) };
+  const again = plain(ctx._sanitizeMic(typed));
+  for (const k of ['ch', 'name', 'notes', 'preamp', 'height', 'x', 'z', 'color', 'stand']) assert.strictEqual(again[k], typed[k], k);
+  assert.strictEqual(again.gain, 30, 'a numeric gain text becomes its number');
+});
+
+test('one channel order: missing channels last (or first for the mic list), equal channels in list order', () => {
+  const list = [{ id: 'a', ch: 3 }, { id: 'b', ch: '' }, { id: 'c', ch: 1 }, { id: 'd', ch: 0 }, { id: 'e', ch: 1000 },
+    { id: 'f' }, { id: 'g', ch: 'x' }, { id: 'h', ch: 1 }, { id: 'i', ch: 998 }];
+  const ids = (o) => plain(ctx._sortByChannel(list, o).map((m) => m.id));
+  assert.deepStrictEqual(ids(), ['c', 'h', 'a', 'i', 'b', 'd', 'f', 'g', 'e'], 'missing counts as 999, after 998, before 1000');
+  assert.deepStrictEqual(ids({ missing: 0 }), ['b', 'd', 'f', 'g', 'c', 'h', 'a', 'i', 'e']);
+  assert.deepStrictEqual(list.map((m) => m.id), ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'], 'the list itself is not sorted');
+  const groups = [{ ch: '12' }, { ch: '4.0' }, { ch: '4' }, { ch: 'x' }];
+  assert.deepStrictEqual(plain(ctx._sortByChannel(groups, { missing: 0, key: (g) => g.ch, plainFirst: true }).map((g) => g.ch)), ['x', '4', '4.0', '12']);
 });

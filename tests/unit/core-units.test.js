@@ -1,24 +1,29 @@
+// Units and position wording (Part 3.102): the page's forms of the formatter.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadWeb } = require('../support/load-web');
+const { loadModel } = require('../support/load-web');
 
 const IN = '"';
 const SEP = '  \u00b7  ';
 
-function load({ metric = false, venue = 'hall', storage } = {}) {
-  const ctx = loadWeb(['core/state.js', 'core/storage.js', 'core/units.js'], storage ? { localStorage: storage } : {});
-  ctx.run(`useMetric = ${metric}; VENUE = ${JSON.stringify(venue)};`);
-  return ctx;
+// One context per unit setting and room, loaded once.
+let feetHall; let feetStudio; let metricHall;
+test.before(async () => {
+  [feetHall, feetStudio, metricHall] = await Promise.all([loadModel(), loadModel(), loadModel()]);
+  feetStudio.run("VENUE = 'studio';");
+  metricHall.run('useMetric = true;');
+});
+
+function load({ metric = false, venue = 'hall' } = {}) {
+  if (metric) return metricHall;
+  return venue === 'studio' ? feetStudio : feetHall;
 }
 
-test('the metric setting is read from storage once, "1" meaning metres', () => {
-  const { MemoryStorage } = require('../support/load-web');
+test('the metric setting is read from storage once, "1" meaning metres', async () => {
   const cases = [['1', true], ['0', false], [null, false], ['true', false]];
   for (const [stored, want] of cases) {
-    const storage = new MemoryStorage();
-    if (stored !== null) storage.setItem('orvane_metric', stored);
-    const ctx = loadWeb(['core/storage.js', 'core/units.js'], { localStorage: storage });
+    const ctx = await loadModel({ storage: stored === null ? {} : { orvane_metric: stored } });
     assert.strictEqual(ctx.run('useMetric'), want, `stored ${stored}`);
   }
 });

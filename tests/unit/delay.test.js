@@ -1,9 +1,27 @@
+// The time-delay calculator (Part 6.103), in the document as the page runs it.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadMics, fakeDocument } = require('../support/mics-load');
+const { openDocument } = require('../support/document');
 
 const mic = (id, ch, name, x = 0, z = 0, height = 0) => ({ id, ch, name, x, z, height });
+
+// One page for the file; every test starts from its own microphones and the
+// default delay settings, in feet.
+let page;
+test.before(async () => { page = await openDocument({ storage: { orvane_onboarded: '1' } }); });
+test.after(() => page.close());
+
+function loadMics() {
+  const ctx = page.window;
+  ctx.run = page.run;
+  page.run("useMetric = false; DELAY = { ref: [], tempC: 20, rate: 48000 }; mics = [];");
+  ctx.setMics = (list) => page.run(`mics = ${JSON.stringify(list)};`);
+  ctx.mics = () => page.run('mics');
+  return ctx;
+}
+
+const el = (id) => page.document.getElementById(id);
 
 test('speed of sound follows the air temperature', () => {
   const ctx = loadMics();
@@ -93,14 +111,13 @@ test('loaded delay settings are cleaned', () => {
 });
 
 test('the temperature field reads Fahrenheit in feet mode and Celsius in metric', () => {
-  const doc = fakeDocument(['delayRef', 'delayTemp', 'delayTempUnit', 'delayRate', 'delayNote']);
-  const ctx = loadMics({ document: doc });
+  const ctx = loadMics();
   ctx.setMics([mic('a', 1, 'Main C'), mic('b', 2, 'Spot', 0, 20)]);
   ctx.renderDelayControls();
-  assert.strictEqual(doc.els.get('delayTemp').value, '68');
-  assert.strictEqual(doc.els.get('delayTempUnit').textContent, '°F');
+  assert.strictEqual(el('delayTemp').value, '68');
+  assert.strictEqual(el('delayTempUnit').textContent, '°F');
   assert.strictEqual(ctx._delayTempLabel(), '68 °F');
-  assert.match(doc.els.get('delayNote').textContent, /\(1127 ft\/s at 68 °F\).*samples at 48 kHz\.$/);
+  assert.match(el('delayNote').textContent, /\(1127 ft\/s at 68 °F\).*samples at 48 kHz\.$/);
   const cases = [['32', 0], ['200', 50], ['-100', -30], ['abc', -30], ['', -30], ['50', 10]];
   for (const [typed, c] of cases) {
     ctx.setDelayTemp(typed);
@@ -110,8 +127,8 @@ test('the temperature field reads Fahrenheit in feet mode and Celsius in metric'
   ctx.setDelayTemp('25');
   assert.strictEqual(ctx.run('DELAY.tempC'), 25);
   ctx.renderDelayControls();
-  assert.strictEqual(doc.els.get('delayTempUnit').textContent, '°C');
-  assert.match(doc.els.get('delayNote').textContent, /\(346 m\/s at 25 °C\)/);
+  assert.strictEqual(el('delayTempUnit').textContent, '°C');
+  assert.match(el('delayNote').textContent, /\(346 m\/s at 25 °C\)/);
   assert.strictEqual(ctx._delayDistLabel({ ft: 10 }), '3.0 m');
   ctx.run('useMetric = false');
   assert.strictEqual(ctx._delayDistLabel({ ft: 10 }), '10.0′');
@@ -126,16 +143,17 @@ test('the rate setter accepts only the listed rates', () => {
 });
 
 test('the reference select lists the automatic choice, a stored group and every microphone by channel', () => {
-  const doc = fakeDocument(['delayRef']);
-  const ctx = loadMics({ document: doc });
-  ctx.setMics([mic('b', 2, 'Main <R>'), mic('a', 1, 'Main L'), mic('n', undefined, '')]);
+  const ctx = loadMics();
+  ctx.setMics([mic('b', 2, 'Main <R>'), mic('e', '', 'Harp'), mic('a', 1, 'Main L'), mic('n', undefined, ''), mic('z', 0, 'Zero')]);
   ctx.run("DELAY.ref = ['a', 'b']");
   ctx.renderDelayControls();
-  const html = doc.els.get('delayRef').innerHTML;
+  const html = el('delayRef').innerHTML;
   assert.ok(html.startsWith('<option value="">Auto — Main &lt;R&gt; + Main L</option><option value="__multi__">Centre of 2 mics</option>'), html);
   assert.ok(html.indexOf('>1 Main L<') < html.indexOf('>2 Main &lt;R&gt;<'));
-  assert.ok(html.endsWith('<option value="n">Unnamed</option>'), 'a microphone without a channel sorts last');
-  assert.strictEqual(doc.els.get('delayRef').value, '__multi__');
+  // The one channel order: microphones without a channel (absent, empty or 0)
+  // sort last, in list order, as in the input table.
+  assert.ok(html.endsWith('<option value="e">Harp</option><option value="n">Unnamed</option><option value="z">0 Zero</option>'), html);
+  assert.strictEqual(el('delayRef').value, '__multi__');
   ctx.setDelayRef('__multi__');
   assert.deepStrictEqual([...ctx.run('DELAY.ref')], ['a', 'b']);
   ctx.setDelayRef('b');

@@ -1,12 +1,8 @@
 // Pure rules of the mouse gestures: stage limits and grids of each kind of
 // item, and how far a group may move without any member leaving its area.
 
-const _AREA = {
-  mic: { xMin: -33, xMax: 33, zMin: -44, zMax: 46, grid: 0.1 },
-  inst: { xMin: -33, xMax: 33, zMin: 0, zMax: 46, grid: 0.5 },
-  studioInst: { xMin: -33, xMax: 33, zMin: -40, zMax: 46, grid: 0.5 },
-  panel: { xMin: -33, xMax: 33, zMin: -40, zMax: 46, grid: 0.25 },
-};
+// The areas come from the field tables (web/model/fields.js).
+const _AREA = STAGE_AREAS;
 
 function _snap(v, grid) {
   return (Math.round(v / grid) * grid) || 0;

@@ -99,7 +99,7 @@ function _releaseHold() {
 }
 
 function _safeColor(c, fallback) {
-  return /^#[0-9a-fA-F]{3,8}$/.test(String(c || '')) ? c : fallback;
+  return _isMicColor(c) ? c : fallback;
 }
 
 // Names and colours come from records: handed over as text parts, never markup.

@@ -25,10 +25,7 @@ const NUDGE_DIRECTIONS = Object.freeze({
 // Areas of a single nudged item. A nudged chair never goes in front of the
 // stage line, in a studio too: the keys move chairs about the stage, not into
 // the room.
-const NUDGE_AREAS = Object.freeze({
-  mic: Object.freeze({ xMin: -33, xMax: 33, zMin: -44, zMax: 46 }),
-  inst: Object.freeze({ xMin: -33, xMax: 33, zMin: 0, zMax: 46 }),
-});
+const NUDGE_AREAS = Object.freeze({ mic: STAGE_AREAS.mic, inst: STAGE_AREAS.inst });
 
 // {dx, dz} in feet for an arrow key, or null for any other key.
 function _nudgeOffset(key, fine) {

@@ -1,5 +1,5 @@
 // Vocabulary of the mic editor: the model catalogue with each capsule's
-// suggested preamp gain (dB), the stand list and the default colours.
+// suggested preamp gain (dB), the stand list and the colours new microphones take.
 
 // [group label = BRAND, brand as shown, [[MODEL, GAIN], ...]] in option order.
 const MIC_CATALOGUE = [
@@ -31,6 +31,5 @@ const MIC_STANDS = ['Regular Boom', 'Short Boom', 'Medium Boom', "Manfrotto 12'"
   'Suspended / Flown', 'Hanger', 'Clamp', 'Floor stand'];
 
 const MIC_COLORS = ['#c8a96e', '#7eb8c9', '#c97e7e', '#8ec97e', '#b07ec9', '#c9b87e', '#7ec9b8', '#c97ea8'];
-
-const MIC_DEFAULT_COLOR = '#c8a96e';
-const MIC_FLOWN_COLOR = '#5599ff';
+// The default colour of a microphone is the field table's (MIC_DEFAULT_COLOR,
+// web/model/fields.js); the flown colours are the formatter's.

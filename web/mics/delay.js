@@ -36,8 +36,9 @@ function _soundFtPerMs(tempC) {
   return _FT_PER_M * (331.3 + 0.606 * t) / 1000;
 }
 
+// A reference microphone by name, or by its channel when it has none.
 function _micRefName(m) {
-  return m.name ? String(m.name) : 'CH ' + m.ch;
+  return m.name ? String(m.name) : 'CH ' + fmtChannel(m.ch, { missing: '', zero: 'show' });
 }
 
 function _delayAutoRefIds() {
@@ -49,10 +50,7 @@ function _delayAutoRefIds() {
   if (mains.length) return mains.map((m) => m.id);
   const pairs = named(_DELAY_PAIR_RE);
   if (pairs.length) return pairs.map((m) => m.id);
-  // Array sort is stable, so equal channels keep their list order.
-  return mics
-    .filter((m) => num(m.ch, 0) > 0)
-    .sort((a, b) => num(a.ch, 0) - num(b.ch, 0))
+  return _sortByChannel(mics.filter((m) => num(m.ch, 0) > 0))
     .slice(0, 2)
     .map((m) => m.id);
 }
@@ -84,25 +82,16 @@ function micDelay(mic, refPoint) {
   return { ft, ms, samples: Math.round(ms * DELAY.rate / 1000) };
 }
 
-function fmtDelay(d, withSamples) {
-  if (!d) return '—';
-  const ms = d.ms < 10 ? d.ms.toFixed(2) : d.ms.toFixed(1);
-  return ms + ' ms' + (withSamples ? ' · ' + d.samples : '');
-}
-
 function _delayMetric() {
   return !!useMetric;
 }
 
 function _delayDistLabel(d) {
-  if (!d) return '';
-  return _delayMetric() ? (d.ft * 0.3048).toFixed(1) + ' m' : d.ft.toFixed(1) + '′';
+  return fmtDelayDistance(d, _unitsNow());
 }
 
 function _delayTempLabel() {
-  return _delayMetric()
-    ? Math.round(DELAY.tempC) + ' °C'
-    : Math.round(9 * DELAY.tempC / 5 + 32) + ' °F';
+  return fmtTemperature(DELAY.tempC, _unitsNow());
 }
 
 function _delayNoteText() {
@@ -122,10 +111,9 @@ function renderDelayControls() {
   const autoNames = mics.filter((m) => autoIds.includes(m.id)).map(_micRefName);
   let html = '<option value="">' + escHtml('Auto — ' + (autoNames.length ? autoNames.join(' + ') : 'none yet')) + '</option>';
   if (ref.length > 1) html += '<option value="__multi__">' + escHtml('Centre of ' + ref.length + ' mics') + '</option>';
-  const byCh = mics.slice().sort((a, b) => num(a.ch, 999) - num(b.ch, 999));
-  for (const m of byCh) {
-    const ch = m.ch === '' || m.ch == null ? '' : m.ch + ' ';
-    html += '<option value="' + escHtml(m.id) + '">' + escHtml(ch + (m.name || 'Unnamed')) + '</option>';
+  for (const m of _sortByChannel(mics)) {
+    const ch = fmtMic(m, 'ch', 'select');
+    html += '<option value="' + escHtml(m.id) + '">' + escHtml((ch ? ch + ' ' : '') + fmtMic(m, 'name', 'select')) + '</option>';
   }
   sel.innerHTML = html;
   sel.value = current;

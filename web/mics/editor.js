@@ -39,10 +39,13 @@ function _hideMicEditor() {
   if (tab) tab.classList.remove('editor-open');
 }
 
+// Field texts are the formatter's editor forms (web/format/formatter.js).
+function _editText(m, field) {
+  return fmtMic(m, field, 'editor', _unitsNow());
+}
+
 function _posText(feet) {
-  if (feet === undefined || feet === null || feet === '') return '';
-  const v = toDisp(num(feet, 0));
-  return v.toFixed(_metricOn() ? 2 : 1);
+  return _editText({ x: feet }, 'x');
 }
 
 function _refreshPosNote(m) {
@@ -63,8 +66,29 @@ function _syncHeightHintSafe() {
 }
 
 function _editHeightText(h) {
-  if (!h) return '';
-  return formatHeightDisp(h);
+  return _editText({ height: h }, 'height');
+}
+
+// What the editor's fields accept is what the record keeps (the field table's
+// limits): text lengths, and the channel spinner's bounds.
+const _EDITOR_TEXT_LIMITS = [['f_name', 'name'], ['f_preamp', 'preamp'], ['f_notes', 'notes'],
+  ['f_model_other', 'model'], ['f_stand_other', 'stand']];
+
+function _applyEditorLimits() {
+  for (const [id, field] of _EDITOR_TEXT_LIMITS) {
+    const el = _elById(id);
+    if (el) el.maxLength = MIC_FIELDS[field].max;
+  }
+  const ch = _elById('f_ch');
+  if (ch) { ch.min = String(MIC_FIELDS.ch.spin.min); ch.max = String(MIC_FIELDS.ch.spin.max); }
+}
+
+// Reads one typed field through the field table: takes the value or keeps the
+// old one, and collects the editor's note.
+function _takeField(m, field, text, notes) {
+  const r = MIC_FIELDS[field].parse(text, { old: m[field], metric: _metricOn(), show: formatHeightDisp });
+  if (r.note) notes.push(r.note);
+  if (Object.prototype.hasOwnProperty.call(r, 'value')) m[field] = r.value;
 }
 
 function _fillStandField(stand) {
@@ -98,18 +122,19 @@ function _fillModelField(model) {
 function _fillEditor(m) {
   const title = _elById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
-  _setField('f_ch', m.ch || '');
-  _setField('f_name', m.name || '');
-  _setField('f_preamp', m.preamp || '');
-  _setField('f_gain', m.gain || '');
+  _applyEditorLimits();
+  _setField('f_ch', _editText(m, 'ch'));
+  _setField('f_name', _editText(m, 'name'));
+  _setField('f_preamp', _editText(m, 'preamp'));
+  _setField('f_gain', _editText(m, 'gain'));
   _fillStandField(m.stand);
-  _setField('f_height', _editHeightText(m.height));
+  _setField('f_height', _editText(m, 'height'));
   _syncHeightHintSafe();
-  _setField('f_notes', m.notes || '');
-  _setField('f_x', _posText(m.x));
-  _setField('f_z', _posText(m.z));
+  _setField('f_notes', _editText(m, 'notes'));
+  _setField('f_x', _editText(m, 'x'));
+  _setField('f_z', _editText(m, 'z'));
   _refreshPosNote(m);
-  _setField('f_color', m.color || MIC_DEFAULT_COLOR);
+  _setField('f_color', _editText(m, 'color'));
   _fillModelField(m.model || '');
 }
 
@@ -128,7 +153,7 @@ function selectMic(id) {
   selectedInstId = null;
   const m = _micById(id);
   if (!m) return;
-  showSelectionBar('Microphone', 'CH' + (m.ch || '?') + ' — ' + (m.name || 'Mic'));
+  showSelectionBar('Microphone', 'CH' + fmtMic(m, 'ch', 'bar') + ' — ' + fmtMic(m, 'name', 'bar'));
   _fillEditor(m);
   _showMicEditor();
   _markMicListSelection();
@@ -150,68 +175,31 @@ function cancelEdit() {
   _paintSoon();
 }
 
-function _readLength(text) {
-  let v = parseHeightInput(text);
-  if (_metricOn() && Number.isFinite(v)) v = fromDisp(v);
-  return v;
-}
-
 function saveMic() {
   const m = _micById(editingId);
   if (!m) return;
   const before = { ...m };
   const notes = [];
 
-  const chText = _fieldVal('f_ch').trim();
-  const chLead = /^\d+/.exec(chText);
-  if (chText === '') notes.push('channel kept as ' + m.ch);
-  else if (chLead && parseInt(chLead[0], 10) > 0) m.ch = parseInt(chLead[0], 10);
-  else notes.push('"' + chText + '" isn’t a channel number — kept ' + m.ch);
-
-  const name = _fieldVal('f_name').trim();
-  if (name) m.name = name;
-  else notes.push('name kept as "' + m.name + '"');
+  _takeField(m, 'ch', _fieldVal('f_ch'), notes);
+  _takeField(m, 'name', _fieldVal('f_name'), notes);
 
   const modelValue = _fieldVal('f_model');
   if (modelValue === '__other__') {
     const other = _fieldVal('f_model_other').trim();
-    if (other) m.model = other;
+    if (other) _takeField(m, 'model', other, notes);
   } else if (modelValue && modelValue !== _editModelInitial) {
     m.model = _modelLabel(modelValue);
   }
 
-  m.preamp = _fieldVal('f_preamp');
-  m.gain = _fieldVal('f_gain');
-  m.stand = getStandValue();
-
-  const hText = _fieldVal('f_height').trim();
-  if (hText === '') m.height = 6;
-  else {
-    const h = _readLength(hText);
-    if (Number.isFinite(h)) m.height = h;
-    else notes.push('height "' + hText + '" not understood — kept ' + _editHeightText(m.height));
-  }
-
-  m.notes = _fieldVal('f_notes');
-
-  const xText = _fieldVal('f_x');
-  const xv = _readLength(xText);
-  if (Number.isFinite(xv)) {
-    const x = _clampNum(xv, -_PLACE_X_MAX, _PLACE_X_MAX);
-    if (Math.abs(x - xv) > 0.01) notes.push('kept on the stage (left/right)');
-    m.x = x;
-  } else if (xText.trim() !== '') notes.push('position "' + xText + '" not understood');
-
-  const zText = _fieldVal('f_z');
-  const zv = _readLength(zText);
-  if (Number.isFinite(zv)) {
-    const z = _clampNum(zv, _PLACE_Z_MIN, _PLACE_Z_MAX);
-    if (Math.abs(z - zv) > 0.01) notes.push('depth limited to ' + (formatHeightDisp(z)));
-    m.z = z;
-  } else if (zText.trim() !== '') notes.push('depth "' + zText + '" not understood');
-
-  const color = _fieldVal('f_color');
-  if (color) m.color = color;
+  _takeField(m, 'preamp', _fieldVal('f_preamp'), notes);
+  _takeField(m, 'gain', _fieldVal('f_gain'), notes);
+  _takeField(m, 'stand', getStandValue(), notes);
+  _takeField(m, 'height', _fieldVal('f_height'), notes);
+  _takeField(m, 'notes', _fieldVal('f_notes'), notes);
+  _takeField(m, 'x', _fieldVal('f_x'), notes);
+  _takeField(m, 'z', _fieldVal('f_z'), notes);
+  _takeField(m, 'color', _fieldVal('f_color'), notes);
 
   try {
     _setField('f_ch', m.ch);

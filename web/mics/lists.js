@@ -5,22 +5,10 @@
 
 let micFilter = '';
 
-const _STAND_SHORT = [[/suspended \/ flown/i, 'Flown'], ['Regular Boom', 'Reg Boom'], ['Medium Boom', 'Med Boom'],
-  ["Manfrotto 12'", "Manf 12'"], ["Manfrotto 11'", "Manf 11'"]];
-
+// Every field is shown through the formatter's card, legend and table forms
+// (web/format/formatter.js).
 function _micListColor(m) {
-  if (isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
-  return /^#[0-9a-fA-F]{3,8}$/.test(String(m.color || '')) ? m.color : MIC_DEFAULT_COLOR;
-}
-
-function _gainSet(g) {
-  return !(g === undefined || g === null || g === '' || g === 0);
-}
-
-function _inputStandShort(stand) {
-  let s = String(stand || '');
-  for (const [from, to] of _STAND_SHORT) s = s.replace(from, to);
-  return s;
+  return fmtMic(m, 'color', 'card');
 }
 
 function _filterMics(list, filter) {
@@ -30,26 +18,29 @@ function _filterMics(list, filter) {
     String(m.ch == null ? '' : m.ch).includes(filter));
 }
 
-function _micCardHtml(m, showDelay, refPoint) {
+function _micCardHtml(m, showDelay, refPoint, u) {
   const id = _jsId(m.id);
+  const f = (field) => escHtml(fmtMic(m, field, 'card', u));
   const details = [
-    '<span>Preamp: ' + escHtml(m.preamp || '—') + '</span>',
-    '<span>Gain: ' + (_gainSet(m.gain) ? escHtml(m.gain) + 'dB' : '—') + '</span>',
-    '<span>Stand: ' + escHtml(m.stand || '—') + '</span>',
-    '<span>Height: ' + escHtml(ftIn(m.height)) + '</span>',
+    '<span>Preamp: ' + f('preamp') + '</span>',
+    '<span>Gain: ' + f('gain') + '</span>',
+    '<span>Stand: ' + f('stand') + '</span>',
+    '<span>Height: ' + f('height') + '</span>',
   ];
   if (m.x !== undefined && m.x !== null) {
-    let line = escHtml(posLabelShort(m.x, m.z));
+    let line = escHtml(fmtPosition(m.x, m.z, u, { style: 'short' }));
     const d = showDelay ? micDelay(m, refPoint) : null;
     if (d) line += ' · <span class="mic-delay" title="delay to the main array">⏱ ' + escHtml(fmtDelay(d)) + '</span>';
     details.push('<span class="mic-full">' + line + '</span>');
   }
-  if (m.notes) details.push('<span class="mic-full">Note: ' + escHtml(m.notes) + '</span>');
+  const notes = fmtMic(m, 'notes', 'card', u);
+  if (notes) details.push('<span class="mic-full">Note: ' + escHtml(notes) + '</span>');
+  const model = fmtMic(m, 'model', 'card', u);
   return '<div class="mic-card' + (m.id === selectedId ? ' selected' : '') + '" data-mic-id="' + id +
     '" style="--mic-color:' + _micListColor(m) + '" onclick="selectMic(\'' + id + '\')">' +
-    '<div class="mic-card-head"><span class="mic-ch">CH ' + escHtml(m.ch || '—') + '</span>' +
-    '<span class="mic-name">' + escHtml(m.name || 'Unnamed') + '</span>' +
-    (m.model ? '<span class="mic-model">' + escHtml(m.model) + '</span>' : '') +
+    '<div class="mic-card-head"><span class="mic-ch">CH ' + f('ch') + '</span>' +
+    '<span class="mic-name">' + f('name') + '</span>' +
+    (model ? '<span class="mic-model">' + escHtml(model) + '</span>' : '') +
     '<button class="mic-dup" type="button" title="Duplicate (Ctrl+D) — L/R names auto-mirror" aria-label="Duplicate mic" ' +
     'onclick="event.stopPropagation();duplicateMic(\'' + id + '\')">⧉</button></div>' +
     '<div class="mic-card-details">' + details.join('') + '</div></div>';
@@ -58,9 +49,9 @@ function _micCardHtml(m, showDelay, refPoint) {
 function _legendHtml(shown) {
   let html = '';
   for (const m of shown.slice(0, 8)) {
-    const ch = m.ch ? 'CH' + m.ch + ' ' : '';
-    html += '<div class="legend-item"><span class="legend-dot" style="background:' + _micListColor(m) + '"></span>' +
-      escHtml(ch + (m.name || '')) + '</div>';
+    const ch = fmtMic(m, 'ch', 'legend');
+    html += '<div class="legend-item"><span class="legend-dot" style="background:' + fmtMic(m, 'color', 'legend') + '"></span>' +
+      escHtml((ch ? 'CH' + ch + ' ' : '') + fmtMic(m, 'name', 'legend')) + '</div>';
   }
   html += '<div class="legend-rule"></div>';
   const shades = typeof STRING_SHADES === 'object' && STRING_SHADES ? STRING_SHADES : {};
@@ -91,7 +82,7 @@ function renderMicList() {
     _saveSoon();
     return;
   }
-  const shown = _filterMics(_sortByChannel(mics, 0), micFilter);
+  const shown = _filterMics(_sortByChannel(mics, { missing: 0 }), micFilter);
   if (count) count.textContent = micFilter ? shown.length + '/' + mics.length : '';
   // An edit made while the filter hides every card must still be saved.
   _saveSoon();
@@ -101,7 +92,8 @@ function renderMicList() {
   }
   const refPoint = _delayRefPoint();
   const showDelay = mics.length > 1;
-  if (list) list.innerHTML = shown.map((m) => _micCardHtml(m, showDelay, refPoint)).join('');
+  const u = _unitsNow();
+  if (list) list.innerHTML = shown.map((m) => _micCardHtml(m, showDelay, refPoint, u)).join('');
   _setTabBadge(mics.length);
   if (legend) legend.innerHTML = _legendHtml(shown);
 }
@@ -125,23 +117,21 @@ function setMicFilter(text) {
   renderMicList();
 }
 
-function _delayCellHtml(m, refPoint) {
-  if (!refPoint) return '<td class="delay-cell">—</td>';
+function _delayCellHtml(m, refPoint, u) {
+  if (!refPoint) return '<td class="delay-cell">' + fmtDelayCell(null, false) + '</td>';
   if (refPoint.ids.includes(m.id)) return '<td class="delay-cell"><span class="delay-ref" title="reference mic">ref</span></td>';
   const d = micDelay(m, refPoint);
-  const title = _delayDistLabel(d) + ' from the reference · ' + d.samples + ' samples at ' + DELAY.rate / 1000 + ' kHz';
-  return '<td class="delay-cell" title="' + escHtml(title) + '">' + escHtml(fmtDelay(d, true)) + '</td>';
+  const title = fmtDelayDistance(d, u) + ' from the reference · ' + d.samples + ' samples at ' + DELAY.rate / 1000 + ' kHz';
+  return '<td class="delay-cell" title="' + escHtml(title) + '">' + escHtml(fmtDelayCell(d, true)) + '</td>';
 }
 
-function _inputRowHtml(m, refPoint) {
+function _inputRowHtml(m, refPoint, u) {
   const id = _jsId(m.id);
-  const cell = (v) => '<td>' + escHtml(v) + '</td>';
-  const color = /^#[0-9a-fA-F]{3,8}$/.test(String(m.color || '')) ? m.color : MIC_DEFAULT_COLOR;
+  const cell = (field) => '<td>' + escHtml(fmtMic(m, field, 'table', u)) + '</td>';
   return '<tr data-mic-id="' + id + '" onclick="selectMic(\'' + id + '\')">' +
-    '<td class="input-ch" style="color:' + color + ';font-weight:600">' + escHtml(m.ch || '—') + '</td>' +
-    cell(m.name || '—') + cell(m.model || '—') + cell(m.stand ? _inputStandShort(m.stand) : '—') +
-    cell(m.preamp || '—') + cell(_gainSet(m.gain) ? m.gain + 'dB' : '—') +
-    cell(m.height && num(m.height, 0) !== 0 ? ftIn(m.height) : '—') + _delayCellHtml(m, refPoint) + '</tr>';
+    '<td class="input-ch" style="color:' + fmtMic(m, 'color', 'table', u) + ';font-weight:600">' + escHtml(fmtMic(m, 'ch', 'table', u)) + '</td>' +
+    cell('name') + cell('model') + cell('stand') + cell('preamp') + cell('gain') + cell('height') +
+    _delayCellHtml(m, refPoint, u) + '</tr>';
 }
 
 function renderInputTable() {
@@ -160,6 +150,7 @@ function renderInputTable() {
   if (table) table.style.display = '';
   if (empty) empty.style.display = 'none';
   const refPoint = _delayRefPoint();
-  if (body) body.innerHTML = _sortByChannel(mics, 999).map((m) => _inputRowHtml(m, refPoint)).join('');
+  const u = _unitsNow();
+  if (body) body.innerHTML = _sortByChannel(mics).map((m) => _inputRowHtml(m, refPoint, u)).join('');
   renderDelayControls();
 }

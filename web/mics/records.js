@@ -2,9 +2,10 @@
 // mirroring, ids, channels and default colours. Records built here are the
 // page's own and do not pass the sanitiser.
 
-const _PLACE_X_MAX = 33;
-const _PLACE_Z_MIN = -44;
-const _PLACE_Z_MAX = 46;
+// The placing area of a microphone (the stage width, from the field table).
+const _PLACE_X_MAX = STAGE_AREAS.mic.xMax;
+const _PLACE_Z_MIN = STAGE_AREAS.mic.zMin;
+const _PLACE_Z_MAX = STAGE_AREAS.mic.zMax;
 
 function _round1(v) {
   return (Math.round(v * 10) / 10) || 0;
@@ -82,13 +83,4 @@ function _duplicateOf(src, now = Date.now()) {
   }
   copy.ch = _highestChannel() + 1;
   return { copy, mirrored, sourceName: name };
-}
-
-// Stable sort by channel; `missing` is the rank of a microphone without one.
-function _sortByChannel(list, missing) {
-  const rank = (m) => {
-    const c = num(m.ch, 0);
-    return c ? c : missing;
-  };
-  return list.slice().sort((a, b) => rank(a) - rank(b));
 }

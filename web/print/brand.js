@@ -2,25 +2,16 @@
 // lives only in storage; every printout reads it afresh.
 
 const BRAND_KEY = 'orvane_brand';
-const BRAND_NAME_MAX = 80;
-const BRAND_LINE_MAX = 120;
 const BRAND_LOGO_MAX_BYTES = 8388608;
 const BRAND_LOGO_BOX = { w: 600, h: 200 };
 const BRAND_PNG_MAX_CHARS = 300000;
-// Only these reach an <img src>: a stored value could have been edited by hand.
-const BRAND_LOGO_RE = /^data:image\/(?:png|jpeg);base64,[A-Za-z0-9+/=]+$/;
 const BRAND_SAVE_FAILED = 'Couldn’t save your printout details (storage full?).';
 
-function _brandText(v, max) {
-  return (v == null ? '' : String(v)).slice(0, max);
-}
-
+// The stored record, read clean (the rules are the printout's: web/printout/brand-html.js).
 function _brand() {
   let raw = null;
-  try { raw = JSON.parse(_prStoreGet(BRAND_KEY)); } catch (e) { raw = null; }
-  if (!raw || typeof raw !== 'object' || Array.isArray(raw)) return { name: '', line: '', logo: '' };
-  const logo = typeof raw.logo === 'string' && BRAND_LOGO_RE.test(raw.logo) ? raw.logo : '';
-  return { name: _brandText(raw.name, BRAND_NAME_MAX), line: _brandText(raw.line, BRAND_LINE_MAX), logo };
+  try { raw = JSON.parse(_store.get(BRAND_KEY)); } catch (e) { raw = null; }
+  return _brandFrom(raw);
 }
 
 function _brandSet() {
@@ -34,23 +25,16 @@ function _brandActive() {
 }
 
 function _printBrandHeader() {
-  const b = _brandActive();
-  if (!b) return '';
-  const logo = b.logo && BRAND_LOGO_RE.test(b.logo)
-    ? `<img class="ov-brand-logo" src="${_prEsc(b.logo)}" alt="" style="max-height:38px;max-width:170px;object-fit:contain;display:block">` : '';
-  const name = b.name ? `<div class="ov-brand-name" style="font-size:12px;font-weight:700;color:#111">${_prEsc(b.name)}</div>` : '';
-  const line = b.line ? `<div class="ov-brand-line" style="font-size:9px;color:#555">${_prEsc(b.line)}</div>` : '';
-  return `<div class="ov-brand" style="display:flex;align-items:center;gap:10px;margin-bottom:6px">${logo}<div style="line-height:1.25">${name}${line}</div></div>`;
+  return _brandHeaderHtml(_brandActive());
 }
 
 function _printFooterBrand() {
-  const b = _brandActive();
-  if (!b) return '';
-  return _prEsc([b.name, b.line].filter((s) => s).join(' · '));
+  return _brandFooterHtml(_brandActive());
 }
 
+// Raises when the storage refuses: callers report it.
 function _writeBrand(rec) {
-  _prStoreSet(BRAND_KEY, JSON.stringify({ name: rec.name, line: rec.line, logo: rec.logo }));
+  _store.set(BRAND_KEY, JSON.stringify({ name: rec.name, line: rec.line, logo: rec.logo }));
 }
 
 function _brandEl(id) {
@@ -63,7 +47,7 @@ function saveBrand() {
   const lineEl = _brandEl('brandLine');
   rec.name = _brandText(nameEl ? nameEl.value : '', BRAND_NAME_MAX);
   rec.line = _brandText(lineEl ? lineEl.value : '', BRAND_LINE_MAX);
-  try { _writeBrand(rec); } catch (e) { _prToast(BRAND_SAVE_FAILED, 'err', 4000); }
+  try { _writeBrand(rec); } catch (e) { toast(BRAND_SAVE_FAILED, 'err', 4000); }
   _syncBrandUI();
 }
 
@@ -116,7 +100,7 @@ function _brandLoadImage(url) {
 
 async function _setBrandLogoFile(file) {
   if (!file || file.size > BRAND_LOGO_MAX_BYTES) {
-    _prToast('That image is too large. Use a logo under 8 MB.', 'err', 4000);
+    toast('That image is too large. Use a logo under 8 MB.', 'err', 4000);
     return false;
   }
   const url = URL.createObjectURL(file);
@@ -138,17 +122,17 @@ async function _setBrandLogoFile(file) {
       }
       if (!BRAND_LOGO_RE.test(dataUrl)) throw new Error('encode');
     } catch (e) {
-      _prToast('Couldn’t read that image. Try a PNG or JPEG.', 'err', 4000);
+      toast('Couldn’t read that image. Try a PNG or JPEG.', 'err', 4000);
       return false;
     }
     const rec = _brand();
     rec.logo = dataUrl;
     try { _writeBrand(rec); } catch (e) {
-      _prToast(BRAND_SAVE_FAILED, 'err', 4000);
+      toast(BRAND_SAVE_FAILED, 'err', 4000);
       return false;
     }
     _syncBrandUI();
-    _prToast('Logo saved for your printouts.', 'ok', 2500);
+    toast('Logo saved for your printouts.', 'ok', 2500);
     return true;
   } finally {
     URL.revokeObjectURL(url);

@@ -1,37 +1,16 @@
 // The three exports that leave the application as files: the input list as CSV
 // and as plain text, and a PNG of the current stage view with a title band.
 
-function _prFmtDelay(d, withSamples) {
-  return fmtDelay(d, withSamples);
-}
-
-// Position wording of the text export, in display units and room words.
-function _prPosLabel(x, z) {
-  return posLabel(x, z);
-}
-
-function _exportDelayOpts() {
-  const ref = _prDelayRef();
-  return { hasRef: !!ref, delayOf: (m) => _prMicDelay(m), rate: _prDelayRate() };
-}
-
-// Saves through the document's one way out; a bare browser download when that
-// is not there.
-function _prDownload(blob, name, message) {
-  return _downloadBlob(blob, name, message);
-}
-
 function exportCSV() {
-  const text = _inputListCsv(_printSortedMics(), { stageW: _prStageW(), ..._exportDelayOpts() });
-  _prDownload(new Blob([text], { type: 'text/csv' }), _exportBase(_prSessionTitle()) + '_input_list.csv');
+  const snap = _printSnapshot();
+  const text = _inputListCsv(snap, _printUnits(snap));
+  _downloadBlob(new Blob([text], { type: 'text/csv' }), _exportBase(snap.title) + '_input_list.csv');
 }
 
 function exportText() {
-  const title = _prSessionTitle();
-  const text = _inputListText(_printSortedMics(), {
-    title, ..._exportDelayOpts(), ftIn: _prFtIn, posLabel: _prPosLabel, fmtDelay: _prFmtDelay,
-  });
-  _prDownload(new Blob([text], { type: 'text/plain' }), _exportBase(title) + '_input_list.txt');
+  const snap = _printSnapshot();
+  const text = _inputListText(snap, _printUnits(snap));
+  _downloadBlob(new Blob([text], { type: 'text/plain' }), _exportBase(snap.title) + '_input_list.txt');
 }
 
 function exportStagePng() {
@@ -40,7 +19,7 @@ function exportStagePng() {
     if (!stage) throw new Error('the stage view is not on this page');
     const r = typeof _dpr === 'number' && _dpr > 0 ? _dpr : 1;
     const band = 44 * r;
-    const title = _prSessionTitle();
+    const title = _printSessionTitle();
     const canvas = document.createElement('canvas');
     canvas.width = stage.width;
     canvas.height = stage.height + band;
@@ -55,13 +34,13 @@ function exportStagePng() {
     g.fillStyle = '#8a92a2';
     g.font = 11 * r + 'px monospace';
     g.textAlign = 'right';
-    g.fillText(new Date().toLocaleDateString() + '  ·  ' + _prMics().length + ' mics', canvas.width - 12 * r, 27 * r);
+    g.fillText(new Date().toLocaleDateString() + '  ·  ' + mics.length + ' mics', canvas.width - 12 * r, 27 * r);
     g.drawImage(stage, 0, band);
     canvas.toBlob((blob) => {
-      if (!blob) { _prToast('Image export failed', 'err'); return; }
-      _prDownload(blob, _exportBase(title) + '_stage.png', 'Stage image saved (.png)');
+      if (!blob) { toast('Image export failed', 'err'); return; }
+      _downloadBlob(blob, _exportBase(title) + '_stage.png', 'Stage image saved (.png)');
     }, 'image/png');
   } catch (e) {
-    _prToast('Image export failed: ' + String((e && e.message) || e).slice(0, 60), 'err');
+    toast('Image export failed: ' + String((e && e.message) || e).slice(0, 60), 'err');
   }
 }

@@ -86,7 +86,7 @@ function openPrintWindow(html) {
     result.then(null, () => {
       // A newer print owns the layer by now: leave it alone.
       if (content.isConnected) _printCleanup();
-      _prToast("Printing isn't available in this app build. Open " + _printPublicAppHost() + ' in a browser to print.', 'err', 8000);
+      toast("Printing isn't available in this app build. Open " + _printPublicAppHost() + ' in a browser to print.', 'err', 8000);
     });
   }
 }
@@ -98,9 +98,9 @@ function _printShareBase() {
 }
 
 async function _printInBrowser() {
-  const list = _prMics();
+  const list = mics;
   if (!list.length) {
-    _prToast('No microphones to print. Add mics first.', 'info', 4000);
+    toast('No microphones to print. Add mics first.', 'info', 4000);
     return;
   }
   let link;
@@ -110,16 +110,16 @@ async function _printInBrowser() {
       session: nameEl ? nameEl.value : '',
       mics: list,
       venue: VENUE,
-      panels: _prPanels(),
+      panels: PANELS,
       delay: DELAY,
-      instruments: _prChairs(),
+      instruments: INSTRUMENTS,
       _v: 4,
     });
     link = _printShareBase() + '#view=' + packed;
   } catch (e) {
-    _prToast('Couldn\'t prepare the plot for printing on this device. Use ⬇ Save → App file and print it from a computer.', 'err', 7000);
+    toast('Couldn\'t prepare the plot for printing on this device. Use ⬇ Save → App file and print it from a computer.', 'err', 7000);
     return;
   }
-  _prToast('Printing opens in your browser: use its Share ▸ Print (or Save as PDF).', 'info', 7000);
+  toast('Printing opens in your browser: use its Share ▸ Print (or Save as PDF).', 'info', 7000);
   openExternal(link);
 }

@@ -83,7 +83,7 @@ function _paintSectionPill(g, rect) {
   ctx.roundRect(rect.x, rect.y, rect.w, rect.h, 10);
   ctx.fillStyle = 'rgba(8,10,14,0.78)';
   ctx.fill();
-  ctx.strokeStyle = _colorHex(g.color || '#c8a96e') + 'cc';
+  ctx.strokeStyle = _colorHex(g.color || MIC_DEFAULT_COLOR) + 'cc';
   ctx.lineWidth = 1;
   ctx.stroke();
   ctx.save();

@@ -9,8 +9,6 @@ let _coordLastKey = null;
 let _coordLenBucket = -1;
 let _coordHoldMinW = 0; // widest read-out during the current drag, px
 
-// A colour taken from a record is used only in the form the records allow.
-const _COORD_COLOR_RE = /^#[0-9a-fA-F]{3,8}$/;
 
 function idleCoordHTML() {
   const w = getStageW();
@@ -44,7 +42,7 @@ function _fillCoord(el, content) {
     if (!part) continue;
     const node = part.bold ? document.createElement('b') : document.createElement('span');
     node.textContent = String(part.text == null ? '' : part.text);
-    if (typeof part.color === 'string' && _COORD_COLOR_RE.test(part.color)) node.style.color = part.color;
+    if (_isMicColor(part.color)) node.style.color = part.color;
     el.appendChild(node);
   }
 }

@@ -34,8 +34,7 @@ function _micInGroup(m) {
 }
 
 function _stageMicColor(m) {
-  if (isFlownStand(m.stand)) return '#5599ff';
-  return _hex6(m.color || '#c8a96e');
+  return fmtMic(m, 'color', 'stage');
 }
 
 function _isFlown(m) {
@@ -125,7 +124,7 @@ function _drawMics(width, height) {
 function _drawSelectedExtras(m, head, color) {
   const tagAt = project(head.x, 0.55 * head.h, head.z);
   if (Number.isFinite(tagAt.sx) && Number.isFinite(tagAt.sy)) {
-    const text = ftIn(head.h);
+    const text = fmtMic({ height: head.h }, 'height', 'stage', _unitsNow());
     ctx.font = '9px DM Mono, monospace';
     const w = ctx.measureText(text).width + 8;
     ctx.beginPath();

@@ -36,18 +36,7 @@ function radGrad(x0, y0, r0, x1, y1, r1) {
   return ctx.createLinearGradient(0, 0, 0, 1);
 }
 
-// "#rgb", "#rgba", "#rrggbb" and "#rrggbbaa" (the forms records allow) as
-// "#rrggbb"; anything else falls back to the default microphone colour, so
-// appending two alpha digits always gives a valid colour.
-function _hex6(color) {
-  if (typeof color !== 'string') return '#c8a96e';
-  const m = /^#([0-9a-fA-F]{3,8})$/.exec(color);
-  if (!m) return '#c8a96e';
-  const h = m[1];
-  if (h.length === 3 || h.length === 4) return '#' + h[0] + h[0] + h[1] + h[1] + h[2] + h[2];
-  if (h.length === 6 || h.length === 8) return '#' + h.slice(0, 6);
-  return '#c8a96e';
-}
+// Record colours as "#rrggbb": `_hex6` of the formatter (web/format/formatter.js).
 
 // Any CSS colour (custom sections may use names or rgb()) as "#rrggbb",
 // through the canvas's own colour parser; unusable or translucent colours
@@ -55,16 +44,16 @@ function _hex6(color) {
 const _cssColorCache = new Map();
 
 function _colorHex(color) {
-  if (typeof color === 'string' && /^#[0-9a-fA-F]{3,8}$/.test(color)) return _hex6(color);
-  if (typeof color !== 'string' || !ctx) return '#c8a96e';
+  if (_isMicColor(color)) return _hex6(color);
+  if (typeof color !== 'string' || !ctx) return MIC_DEFAULT_COLOR;
   let hex = _cssColorCache.get(color);
   if (hex === undefined) {
     const before = ctx.fillStyle;
-    ctx.fillStyle = '#c8a96e';
+    ctx.fillStyle = MIC_DEFAULT_COLOR;
     ctx.fillStyle = color;
     const parsed = String(ctx.fillStyle);
     ctx.fillStyle = before;
-    hex = /^#[0-9a-f]{6}$/i.test(parsed) ? parsed : '#c8a96e';
+    hex = /^#[0-9a-f]{6}$/i.test(parsed) ? parsed : MIC_DEFAULT_COLOR;
     if (_cssColorCache.size > 256) _cssColorCache.clear();
     _cssColorCache.set(color, hex);
   }

@@ -3,7 +3,6 @@
 
 const PLAN_AREA = { x0: 40, y0: 30, w: 738, h: 504, x1: 778, y1: 534 };
 
-// Half extent of a chair for framing: its riser (plus a margin) or its width.
 // The extent of a set of [x, z] points; the centre point when there are none.
 function _planExtent(pts) {
   const list = pts.length ? pts : [[0, 0]];
@@ -11,27 +10,28 @@ function _planExtent(pts) {
   return { xmin: Math.min(...xs), xmax: Math.max(...xs), zmin: Math.min(...zs), zmax: Math.max(...zs) };
 }
 
+// Half extent of a chair for framing: its riser (plus a margin) or its width.
 function _planChairHalf(c) {
-  const r = _prRiser(c);
-  return r ? Math.max(r.w, r.d) / 2 + 0.5 : Math.abs(_prNum(c.ww, 0) || 2.4) / 2;
+  const r = _chairRiser(c);
+  return r ? Math.max(r.w, r.d) / 2 + 0.5 : Math.abs(num(c.ww, 0) || 2.4) / 2;
 }
 
-// mode "main" or "spots"; sorted: the printout's mic order.
-function _planFrame(mode, sorted) {
-  const studio = _prStudio();
-  const near = sorted.filter((m) => _nearPlayer(m.x, m.z));
+// mode "main" or "spots"; sorted: the printout's mic order; u: formatter options.
+function _planFrame(snap, u, mode, sorted) {
+  const studio = _printStudio(snap);
+  const near = sorted.filter((m) => _nearPlayer(m.x, m.z, snap.chairs));
   const closeUp = mode === 'spots' && studio && near.length > 0;
   const scope = closeUp ? near : sorted;
-  const pts = scope.map((m) => [_prNum(m.x), _prNum(m.z)]);
-  for (const c of _prChairs()) {
-    const cx = _prNum(c.x); const cz = _prNum(c.z);
-    if (closeUp && !scope.some((m) => Math.hypot(_prNum(m.x) - cx, _prNum(m.z) - cz) <= 6)) continue;
+  const pts = scope.map((m) => [num(m.x), num(m.z)]);
+  for (const c of snap.chairs) {
+    const cx = num(c.x); const cz = num(c.z);
+    if (closeUp && !scope.some((m) => Math.hypot(num(m.x) - cx, num(m.z) - cz) <= 6)) continue;
     const h = _planChairHalf(c);
     pts.push([cx - h, cz - h], [cx + h, cz + h]);
   }
-  if (!closeUp) for (const p of _prPanels()) pts.push(..._prPanelCorners(p));
+  if (!closeUp) for (const p of snap.panels) pts.push(..._panelCorners(p));
   const { xmin, xmax, zmin, zmax } = _planExtent(pts);
-  const W = _prStageW(); const D = _prStageD();
+  const W = snap.stageW; const D = snap.stageD;
   let xL; let xR; let zF; let zB;
   if (closeUp) {
     xL = xmin - 2.5; xR = xmax + 2.5;
@@ -58,7 +58,7 @@ function _planFrame(mode, sorted) {
   const px = (x) => PLAN_AREA.x0 + (x - xL) * k;
   const py = (z) => PLAN_AREA.y0 + (zB - z) * k;
   return {
-    mode, studio, closeUp, scope, k, xL, xR, zF, zB, GRID, px, py,
+    snap, u, mode, studio, closeUp, scope, k, xL, xR, zF, zB, GRID, px, py,
     E: py(0), C: px(0), stageW: W, stageD: D,
   };
 }

@@ -28,7 +28,7 @@ function _planGroups(frame, sorted) {
   const byKey = new Map();
   const groups = [];
   for (const m of sorted) {
-    const x = _prNum(m.x); const z = _prNum(m.z);
+    const x = num(m.x); const z = num(m.z);
     const key = Math.round(20 * x) + ',' + Math.round(20 * z);
     let g = byKey.get(key);
     if (!g) {
@@ -43,9 +43,9 @@ function _planGroups(frame, sorted) {
     : groups;
   kept.forEach((g, i) => {
     g.idx = i;
-    g.isSusp = g.ms.every((m) => _prFlown(m.stand));
-    g.col = _prMicColor(g.ms[0]);
-    g.mainDims = frame.studio ? !_nearPlayer(g.x, g.z) : g.isSusp;
+    g.isSusp = g.ms.every((m) => isFlownStand(m.stand));
+    g.col = fmtMic(g.ms[0], 'color', 'marker', frame.u);
+    g.mainDims = frame.studio ? !_nearPlayer(g.x, g.z, frame.snap.chairs) : g.isSusp;
     g.partner = null;
     g.centreRow = -1;
     g.depth = false;
@@ -134,14 +134,15 @@ function _planLayDims(frame, groups, obstacles) {
   return dims;
 }
 
-function _planLabelLines(g) {
-  const heightOf = (m) => (m.height == null || m.height === '' || !Number.isFinite(Number(m.height)) ? null : Number(m.height));
-  const withHeight = g.ms.length === 1 && heightOf(g.ms[0]) != null;
+// Label lines of a group: channel (0 counts) and name, and for a single
+// microphone with a height, "↕" and the height.
+function _planLabelLines(g, u) {
+  const withHeight = g.ms.length === 1 && Number.isFinite(_lengthValue(g.ms[0].height));
   return g.ms.map((m) => {
-    const ch = _prChText(m.ch);
+    const ch = fmtMic(m, 'ch', 'label', u);
     const chPart = ch !== '' ? ch + ' ' : '';
-    const name = m.name == null ? '' : String(m.name);
-    const tail = withHeight ? '  ↕' + _plotLen(heightOf(m)) : '';
+    const name = fmtMic(m, 'name', 'label', u);
+    const tail = withHeight ? '  ↕' + fmtMic(m, 'height', 'label', u) : '';
     return { chPart, rest: name + tail, text: chPart + name + tail };
   });
 }
@@ -226,10 +227,10 @@ function _planLeaderBad(g, groups, placed, ownMarker, box, anchor) {
   return false;
 }
 
-function _planPlaceLabels(groups, placed, obstacles, markerBoxes) {
+function _planPlaceLabels(groups, placed, obstacles, markerBoxes, u) {
   const labels = [];
   for (const g of _planByAbsX(groups)) {
-    const lines = _planLabelLines(g);
+    const lines = _planLabelLines(g, u);
     const longest = Math.max(...lines.map((l) => l.text.length));
     const w = PLAN_LABEL_CHAR_W * longest + 6;
     const hL = PLAN_LABEL_LINE_H * lines.length + 3;
@@ -310,7 +311,7 @@ function _planFinishDims(frame, groups, dims, placed, obstacles, markerSet) {
   for (const dim of dims) {
     const g = dim.group;
     if (dim.kind === 'depth') {
-      const text = _plotLen(g.z);
+      const text = _plotLen(g.z, frame.u);
       const w = _planTextWidth(text);
       const m = (dim.a + E) / 2 + 3;
       const side = g.x < -0.05 ? -1 : 1;
@@ -323,7 +324,7 @@ function _planFinishDims(frame, groups, dims, placed, obstacles, markerSet) {
       dim.label = _planChooseText(text, cands, placed, obstacles, dim.box);
     } else if (dim.kind === 'pair') {
       dim.y = _planPairY(frame, dim, groups, placed, obstacles, markerSet);
-      const text = _plotLen(dim.R.x - dim.L.x);
+      const text = _plotLen(dim.R.x - dim.L.x, frame.u);
       const w = _planTextWidth(text);
       const mid = (dim.L.t + dim.R.t) / 2;
       const cands = [[mid, dim.y - 3], [mid, dim.y + 10], [mid - w, dim.y - 3], [mid + w, dim.y - 3]];
@@ -331,7 +332,7 @@ function _planFinishDims(frame, groups, dims, placed, obstacles, markerSet) {
       dim.box = _planGrow({ x0: dim.L.t, y0: dim.y, x1: dim.R.t, y1: dim.y }, 1.5);
       obstacles.push(dim.box);
     } else {
-      const text = _plotLen(g.x);
+      const text = _plotLen(g.x, frame.u);
       const w = _planTextWidth(text);
       const mid = (dim.i + C) / 2;
       const u = Math.abs(C - dim.i) / 2 - w / 2;
@@ -357,22 +358,22 @@ function _planLayout(frame, sorted) {
   }
   const markerSet = new Set(markerBoxes.values());
   const obstacles = [];
-  for (const c of _prChairs()) {
-    const r = _prRiser(c);
-    const hw = Math.max(Math.abs(_prNum(c.ww, 0) || 2.4) / 2, r ? r.w / 2 : 0) * frame.k;
-    const hd = Math.max(Math.abs(_prNum(c.wd, 0) || 2.4) / 2, r ? r.d / 2 : 0) * frame.k;
-    const x = frame.px(_prNum(c.x)); const y = frame.py(_prNum(c.z));
+  for (const c of frame.snap.chairs) {
+    const r = _chairRiser(c);
+    const hw = Math.max(Math.abs(num(c.ww, 0) || 2.4) / 2, r ? r.w / 2 : 0) * frame.k;
+    const hd = Math.max(Math.abs(num(c.wd, 0) || 2.4) / 2, r ? r.d / 2 : 0) * frame.k;
+    const x = frame.px(num(c.x)); const y = frame.py(num(c.z));
     obstacles.push({ x0: x - hw, y0: y - hd, x1: x + hw, y1: y + hd });
   }
-  for (const p of _prPanels()) {
-    const cs = _prPanelCorners(p).map(([x, z]) => [frame.px(x), frame.py(z)]);
+  for (const p of frame.snap.panels) {
+    const cs = _panelCorners(p).map(([x, z]) => [frame.px(x), frame.py(z)]);
     obstacles.push({
       x0: Math.min(...cs.map((c) => c[0])), y0: Math.min(...cs.map((c) => c[1])),
       x1: Math.max(...cs.map((c) => c[0])), y1: Math.max(...cs.map((c) => c[1])),
     });
   }
   const dims = _planLayDims(frame, groups, obstacles);
-  const labels = _planPlaceLabels(groups, placed, obstacles, markerBoxes);
+  const labels = _planPlaceLabels(groups, placed, obstacles, markerBoxes, frame.u);
   _planFinishDims(frame, groups, dims, placed, obstacles, markerSet);
   return { groups, dims, labels, placed, obstacles, markerBoxes };
 }

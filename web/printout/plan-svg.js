@@ -1,5 +1,5 @@
 // Writes one mic-plot plan as SVG text from its frame and layout. Every text
-// from the session goes through _prEsc and every colour through _prSafeColor.
+// from the session goes through escHtml and every colour through the formatter.
 
 const PLAN_DIM_RED = '#c62828';
 const PLAN_DIM_TEXT = '#a31515';
@@ -14,7 +14,7 @@ function _svgLine(x1, y1, x2, y2, attrs) {
 }
 
 function _svgText(x, y, text, attrs) {
-  return `<text x="${_f1(x)}" y="${_f1(y)}" ${attrs}>${_prEsc(text)}</text>`;
+  return `<text x="${_f1(x)}" y="${_f1(y)}" ${attrs}>${escHtml(text)}</text>`;
 }
 
 // Triangle 4.5 long and 5.4 wide whose tip is (x, y), pointing along (dx, dy).
@@ -74,8 +74,8 @@ function _planLabelSvg(lab) {
   const x = lab.anchor === 'start' ? lab.ax + 3 : lab.ax - 3;
   lab.lines.forEach((l, k) => {
     const y = lab.box.y0 + 2 + PLAN_LABEL_LINE_H * (k + 0.8);
-    const ch = l.chPart ? `<tspan font-weight="800" fill="${g.col}">${_prEsc(l.chPart)}</tspan>` : '';
-    out.push(`<text class="plan-label-text" x="${_f1(x)}" y="${_f1(y)}" text-anchor="${lab.anchor}" font-size="7.8" fill="#1a1a1a" font-weight="600" stroke="#fff" stroke-width="2.6" paint-order="stroke">${ch}${_prEsc(l.rest)}</text>`);
+    const ch = l.chPart ? `<tspan font-weight="800" fill="${g.col}">${escHtml(l.chPart)}</tspan>` : '';
+    out.push(`<text class="plan-label-text" x="${_f1(x)}" y="${_f1(y)}" text-anchor="${lab.anchor}" font-size="7.8" fill="#1a1a1a" font-weight="600" stroke="#fff" stroke-width="2.6" paint-order="stroke">${ch}${escHtml(l.rest)}</text>`);
   });
   return out.join('');
 }
@@ -84,8 +84,7 @@ function _planMarkerSvg(g) {
   const out = [];
   if (g.isSusp) out.push(`<circle cx="${_f1(g.t)}" cy="${_f1(g.n)}" r="10.5" fill="none" stroke="${g.col}" stroke-width="0.8" opacity="0.28" stroke-dasharray="4,3"/>`);
   out.push(`<circle class="plan-marker" cx="${_f1(g.t)}" cy="${_f1(g.n)}" r="${PLAN_MARKER_R}" fill="#fff" stroke="${g.col}" stroke-width="2"${g.isSusp ? ' stroke-dasharray="3,2.5"' : ''}/>`);
-  const ch = _prChText(g.ms[0].ch);
-  const shown = ch === '' || _prNum(ch, NaN) === 0 ? '' : ch;
+  const shown = fmtMic(g.ms[0], 'ch', 'marker');
   const size = shown.length >= 3 ? 5.5 : shown.length === 2 ? 7 : 8.5;
   out.push(_svgText(g.t, g.n + 0.38 * size, shown, `font-size="${size}" fill="${g.col}" font-family="monospace" font-weight="900" text-anchor="middle"`));
   if (g.ms.length > 1) {
@@ -117,32 +116,32 @@ function _planGridSvg(frame) {
 }
 
 // Gobo panels as turned rectangles; `scale` is drawing units per foot.
-function _planPanelRects(px, py, scale) {
-  return _prPanels().map((p) => {
-    const cx = px(_prNum(p.x)); const cy = py(_prNum(p.z));
-    const w = Math.abs(_prNum(p.w, 4)) * scale; const d = Math.abs(_prNum(p.d, 0.5)) * scale;
-    return `<rect x="${_f1(cx - w / 2)}" y="${_f1(cy - d / 2)}" width="${_f1(w)}" height="${_f1(d)}" transform="rotate(${_f1(_prNum(p.a))} ${_f1(cx)} ${_f1(cy)})" fill="#3a3330" stroke="#111" stroke-width="0.6"/>`;
+function _planPanelRects(panels, px, py, scale) {
+  return panels.map((p) => {
+    const cx = px(num(p.x)); const cy = py(num(p.z));
+    const w = Math.abs(num(p.w, 4)) * scale; const d = Math.abs(num(p.d, 0.5)) * scale;
+    return `<rect x="${_f1(cx - w / 2)}" y="${_f1(cy - d / 2)}" width="${_f1(w)}" height="${_f1(d)}" transform="rotate(${_f1(num(p.a))} ${_f1(cx)} ${_f1(cy)})" fill="#3a3330" stroke="#111" stroke-width="0.6"/>`;
   });
 }
 
 function _planFurnitureSvg(frame) {
-  const { k, px, py, studio } = frame;
+  const { k, px, py, studio, snap } = frame;
   const out = [];
-  out.push(..._planPanelRects(px, py, k));
-  for (const c of _prChairs()) {
-    const cx = px(_prNum(c.x)); const cy = py(_prNum(c.z));
-    const r = _prRiser(c);
+  out.push(..._planPanelRects(snap.panels, px, py, k));
+  for (const c of snap.chairs) {
+    const cx = px(num(c.x)); const cy = py(num(c.z));
+    const r = _chairRiser(c);
     if (r) {
       const w = r.w * k; const d = r.d * k;
       const x0 = cx - w / 2; const y0 = cy - d / 2;
       out.push(`<rect x="${_f1(x0)}" y="${_f1(y0)}" width="${_f1(w)}" height="${_f1(d)}" transform="rotate(${_f1(r.a)} ${_f1(cx)} ${_f1(cy)})" fill="#3b8f3b10" stroke="#2f8f2f" stroke-width="1.6"/>`);
       out.push(_svgText(x0 + 3, y0 + 8, Math.round(12 * r.h) + '″ riser', 'font-size="6.5" fill="#2f8f2f" font-weight="700"'));
     }
-    const w = Math.abs(_prNum(c.ww, 0) || 2.4) * k; const d = Math.abs(_prNum(c.wd, 0) || 2.4) * k;
-    const col = _prSectionColor(c);
-    const deg = _prChairFacing(c) * 180 / Math.PI;
+    const w = Math.abs(num(c.ww, 0) || 2.4) * k; const d = Math.abs(num(c.wd, 0) || 2.4) * k;
+    const col = _printSectionColor(c, snap.sections);
+    const deg = _printChairTurn(snap, c) * 180 / Math.PI;
     const x0 = cx - w / 2; const y0 = cy - d / 2;
-    let g = `<g transform="rotate(${_f1(deg)} ${_f1(cx)} ${_f1(cy)})"><rect class="plan-chair" x="${_f1(x0)}" y="${_f1(y0)}" width="${_f1(w)}" height="${_f1(d)}" rx="1.5" ${_prPaint('fill', col, studio ? '30' : '18')} ${_prPaint('stroke', col, studio ? '99' : '44')} stroke-width="0.8"/>`;
+    let g = `<g transform="rotate(${_f1(deg)} ${_f1(cx)} ${_f1(cy)})"><rect class="plan-chair" x="${_f1(x0)}" y="${_f1(y0)}" width="${_f1(w)}" height="${_f1(d)}" rx="1.5" ${fmtPaint('fill', col, studio ? '30' : '18', PRINT_SECTION_FALLBACK)} ${fmtPaint('stroke', col, studio ? '99' : '44', PRINT_SECTION_FALLBACK)} stroke-width="0.8"/>`;
     if (studio) g += _svgLine(x0 + 2, y0 + d, x0 + w - 2, y0 + d, 'stroke="#7a4a1a" stroke-width="2.2" stroke-linecap="round"');
     out.push(g + '</g>');
   }
@@ -151,31 +150,33 @@ function _planFurnitureSvg(frame) {
 
 function _planCaptionsSvg(frame) {
   const byLabel = new Map();
-  for (const c of _prChairs()) {
+  for (const c of frame.snap.chairs) {
     const label = c.label == null ? '' : String(c.label);
     if (!byLabel.has(label)) byLabel.set(label, { first: c, xs: [], ys: [] });
     const e = byLabel.get(label);
-    e.xs.push(frame.px(_prNum(c.x))); e.ys.push(frame.py(_prNum(c.z)));
+    e.xs.push(frame.px(num(c.x))); e.ys.push(frame.py(num(c.z)));
   }
   const size = frame.studio ? 11 : 8;
   const mean = (a) => a.reduce((s, v) => s + v, 0) / a.length;
   const out = [];
   for (const [label, e] of byLabel) {
-    const fill = frame.studio ? '#7a4a1a' : _prSectionColor(e.first);
+    const fill = frame.studio ? '#7a4a1a' : _printSectionColor(e.first, frame.snap.sections);
     const op = frame.studio ? 0.9 : 0.5;
     out.push(_svgText(mean(e.xs), mean(e.ys) + 0.35 * size, label, `class="plan-caption" font-size="${size}" fill="${fill}" opacity="${op}" font-weight="700" text-anchor="middle"`));
   }
   return out.join('');
 }
 
-// mode "main" (page 1) or "spots" (page 3). Returns {svg, GRID, scale, frame, layout}.
-function _micPlan(mode, sorted = _printSortedMics()) {
-  const frame = _planFrame(mode, sorted);
+// One plan of the mic plot, from a snapshot and the formatter options: mode
+// "main" (page 1) or "spots" (page 3); sorted: the snapshot's microphones in
+// printout order. Returns {svg, GRID, scale, frame, layout}.
+function _micPlan(snap, u, mode, sorted = _printSorted(snap)) {
+  const frame = _planFrame(snap, u, mode, sorted);
   const layout = _planLayout(frame, sorted);
   const { E, C, studio, xL, xR, px } = frame;
   const A = PLAN_AREA;
   const cxPlot = A.x0 + A.w / 2; const cyPlot = A.y0 + A.h / 2;
-  const scale = _planPaperScale(frame.k, _prMetric());
+  const scale = _planPaperScale(frame.k, !!u.metric);
   const grid = _planGridSvg(frame);
   const clipId = 'planclip-' + (mode === 'spots' ? 'spots' : 'main');
   const sL = px(Math.max(xL, -frame.stageW / 2)); const sR = px(Math.min(xR, frame.stageW / 2));

@@ -1,20 +1,21 @@
 // The stage plot: one landscape page for the stage crew with the seating,
 // risers, panels and every microphone as a numbered dot on a foot grid.
 
-function _stagePlotFrame() {
-  const studio = _prStudio();
+// The floor window of the stage plot and its floor→page mapping.
+function _stagePlotFrame(snap) {
+  const studio = _printStudio(snap);
   const pts = [];
-  for (const c of _prChairs()) {
-    const r = _prRiser(c);
+  for (const c of snap.chairs) {
+    const r = _chairRiser(c);
     const h = r ? Math.max(r.w, r.d) / 2 + 0.5
-      : Math.max(Math.abs(_prNum(c.ww, 0) || 2.4), Math.abs(_prNum(c.wd, 0) || 2.4)) / 2;
-    const x = _prNum(c.x); const z = _prNum(c.z);
+      : Math.max(Math.abs(num(c.ww, 0) || 2.4), Math.abs(num(c.wd, 0) || 2.4)) / 2;
+    const x = num(c.x); const z = num(c.z);
     pts.push([x - h, z - h], [x + h, z + h]);
   }
-  for (const m of _prMics()) pts.push([_prNum(m.x), _prNum(m.z)]);
-  for (const p of _prPanels()) pts.push(..._prPanelCorners(p));
+  for (const m of snap.mics) pts.push([num(m.x), num(m.z)]);
+  for (const p of snap.panels) pts.push(..._panelCorners(p));
   const { xmin, xmax, zmin, zmax } = _planExtent(pts);
-  const W = _prStageW(); const D = _prStageD();
+  const W = snap.stageW; const D = snap.stageD;
   let xL; let xR; let zF; let zB;
   if (studio) {
     xL = xmin - 4; xR = xmax + 4; zF = Math.min(zmin - 4, -2); zB = zmax + 4;
@@ -31,7 +32,7 @@ function _stagePlotFrame() {
   return { studio, xL, xR, zF, zB, s, aw, ah, px, py, step, E: py(0), C: px(0), vw: 44 + aw + 12, vh: 22 + ah + 28 };
 }
 
-function _stagePlotSvg(f = _stagePlotFrame()) {
+function _stagePlotSvg(snap, u, f = _stagePlotFrame(snap)) {
   const { studio, s, aw, ah, px, py, step, E, C } = f;
   const out = [];
   const major = (v) => Math.abs(v / (2 * step) - Math.round(v / (2 * step))) < 1e-9;
@@ -69,31 +70,31 @@ function _stagePlotSvg(f = _stagePlotFrame()) {
   const cy = 22 + ah / 2;
   out.push(`<text x="9" y="${_f1(cy)}" transform="rotate(-90 9 ${_f1(cy)})" font-size="7" fill="#aaa" text-anchor="middle" font-family="monospace">DEPTH (ft) from the ${studio ? 'front line' : 'stage edge'}</text>`);
   const furn = [];
-  furn.push(..._planPanelRects(px, py, s));
-  for (const c of _prChairs()) {
-    const r = _prRiser(c);
+  furn.push(..._planPanelRects(snap.panels, px, py, s));
+  for (const c of snap.chairs) {
+    const r = _chairRiser(c);
     if (!r) continue;
-    const x = px(_prNum(c.x)); const y = py(_prNum(c.z));
+    const x = px(num(c.x)); const y = py(num(c.z));
     const w = r.w * s; const d = r.d * s;
     furn.push(`<g transform="rotate(${_f1(r.a)} ${_f1(x)} ${_f1(y)})"><rect x="${_f1(x - w / 2)}" y="${_f1(y - d / 2)}" width="${_f1(w)}" height="${_f1(d)}" fill="#3b8f3b12" stroke="#2f8f2f" stroke-width="1.4"/>${_svgText(x - w / 2 + 3, y - d / 2 + 9, Math.round(12 * r.h) + '″ riser', 'font-size="7" fill="#2f8f2f" font-weight="700"')}</g>`);
   }
-  const chairs = _prChairs().map((c, i) => [c, i]).sort((a, b) => (_prNum(b[0].z) - _prNum(a[0].z)) || (a[1] - b[1])).map((e) => e[0]);
+  const chairs = snap.chairs.map((c, i) => [c, i]).sort((a, b) => (num(b[0].z) - num(a[0].z)) || (a[1] - b[1])).map((e) => e[0]);
   for (const c of chairs) {
-    const ww = Math.abs(_prNum(c.ww, 0) || 2.4); const wd = Math.abs(_prNum(c.wd, 0) || 2.4);
-    const col = _prSectionColor(c);
-    const pts = _prChairCorners(c, ww / 2, wd / 2).map(([x, z]) => `${_f1(px(x))},${_f1(py(z))}`).join(' ');
+    const ww = Math.abs(num(c.ww, 0) || 2.4); const wd = Math.abs(num(c.wd, 0) || 2.4);
+    const col = _printSectionColor(c, snap.sections);
+    const corners = _footprintCorners(c.x, c.z, ww / 2, wd / 2, _printChairTurn(snap, c));
+    const pts = corners.map(([x, z]) => `${_f1(px(x))},${_f1(py(z))}`).join(' ');
     furn.push(`<polygon class="sp-chair" points="${pts}" fill="${col}" fill-opacity="0.55" stroke="${col}" stroke-width="1" stroke-linejoin="round"/>`);
     const size = Math.max(5.5, Math.min(studio ? 13 : 9, 0.46 * ww * s));
     const label = c.label == null ? '' : String(c.label);
-    furn.push(_svgText(px(_prNum(c.x)), py(_prNum(c.z)) + 0.38 * size, label, `class="sp-chair-label" font-size="${_f1(size)}" fill="#fff" font-weight="700" text-anchor="middle"`));
+    furn.push(_svgText(px(num(c.x)), py(num(c.z)) + 0.38 * size, label, `class="sp-chair-label" font-size="${_f1(size)}" fill="#fff" font-weight="700" text-anchor="middle"`));
   }
   out.push(`<g clip-path="url(#spclip)">${furn.join('')}</g>`);
   const r = studio ? 6.5 : 5;
-  for (const m of _printSortedMics()) {
-    const x = px(_prNum(m.x)); const y = py(_prNum(m.z));
-    const ch = _prChText(m.ch);
-    out.push(`<circle class="sp-mic" cx="${_f1(x)}" cy="${_f1(y)}" r="${r}" fill="${_prMicColor(m)}" opacity="0.9" stroke="#fff" stroke-width="0.8"${_prFlown(m.stand) ? ' stroke-dasharray="2,1.5"' : ''}/>`);
-    out.push(_svgText(x, y + 0.4 * r, ch === '' ? '?' : ch, `class="sp-mic-ch" font-size="${_f1(1.1 * r)}" fill="rgba(0,0,0,0.85)" font-family="monospace" font-weight="700" text-anchor="middle"`));
+  for (const m of _printSorted(snap)) {
+    const x = px(num(m.x)); const y = py(num(m.z));
+    out.push(`<circle class="sp-mic" cx="${_f1(x)}" cy="${_f1(y)}" r="${r}" fill="${fmtMic(m, 'color', 'dot', u)}" opacity="0.9" stroke="#fff" stroke-width="0.8"${isFlownStand(m.stand) ? ' stroke-dasharray="2,1.5"' : ''}/>`);
+    out.push(_svgText(x, y + 0.4 * r, fmtMic(m, 'ch', 'dot', u), `class="sp-mic-ch" font-size="${_f1(1.1 * r)}" fill="rgba(0,0,0,0.85)" font-family="monospace" font-weight="700" text-anchor="middle"`));
   }
   if (studio) {
     out.push(_svgLine(44, E, 44 + aw, E, 'class="sp-zero" stroke="#d33" stroke-width="1.4" stroke-dasharray="9,6"'));
@@ -121,28 +122,22 @@ body { font-family: 'Helvetica Neue',Arial,sans-serif; font-size: 10px; color: #
 .sp-footer { flex: none; display: flex; justify-content: space-between; font-size: 8px; color: #aaa; border-top: 1px solid #ddd; padding-top: 3px; margin-top: 5px; }
 `;
 
-function _stagePlotDocument(title, date) {
-  const f = _stagePlotFrame();
-  const T = _prEsc(title);
-  const chairs = _prChairs().length;
-  const panels = _prPanels().length;
+// The stage plot document from a snapshot and the formatter options.
+function _stagePlotDocument(snap, u) {
+  const { title, date } = snap;
+  const f = _stagePlotFrame(snap);
+  const T = escHtml(title);
+  const chairs = snap.chairs.length;
+  const panels = snap.panels.length;
   const room = f.studio ? 'Studio / live room · front line dashed red'
-    : `Stage ${_prStageW()}&prime; wide × ${_prStageD()}&prime; deep · Stage edge at bottom`;
+    : `Stage ${snap.stageW}&prime; wide × ${snap.stageD}&prime; deep · Stage edge at bottom`;
   const gobos = panels ? ` · ${panels} gobo${panels === 1 ? '' : 's'} / diffuser${panels === 1 ? '' : 's'} (dark bars)` : '';
-  const brandFoot = _printFooterBrand();
+  const brandFoot = _brandFooterHtml(snap.brand);
   return `<!DOCTYPE html><html><head><meta charset="UTF-8"><title>Stage Plot — ${T}</title><style>${STAGE_PLOT_CSS}</style></head><body>
-<div class="hdr"><div>${_printBrandHeader()}<div class="sp-title">STAGE PLOT — ${_prEsc(String(title).toUpperCase())}</div>
+<div class="hdr"><div>${_brandHeaderHtml(snap.brand)}<div class="sp-title">STAGE PLOT — ${escHtml(String(title).toUpperCase())}</div>
 <div class="sp-sub">${chairs} players · ${room}${gobos}</div></div>
-<div class="hdr-meta">${_prEsc(date)}<br>● coloured dot = microphone · grid ${f.step}&prime;</div></div>
-<div class="sp-drawing">${_stagePlotSvg(f)}</div>
-<div class="sp-footer"><span>${brandFoot}${brandFoot ? ' · ' : ''}Stage plot · ${T}</span><span>${_prEsc(date)}</span></div>
+<div class="hdr-meta">${escHtml(date)}<br>● coloured dot = microphone · grid ${f.step}&prime;</div></div>
+<div class="sp-drawing">${_stagePlotSvg(snap, u, f)}</div>
+<div class="sp-footer"><span>${brandFoot}${brandFoot ? ' · ' : ''}Stage plot · ${T}</span><span>${escHtml(date)}</span></div>
 </body></html>`;
-}
-
-function printStagePlot() {
-  if (!_prChairs().length) {
-    _prToast('No instruments on stage. Add instruments first.', 'info', 4000);
-    return;
-  }
-  openPrintWindow(_stagePlotDocument(_prSessionTitle(), _prLongDate()));
 }

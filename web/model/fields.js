@@ -1,0 +1,320 @@
+// The field tables of the three records (Part 3.101): for every field of a
+// microphone, a chair and a panel its name, kind, limits and default, how a
+// stored or loaded value is cleaned (`clean`, used by the sanitisers), and for
+// the fields a user types, how the typed text is read (`parse`). How a field is
+// shown belongs to the formatter (web/format/formatter.js); `format` names the
+// formatter's kind for the field.
+//
+// parse (text, ctx) → { value } to take, { note } to keep the old value and
+// say why, { value, note } to take a limited value and say so, or {} to keep
+// the old value silently. ctx: { old (the stored value), metric (the text is in
+// metres), show (feet → the editor's length text, for notes) }.
+//
+// Positions on the stage: `area` is where placing, dragging, nudging and the
+// editor put an item (limits in feet and the grid it snaps to); the mic area's
+// width is the stage width.
+
+// Cleaning results besides a value: leave the field as it is, or remove it.
+const _FIELD_KEEP = Symbol('keep');
+const _FIELD_DROP = Symbol('drop');
+
+// Microphones reach this far in front of the stage edge or front line.
+const AUDIENCE_DEPTH = 44;
+// Chairs and panels of a studio may stand this far in front of the line.
+const STUDIO_FRONT_DEPTH = 40;
+
+const MIC_DEFAULT_COLOR = '#c8a96e';
+const MIC_COLOR_RE = /^#[0-9a-fA-F]{3,8}$/;
+
+function _isMicColor(value) {
+  return typeof value === 'string' && MIC_COLOR_RE.test(value);
+}
+
+function _cutText(text, max) {
+  const s = text === null || text === undefined ? '' : String(text);
+  return s.length > max ? s.slice(0, max) : s;
+}
+
+// A typed length in display units (metres when `metric`, feet otherwise), or
+// NaN. Feet accept 5'3, 5' 3", 63", 63in, -1'6 and the typographic marks.
+const _FT_IN_RE = /^(\d+(?:\.\d*)?|\.\d+)'\s*(\d+(?:\.\d*)?|\.\d+)"?$/;
+const _INCHES_RE = /^(\d+(?:\.\d*)?|\.\d+)\s*(?:"|in)$/i;
+
+function _leadingNumber(text) {
+  const n = parseFloat(text);
+  return Number.isFinite(n) ? n : NaN;
+}
+
+function _parseLength(text, metric) {
+  const s = (text === null || text === undefined ? '' : String(text)).trim()
+    .replace(/[\u2032\u2019\u00B4]/g, "'")
+    .replace(/[\u2033\u201D]/g, '"');
+  if (!s) return NaN;
+  if (metric) return _leadingNumber(s);
+  const negative = s.startsWith('-');
+  const rest = (negative ? s.slice(1) : s).trim();
+  const sign = negative ? -1 : 1;
+  let m = _FT_IN_RE.exec(rest);
+  if (m) return sign * (parseFloat(m[1]) + parseFloat(m[2]) / 12);
+  m = _INCHES_RE.exec(rest);
+  if (m) return sign * (parseFloat(m[1]) / 12);
+  return _leadingNumber(s);
+}
+
+// A typed length in feet, whatever the display units.
+function _parseFeet(text, metric) {
+  const v = _parseLength(text, metric);
+  return metric && Number.isFinite(v) ? v / FT_TO_M : v;
+}
+
+// Text rule of microphone fields: absent and null stay; numbers and booleans
+// become their text; any other non-text becomes empty; text is cut.
+function _micText(value, max) {
+  if (value === null || value === undefined) return value;
+  let text;
+  if (typeof value === 'string') text = value;
+  else if (typeof value === 'number' || typeof value === 'boolean') text = String(value);
+  else text = '';
+  return text.length > max ? text.slice(0, max) : text;
+}
+
+// Channel and gain: absent, null and empty text stay; anything else becomes a
+// finite number or the empty text.
+function _micNumberOrBlank(value) {
+  if (value === null || value === undefined || value === '') return value;
+  const n = _toNumber(value);
+  return Number.isFinite(n) ? n : '';
+}
+
+function _micTextField(name, max, extra = {}) {
+  return {
+    name, kind: 'text', max, when: 'own', format: 'text',
+    clean: (v) => _micText(v, max),
+    parse: (text) => ({ value: _cutText(text, max) }),
+    ...extra,
+  };
+}
+
+// A position across or into the stage: the editor limits it to its area and
+// says so when the limit moved it by more than 0.01 ft.
+function _coordField(name, area, fallback, words) {
+  return {
+    name, kind: 'coord', default: fallback, area, when: 'always', format: 'coord',
+    clean: (v) => num(v, fallback),
+    parse(text, ctx) {
+      const v = _parseFeet(text, ctx.metric);
+      if (!Number.isFinite(v)) {
+        return String(text == null ? '' : text).trim() !== '' ? { note: words.unread + ' "' + text + '" not understood' } : {};
+      }
+      const kept = _clamp(v, area.min, area.max);
+      return Math.abs(kept - v) > 0.01 ? { value: kept, note: words.limited(kept, ctx) } : { value: kept };
+    },
+  };
+}
+
+function _fieldTable(list) {
+  const table = { list };
+  for (const f of list) table[f.name] = f;
+  return table;
+}
+
+const _MIC_X_AREA = Object.freeze({ min: -STAGE_W / 2, max: STAGE_W / 2, grid: 0.1 });
+const _MIC_Z_AREA = Object.freeze({ min: -AUDIENCE_DEPTH, max: STAGE_D, grid: 0.1 });
+
+// MicRecord, in the order the sanitiser works (and adds missing keys).
+const MIC_FIELDS = _fieldTable([
+  {
+    name: 'id', kind: 'id', max: 80, when: 'always',
+    clean: (v) => ((typeof v === 'string' && _SAFE_ID.test(v)) ? v : 'mic_' + _randomSuffix(7)),
+  },
+  _coordField('x', _MIC_X_AREA, 0, { unread: 'position', limited: () => 'kept on the stage (left/right)' }),
+  _coordField('z', _MIC_Z_AREA, 0, { unread: 'depth', limited: (z, ctx) => 'depth limited to ' + ctx.show(z) }),
+  {
+    name: 'height', kind: 'length', default: 6, when: 'always', format: 'length',
+    clean: (v) => ((v === undefined || v === null || v === '') ? 6 : num(v, 6)),
+    parse(text, ctx) {
+      const t = String(text == null ? '' : text).trim();
+      if (t === '') return { value: 6 };
+      const h = _parseFeet(t, ctx.metric);
+      if (Number.isFinite(h)) return { value: h };
+      return { note: 'height "' + t + '" not understood — kept ' + ctx.show(ctx.old) };
+    },
+  },
+  _micTextField('name', 120, {
+    parse(text, ctx) {
+      const t = String(text == null ? '' : text).trim();
+      return t ? { value: _cutText(t, 120) } : { note: 'name kept as "' + ctx.old + '"' };
+    },
+  }),
+  _micTextField('notes', 2000),
+  _micTextField('preamp', 80),
+  _micTextField('model', 120),
+  _micTextField('pattern', 40),
+  _micTextField('brand', 80),
+  _micTextField('input', 80),
+  {
+    // The editor takes a whole number above 0 at the start of the text; the
+    // spinner's bounds are only a hint (there is no upper limit).
+    name: 'ch', kind: 'channel', min: 1, spin: { min: 1, max: 128 }, when: 'own', format: 'channel',
+    clean: _micNumberOrBlank,
+    parse(text, ctx) {
+      const t = String(text == null ? '' : text).trim();
+      if (t === '') return { note: 'channel kept as ' + ctx.old };
+      const lead = /^\d+/.exec(t);
+      if (lead && parseInt(lead[0], 10) > 0) return { value: parseInt(lead[0], 10) };
+      return { note: '"' + t + '" isn’t a channel number — kept ' + ctx.old };
+    },
+  },
+  {
+    // Stored as typed (the editor's number field); a later load makes it a number.
+    name: 'gain', kind: 'gain', when: 'own', format: 'gain',
+    clean: _micNumberOrBlank,
+    parse: (text) => ({ value: String(text == null ? '' : text) }),
+  },
+  {
+    name: 'color', kind: 'color', default: MIC_DEFAULT_COLOR, when: 'always', format: 'color',
+    clean: (v) => (_isMicColor(v) ? v : MIC_DEFAULT_COLOR),
+    parse: (text) => (_isMicColor(String(text == null ? '' : text)) ? { value: String(text) } : {}),
+  },
+  {
+    name: 'stand', kind: 'stand', max: 80, default: '', when: 'always', format: 'stand',
+    clean(v) {
+      const s = _micText(v, 80);
+      return (s === undefined || s === null ? '' : s).replace('Suspended / flown', 'Suspended / Flown');
+    },
+    parse: (text) => ({ value: _cutText(text, 80) }),
+  },
+]);
+
+// Text fields of a microphone and the length each is cut to (Part 3.101).
+const _MIC_STR_FIELDS = MIC_FIELDS.list.filter((f) => f.kind === 'text' || f.name === 'stand' || f.name === 'id').map((f) => f.name);
+const _MIC_STR_MAX = Object.freeze(Object.fromEntries(_MIC_STR_FIELDS.map((n) => [n, MIC_FIELDS[n].max])));
+
+// ---- chairs
+
+const _RISER_FIELDS = _fieldTable([
+  { name: 'h', kind: 'length', min: 0, max: 6, clean: (v) => Math.min(6, v) },
+  { name: 'w', kind: 'length', default: 4, min: 1, max: 40, clean: (v) => _clamp(num(v, 4), 1, 40) },
+  { name: 'd', kind: 'length', default: 4, min: 1, max: 40, clean: (v) => _clamp(num(v, 4), 1, 40) },
+  { name: 'a', kind: 'angle', default: 0, min: -180, max: 180, clean: (v) => _clamp(num(v, 0), -180, 180) },
+]);
+
+function _cleanRiser(riser) {
+  if (!_isRecordLike(riser)) return _FIELD_DROP;
+  const h = num(riser.h, 0);
+  if (!(h > 0)) return _FIELD_DROP;
+  const out = {};
+  for (const f of _RISER_FIELDS.list) out[f.name] = f.clean(f.name === 'h' ? h : riser[f.name]);
+  return out;
+}
+
+// The riser a chair stands on when drawn: only with a positive height; sizes
+// as stored (not clamped), with their defaults.
+function _chairRiser(chair) {
+  const r = chair && chair.riser;
+  if (!r || typeof r !== 'object') return null;
+  const h = num(r.h, 0);
+  if (!(h > 0)) return null;
+  return { h, w: num(r.w, 4), d: num(r.d, 4), a: num(r.a, 0) };
+}
+
+const _CHAIR_X_AREA = Object.freeze({ min: -STAGE_W / 2, max: STAGE_W / 2, grid: 0.5 });
+
+// InstrumentRecord, in the order the sanitiser works.
+const CHAIR_FIELDS = _fieldTable([
+  { name: 'x', kind: 'coord', default: 0, area: _CHAIR_X_AREA, when: 'always', clean: (v) => num(v, 0) },
+  {
+    name: 'z', kind: 'coord', default: 10, when: 'always', clean: (v) => num(v, 10),
+    area: Object.freeze({ min: 0, max: STAGE_D, grid: 0.5 }),
+    studioArea: Object.freeze({ min: -STUDIO_FRONT_DEPTH, max: STAGE_D, grid: 0.5 }),
+  },
+  { name: 'ww', kind: 'length', default: 2, when: 'always', clean: (v) => num(v, 2) || 2 },
+  { name: 'wd', kind: 'length', default: 2, when: 'always', clean: (v) => num(v, 2) || 2 },
+  {
+    name: 'id', kind: 'id', max: 80, when: 'always',
+    clean: (v) => ((typeof v === 'string' && _SAFE_ID.test(v)) ? v : 'inst_' + _randomSuffix(6)),
+  },
+  {
+    name: 'label', kind: 'text', max: 60, default: 'Inst', when: 'always',
+    clean: (v) => ((v === undefined || v === null) ? 'Inst' : _toText(v)).slice(0, 60),
+  },
+  { name: 'riser', kind: 'riser', fields: _RISER_FIELDS, when: 'own', clean: _cleanRiser },
+  {
+    name: 'facing', kind: 'angle', min: -180, max: 180, when: 'set',
+    clean(v) {
+      const facing = num(v, NaN);
+      return Number.isFinite(facing) ? _clamp(facing, -180, 180) : _FIELD_DROP;
+    },
+  },
+  {
+    name: 'section', kind: 'section', default: 'strings', when: 'always',
+    clean: (v) => (_sectionKnown(v) ? _FIELD_KEEP : 'strings'),
+  },
+]);
+
+// ---- panels
+
+// PanelRecord: exactly these fields, in this order; `required` ones reject
+// the panel when they are not finite numbers.
+const PANEL_FIELDS = _fieldTable([
+  { name: 'x', kind: 'coord', required: true, min: -60, max: 60, clean: (v) => _clamp(v, -60, 60) },
+  { name: 'z', kind: 'coord', required: true, min: -60, max: 60, clean: (v) => _clamp(v, -60, 60) },
+  { name: 'w', kind: 'length', default: 4, min: 0.3, max: 30, clean: (v) => _clamp(num(v, 4), 0.3, 30) },
+  { name: 'd', kind: 'length', default: 0.5, min: 0.1, max: 4, clean: (v) => _clamp(num(v, 0.5), 0.1, 4) },
+  { name: 'a', kind: 'angle', default: 0, min: -180, max: 180, clean: (v) => _clamp(num(v, 0), -180, 180) },
+  { name: 'h', kind: 'length', default: 6.5, min: 0, max: 20, clean: (v) => _clamp(num(v, 6.5), 0, 20) },
+  {
+    name: 'label', kind: 'text', max: 40, default: '',
+    clean: (v) => ((v === undefined || v === null) ? '' : _toText(v)).slice(0, 40),
+  },
+]);
+
+// Where placing, dragging and nudging put each kind of item (feet), and the
+// grid a drag snaps to. A chair never goes in front of the line, except when
+// dragged alone in a studio.
+const STAGE_AREAS = Object.freeze({
+  mic: Object.freeze({ xMin: _MIC_X_AREA.min, xMax: _MIC_X_AREA.max, zMin: _MIC_Z_AREA.min, zMax: _MIC_Z_AREA.max, grid: 0.1 }),
+  inst: Object.freeze({ xMin: _CHAIR_X_AREA.min, xMax: _CHAIR_X_AREA.max, zMin: CHAIR_FIELDS.z.area.min, zMax: CHAIR_FIELDS.z.area.max, grid: 0.5 }),
+  studioInst: Object.freeze({ xMin: _CHAIR_X_AREA.min, xMax: _CHAIR_X_AREA.max, zMin: CHAIR_FIELDS.z.studioArea.min, zMax: STAGE_D, grid: 0.5 }),
+  panel: Object.freeze({ xMin: -STAGE_W / 2, xMax: STAGE_W / 2, zMin: -STUDIO_FRONT_DEPTH, zMax: STAGE_D, grid: 0.25 }),
+});
+
+// Applies a table's `clean` to a record in place, in table order.
+function _cleanFields(rec, table) {
+  for (const f of table.list) {
+    if (f.when === 'own' && !_has(rec, f.name)) continue;
+    if (f.when === 'set' && (rec[f.name] === undefined || rec[f.name] === null)) continue;
+    const v = f.clean(rec[f.name]);
+    if (v === _FIELD_DROP) delete rec[f.name];
+    else if (v !== _FIELD_KEEP) rec[f.name] = v;
+  }
+  return rec;
+}
+
+// ---- channel order
+
+// Rank of a channel for sorting: its number; `missing` for a channel that is
+// absent, empty, 0 or not a number.
+function _channelRank(ch, missing) {
+  const c = num(ch, 0);
+  return c ? c : missing;
+}
+
+// Stable sort by channel, the one order of every view (Parts 6.102, 6.103,
+// 9.101–9.105). options:
+//   missing  rank of a microphone without a channel: 999 (after all others,
+//            the default) or 0 (the mic list: first)
+//   key      reads the channel of an item (default item.ch)
+//   plainFirst  among equal values, a channel written as a plain whole number
+//            comes first (the preflight's repeated channels)
+// Equal ranks keep the list's order.
+function _sortByChannel(list, options = {}) {
+  const o = typeof options === 'number' ? { missing: options } : options;
+  const missing = o.missing === undefined ? 999 : o.missing;
+  const key = o.key || ((m) => (m ? m.ch : undefined));
+  const plain = (ch) => (o.plainFirst && /^\d+$/.test(String(ch)) ? 0 : 1);
+  return list
+    .map((item, i) => ({ item, i, rank: _channelRank(key(item), missing) }))
+    .sort((a, b) => (a.rank - b.rank) || (plain(key(a.item)) - plain(key(b.item))) || (a.i - b.i))
+    .map((e) => e.item);
+}
