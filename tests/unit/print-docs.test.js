@@ -1,50 +1,49 @@
 // The printout documents: mic-plot pages and channel table, input list, stage
-// plot, branding, and how a document is split for the print layer.
+// plot, branding, and how a document is split for the print layer. The
+// documents are built by the pure builders of web/printout from a snapshot and
+// the formatter options; the entry points, the snapshot and the print layer
+// are checked in the page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadWeb } = require('../support/load-web');
+const fs = require('node:fs');
+const path = require('node:path');
+const acorn = require('acorn');
+const eslintScope = require('eslint-scope');
+const { loadModel, WEB } = require('../support/load-web');
+const { openDocument, toastTexts } = require('../support/document');
+const { snapshot, units, plain } = require('../support/records');
 
-const FILES = ['core/state.js', 'print/deps.js', 'print/plan-lengths.js', 'print/plan-scale.js', 'print/plan-frame.js',
-  'print/plan-layout.js', 'print/plan-svg.js', 'print/brand.js', 'print/mic-plot.js', 'print/input-list.js',
-  'print/stage-plot.js', 'print/pipeline.js'];
-const SECTIONS = { strings: { color: '#d4894a', label: 'Strings' }, percussion: { color: '#9a9888', label: 'Percussion' } };
 const EVIL = '<img src=x onerror=alert(1)>';
 
-function session({ mics = [], venue = 'hall', chairs = [], panels = [], metric = false, name = '', store = {}, extra = {} } = {}) {
-  const printed = [];
-  const toasts = [];
-  const ctx = loadWeb(FILES, {
-    INSTRUMENTS: chairs, INST_SECTIONS: SECTIONS, useMetric: metric,
-    document: { getElementById: (id) => (id === 'sessionName' ? { value: name } : null) },
-    toast: (msg, kind, ms) => toasts.push([msg, kind, ms]),
-    ...extra,
-  });
-  for (const [k, v] of Object.entries(store)) ctx.localStorage.setItem(k, v);
-  ctx.run(`mics = ${JSON.stringify(mics)}; VENUE = ${JSON.stringify(venue)}; PANELS = ${JSON.stringify(panels)};`);
-  ctx.openPrintWindow = (html) => printed.push(html);
-  return { ctx, printed, toasts };
-}
+let ctx;
+let page;
+test.before(async () => {
+  ctx = await loadModel();
+  page = await openDocument({ storage: { orvane_onboarded: '1' } });
+});
+test.after(() => page.close());
 
 const mic = (id, ch, name, x, z, stand = 'Tall boom', extra = {}) => ({ id, ch, name, x, z, height: 8, stand, color: '#c8a96e', ...extra });
 const rows = (html) => html.match(/<tr style[^]*?<\/tr>/g) || [];
 const unescape = (t) => t.replace(/&#39;/g, "'").replace(/&quot;/g, '"').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
 const cells = (row) => (row.match(/<td[^>]*>[^]*?<\/td>/g) || []).map((c) => unescape(c.replace(/<[^>]+>/g, '')));
 
+function micPlot(fields, u = units(fields)) {
+  return ctx._micPlotDocument(snapshot(fields), u);
+}
+
 test('the mic plot prints a spot page only when a stand mic or a mic among players calls for it', () => {
   const violin = { id: 'v', label: 'Vln I', section: 'strings', x: -4, z: 6, ww: 2, wd: 2 };
   const cases = [
-    { venue: 'hall', mics: [mic('a', 1, 'Spot', 2, 5)], store: {}, pages: 3 },
-    { venue: 'hall', mics: [mic('a', 1, 'Spot', 2, 5)], store: { orvane_print_spotpage: '1' }, pages: 3 },
-    { venue: 'hall', mics: [mic('a', 1, 'Spot', 2, 5)], store: { orvane_print_spotpage: '0' }, pages: 2 },
-    { venue: 'hall', mics: [mic('a', 1, 'Main', 2, 5, 'Suspended / Flown')], store: {}, pages: 2 },
-    { venue: 'studio', mics: [mic('a', 1, 'Room', 20, -10)], chairs: [violin], store: {}, pages: 2 },
-    { venue: 'studio', mics: [mic('a', 1, 'Vln', -4, 7.5)], chairs: [violin], store: {}, pages: 3 },
+    { venue: 'hall', mics: [mic('a', 1, 'Spot', 2, 5)], spotPage: true, pages: 3 },
+    { venue: 'hall', mics: [mic('a', 1, 'Spot', 2, 5)], spotPage: false, pages: 2 },
+    { venue: 'hall', mics: [mic('a', 1, 'Main', 2, 5, 'Suspended / Flown')], spotPage: true, pages: 2 },
+    { venue: 'studio', mics: [mic('a', 1, 'Room', 20, -10)], chairs: [violin], spotPage: true, pages: 2 },
+    { venue: 'studio', mics: [mic('a', 1, 'Vln', -4, 7.5)], chairs: [violin], spotPage: true, pages: 3 },
   ];
   for (const c of cases) {
-    const { ctx, printed } = session(c);
-    ctx.printOrvane();
-    const html = printed[0];
+    const html = micPlot(c);
     const headers = html.match(/Page \d of \d/g);
     assert.strictEqual(headers.length, c.pages, JSON.stringify(c));
     assert.ok(headers.every((h) => h.endsWith('of ' + c.pages)), headers.join());
@@ -52,12 +51,28 @@ test('the mic plot prints a spot page only when a stand mic or a mic among playe
   }
 });
 
-test('no microphones: a toast and nothing printed', () => {
-  const { ctx, printed, toasts } = session();
-  ctx.printOrvane();
-  ctx.printInputList();
-  assert.strictEqual(printed.length, 0);
-  assert.deepStrictEqual(toasts, [['No microphones to print. Add mics first.', 'info', 4000], ['No microphones to print. Add mics first.', 'info', 4000]]);
+test('the spot-page setting is read from storage: absent or "1" means on, "0" off', () => {
+  const cases = [[null, true], ['1', true], ['0', false]];
+  for (const [stored, want] of cases) {
+    page.run(stored === null ? "_store.del('orvane_print_spotpage')" : `_store.set('orvane_print_spotpage', '${stored}')`);
+    assert.strictEqual(page.run('_printSnapshot().spotPage'), want, String(stored));
+  }
+  page.run("_store.del('orvane_print_spotpage')");
+});
+
+test('no microphones: a toast and nothing printed; no chairs: no stage plot', () => {
+  page.run('window.__printed = []; openPrintWindow = (h) => window.__printed.push(h); mics = [];');
+  const before = toastTexts(page).length;
+  page.run('printOrvane(); printInputList(); printChecked("list");');
+  assert.strictEqual(page.run('window.__printed.length'), 0);
+  assert.deepStrictEqual(toastTexts(page).slice(before, before + 3).length, 3);
+  assert.ok(toastTexts(page).slice(before).every((t) => t === 'No microphones to print. Add mics first.'), toastTexts(page).join('|'));
+  const saved = page.run('INSTRUMENTS.slice()');
+  page.run('INSTRUMENTS.length = 0; printStagePlot();');
+  assert.strictEqual(toastTexts(page).pop(), 'No instruments on stage. Add instruments first.');
+  assert.strictEqual(page.run('window.__printed.length'), 0);
+  page.window.__saved = saved;
+  page.run('for (const c of window.__saved) INSTRUMENTS.push(c);');
 });
 
 test('channel table rows: order, badges, lengths, sides and gains', () => {
@@ -67,9 +82,7 @@ test('channel table rows: order, badges, lengths, sides and gains', () => {
     mic('f', 2, 'Flown', -6, 0.05, 'Suspended / Flown', { height: 0, gain: 38.5, color: '#123456' }),
   ];
   for (const venue of ['hall', 'studio']) {
-    const { ctx, printed } = session({ mics: list, venue });
-    ctx.printOrvane();
-    const r = rows(printed[0]);
+    const r = rows(micPlot({ mics: list, venue }));
     const got = r.map(cells);
     const [up, aud] = venue === 'hall' ? ['UP', 'AUD'] : ['BEHIND', 'FRONT'];
     assert.deepStrictEqual(got.map((c) => c.slice(0, 9)), [
@@ -81,17 +94,16 @@ test('channel table rows: order, badges, lengths, sides and gains', () => {
     assert.match(r[0], /border:1\.5px dashed #5599dd/);
     assert.match(r[1], /background:#f9f9f9/);
   }
-  const metric = session({ mics: [mic('a', 1, 'A', 0, 0, 'Tall boom', { height: 5.99 })], metric: true });
-  metric.ctx.printOrvane();
-  assert.strictEqual(cells(rows(metric.printed[0])[0])[4], '↕ 1.83m');
+  const metric = micPlot({ mics: [mic('a', 1, 'A', 0, 0, 'Tall boom', { height: 5.99 })] }, units({ metric: true }));
+  assert.strictEqual(cells(rows(metric)[0])[4], '↕ 1.83m');
 });
 
 test('session texts are escaped in every printout; a hostile colour never reaches a style', () => {
   const list = [mic('a', EVIL, EVIL, 2, 5, EVIL, { model: EVIL, preamp: EVIL, notes: EVIL, gain: EVIL, color: 'red;background:url(x)' })];
   const chairs = [{ id: 'c', label: EVIL, section: 'strings', x: 0, z: 10, ww: 2, wd: 2 }];
-  const { ctx, printed } = session({ mics: list, chairs, name: EVIL, store: { orvane_brand: JSON.stringify({ name: EVIL, line: EVIL }) } });
-  ctx.printOrvane(); ctx.printInputList(); ctx.printStagePlot();
-  assert.strictEqual(printed.length, 3);
+  const snap = snapshot({ mics: list, chairs, title: EVIL, brand: ctx._brandFrom({ name: EVIL, line: EVIL }) });
+  const u = units();
+  const printed = [ctx._micPlotDocument(snap, u), ctx._inputListDocument(snap, u), ctx._stagePlotDocument(snap, u)];
   for (const html of printed) {
     assert.doesNotMatch(html, /<img/);
     assert.doesNotMatch(html, /url\(x\)/);
@@ -107,46 +119,34 @@ test('input list cells: heights in feet always, gains, delays', () => {
     mic('b', 2, 'B', 0, 0, 'Tall boom', { height: 5.5, gain: 3 }),
     mic('c', 0, 'C', 0, 0, 'Tall boom', { height: 0.5, gain: '' }),
   ];
-  const noRef = session({ mics: list, metric: true });
-  noRef.ctx.printInputList();
-  const got = rows(noRef.printed[0]).map(cells);
+  const noRef = ctx._inputListDocument(snapshot({ mics: list }), units({ metric: true }));
+  const got = rows(noRef).map(cells);
   assert.deepStrictEqual(got.map((c) => [c[0], c[5], c[6], c[7]]), [['1', '—', '6′', '—'], ['2', '3dB', '5′6″', '—'], ['—', '—', '0′6″', '—']]);
-  assert.doesNotMatch(noRef.printed[0], /Delay = ms to add/);
-  const withRef = session({
-    mics: list,
-    extra: {
-      DELAY: { ref: [], tempC: 20, rate: 96000 },
-      _delayRefPoint: () => ({ x: 0, y: 0, z: 0, ids: ['a'], names: ['A', 'CH 7'] }),
-      micDelay: (m) => (m.id === 'a' ? null : m.id === 'b' ? { ft: 5, ms: 4.4378, samples: 426 } : { ft: 20, ms: 17.75, samples: 1704 }),
-      _delayTempLabel: () => '68 °F',
-    },
-  });
-  withRef.ctx.printInputList();
-  assert.deepStrictEqual(rows(withRef.printed[0]).map((r) => cells(r)[7]), ['ref', '4.44 · 426', '17.8 · 1704']);
-  assert.match(withRef.printed[0], /Delay = ms to add \(· samples at 96 kHz\) to line the channel up with A \+ CH 7, from capsule distance at 68 °F/);
+  assert.doesNotMatch(noRef, /Delay = ms to add/);
+  const delays = { a: null, b: { ft: 5, ms: 4.4378, samples: 426 }, c: { ft: 20, ms: 17.75, samples: 1704 } };
+  const delay = { rate: 96000, tempC: 20, names: ['A', 'CH 7'], of: (m) => delays[m.id] };
+  const withRef = ctx._inputListDocument(snapshot({ mics: list, delay }), units());
+  assert.deepStrictEqual(rows(withRef).map((r) => cells(r)[7]), ['ref', '4.44 · 426', '17.8 · 1704']);
+  assert.match(withRef, /Delay = ms to add \(· samples at 96 kHz\) to line the channel up with A \+ CH 7, from capsule distance at 68 °F/);
+  assert.match(ctx._inputListDocument(snapshot({ mics: list, delay }), units({ metric: true })), /from capsule distance at 20 °C/);
 });
 
 test('stage plot window: the hall stage, or a padded studio floor', () => {
   const inside = [{ id: 'a', label: 'Vln I', section: 'strings', x: -10, z: 8, ww: 2, wd: 2 }, { id: 'b', label: 'Timp', section: 'percussion', x: 5, z: 30, ww: 4, wd: 4 }];
-  const hall = session({ chairs: inside, mics: [mic('q', '', 'No ch', 0, 5)] });
-  const f = hall.ctx._stagePlotFrame();
+  const hall = snapshot({ chairs: inside, mics: [mic('q', '', 'No ch', 0, 5)] });
+  const f = ctx._stagePlotFrame(hall);
   assert.deepStrictEqual([f.xL, f.xR, f.zF, f.zB, f.step], [-33, 33, 0, 46, 10]);
-  hall.ctx.printStagePlot();
-  assert.match(hall.printed[0], /2 players · Stage 66&prime; wide × 46&prime; deep · Stage edge at bottom/);
-  assert.match(hall.printed[0], /class="sp-mic-ch"[^>]*>\?</);
-  const studio = session({ venue: 'studio', chairs: [{ id: 'a', label: 'Solo', section: 'strings', x: 0, z: 5, ww: 2, wd: 2 }] });
-  const s = studio.ctx._stagePlotFrame();
+  const doc = ctx._stagePlotDocument(hall, units());
+  assert.match(doc, /2 players · Stage 66&prime; wide × 46&prime; deep · Stage edge at bottom/);
+  assert.match(doc, /class="sp-mic-ch"[^>]*>\?</);
+  const s = ctx._stagePlotFrame(snapshot({ venue: 'studio', chairs: [{ id: 'a', label: 'Solo', section: 'strings', x: 0, z: 5, ww: 2, wd: 2 }] }));
   assert.strictEqual(s.xR - s.xL, 24);
   assert.ok(s.zB - s.zF >= 14 && s.zF <= -2);
-  const none = session();
-  none.ctx.printStagePlot();
-  assert.deepStrictEqual(none.toasts, [['No instruments on stage. Add instruments first.', 'info', 4000]]);
 });
 
 test('a chair of an unknown section still prints, in the strings colour', () => {
-  const { ctx, printed } = session({ chairs: [{ id: 'x', label: 'Theremin', section: 'toString', x: 0, z: 10, ww: 2, wd: 2 }] });
-  ctx.printStagePlot();
-  assert.match(printed[0], /class="sp-chair"[^>]*fill="#d4894a"/);
+  const doc = ctx._stagePlotDocument(snapshot({ chairs: [{ id: 'x', label: 'Theremin', section: 'toString', x: 0, z: 10, ww: 2, wd: 2 }] }), units());
+  assert.match(doc, /class="sp-chair"[^>]*fill="#d4894a"/);
 });
 
 test('the brand record is read clean: cut texts, allowed logo types only', () => {
@@ -161,45 +161,96 @@ test('the brand record is read clean: cut texts, allowed logo types only', () =>
     [JSON.stringify({ logo: 'data:image/svg+xml;base64,PHN2Zz4=' }), { name: '', line: '', logo: '' }],
   ];
   for (const [stored, want] of cases) {
-    const store = stored == null ? {} : { orvane_brand: stored };
-    const { ctx } = session({ store });
-    assert.deepStrictEqual(JSON.parse(JSON.stringify(ctx._brand())), want, String(stored).slice(0, 40));
+    page.run(stored == null ? "_store.del('orvane_brand')" : `_store.set('orvane_brand', ${JSON.stringify(stored)})`);
+    assert.deepStrictEqual(plain(page.run('_brand()')), want, String(stored).slice(0, 40));
+    assert.deepStrictEqual(plain(page.run('_printSnapshot().brand')), want.name || want.line || want.logo ? want : null);
   }
+  page.run("_store.del('orvane_brand')");
 });
 
 test('brand block and footer show only what is set', () => {
-  const only = session({ store: { orvane_brand: JSON.stringify({ line: 'tel · mail' }) } }).ctx;
-  assert.match(only._printBrandHeader(), /class="ov-brand"/);
-  assert.doesNotMatch(only._printBrandHeader(), /ov-brand-name|<img/);
-  assert.strictEqual(only._printFooterBrand(), 'tel · mail');
-  const both = session({ store: { orvane_brand: JSON.stringify({ name: 'A&B', line: 'x', logo: 'data:image/jpeg;base64,/9j/' }) } }).ctx;
-  assert.strictEqual(both._printFooterBrand(), 'A&amp;B · x');
-  assert.match(both._printBrandHeader(), /<img class="ov-brand-logo" src="data:image\/jpeg;base64,\/9j\/" alt=""/);
-  const none = session().ctx;
-  assert.strictEqual(none._printBrandHeader(), '');
-  assert.strictEqual(none._printFooterBrand(), '');
-  assert.strictEqual(none._brandSet(), false);
+  const only = ctx._brandFrom({ line: 'tel · mail' });
+  assert.match(ctx._brandHeaderHtml(only), /class="ov-brand"/);
+  assert.doesNotMatch(ctx._brandHeaderHtml(only), /ov-brand-name|<img/);
+  assert.strictEqual(ctx._brandFooterHtml(only), 'tel · mail');
+  const both = ctx._brandFrom({ name: 'A&B', line: 'x', logo: 'data:image/jpeg;base64,/9j/' });
+  assert.strictEqual(ctx._brandFooterHtml(both), 'A&amp;B · x');
+  assert.match(ctx._brandHeaderHtml(both), /<img class="ov-brand-logo" src="data:image\/jpeg;base64,\/9j\/" alt=""/);
+  assert.strictEqual(ctx._brandHeaderHtml(null), '');
+  assert.strictEqual(ctx._brandFooterHtml(null), '');
+  assert.strictEqual(page.run('_brandSet()'), false);
+  assert.strictEqual(page.run('_printBrandHeader()'), '');
+  assert.strictEqual(page.run('_printFooterBrand()'), '');
 });
 
 test('logos are scaled to fit 600 × 200 and never enlarged', () => {
-  const { ctx } = session();
   for (const [w, h, want] of [[1200, 400, [600, 200]], [300, 50, [300, 50]], [5000, 100, [600, 12]], [0, 0, [600, 200]], [10, 5000, [1, 200]]]) {
-    const s = ctx._brandLogoSize(w, h);
+    const s = page.run(`_brandLogoSize(${w}, ${h})`);
     assert.deepStrictEqual([s.w, s.h], want, `${w}×${h}`);
   }
 });
 
 test('a printout document is split into its body, its page rules and the rest of its styles', () => {
-  const { ctx } = session();
   const doc = '<html><head><STYLE>@page { size: landscape; margin: 1in; } body{color:red}</STYLE><style media="x">@page :first { margin: 2in; }\n.a{b:c}</style></head><BODY class="x"><p>hi</p></body></html>';
-  const p = ctx._printDocParts(doc);
+  page.window.__doc = doc;
+  const p = page.run('_printDocParts(window.__doc)');
   assert.strictEqual(p.body, '<p>hi</p>');
   assert.strictEqual(p.pageRules, '@page { size: landscape; margin: 1in; }\n@page :first { margin: 2in; }');
   assert.match(p.rest, /body\{color:red\}[^]*\.a\{b:c\}/);
   assert.doesNotMatch(p.rest, /@page/);
-  const css = ctx._printLayerCss(p);
+  page.window.__parts = p;
+  const css = page.run('_printLayerCss(window.__parts)');
   assert.ok(css.startsWith('@page { size: landscape; margin: 1in; }\n@page :first'), 'page rules stay at the top level');
   assert.ok(css.indexOf('body{color:red}') > css.indexOf('@media print {'));
   assert.ok(css.trim().endsWith('}'));
-  assert.strictEqual(ctx._printDocParts('<p>no body</p>').body, '<p>no body</p>');
+  assert.strictEqual(page.run("_printDocParts('<p>no body</p>').body"), '<p>no body</p>');
+});
+
+test('the snapshot is taken once from the page: copies, headings, section colours and delays', () => {
+  page.run(`mics = [
+    { id: 'l', ch: 1, name: 'Main L', x: -4, z: 8, height: 12, stand: 'Suspended / Flown', color: '#5599dd' },
+    { id: 'r', ch: 2, name: 'Main R', x: 4, z: 8, height: 12, stand: 'Suspended / Flown', color: '#5599dd' },
+    { id: 's', ch: 3, name: 'Spot', x: 0, z: 20, height: 6, stand: 'Clamp', color: '#c8a96e' },
+  ]; DELAY = { ref: [], tempC: 20, rate: 48000 };`);
+  const snap = page.run('window.__snap = _printSnapshot(new Date(2025, 2, 4)); window.__snap');
+  assert.strictEqual(snap.date, 'March 4, 2025');
+  assert.strictEqual(snap.title, 'Untitled Session');
+  assert.strictEqual(snap.mics.length, 3);
+  assert.strictEqual(page.run('window.__snap.mics[0] !== mics[0] && window.__snap.mics[0].name === mics[0].name'), true, 'records are copies');
+  assert.strictEqual(snap.delay.hasRef, true);
+  assert.deepStrictEqual(plain(snap.delay.names), ['Main L', 'Main R']);
+  assert.strictEqual(page.run('window.__snap.delay.of.get(window.__snap.mics[0])'), null, 'a reference mic has no delay');
+  assert.strictEqual(page.run('window.__snap.delay.of.get(window.__snap.mics[2]).samples'), page.run('micDelay(mics[2]).samples'));
+  assert.strictEqual(page.run('window.__snap.chairs.length'), page.run('INSTRUMENTS.length'));
+  assert.strictEqual(page.run('window.__snap.chairs.every((c, i) => window.__snap.chairTurn.get(c) === _chairFacing(INSTRUMENTS[i]))'), true);
+  assert.strictEqual(snap.sections.strings.color, page.run('INST_SECTIONS.strings.color'));
+  page.run('mics[0].name = "changed"');
+  assert.strictEqual(page.run('window.__snap.mics[0].name'), 'Main L', 'a later edit does not reach the snapshot');
+});
+
+// Names a builder must not read: the page's own mutable state.
+function stateNames() {
+  const names = new Set(['document', 'window', 'localStorage', 'navigator', 'location']);
+  const walk = (dir) => fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => (e.isDirectory() ? walk(path.join(dir, e.name)) : [path.join(dir, e.name)]));
+  for (const file of walk(WEB).filter((f) => f.endsWith('.js'))) {
+    const ast = acorn.parse(fs.readFileSync(file, 'utf8'), { ecmaVersion: 2023, sourceType: 'script' });
+    for (const node of ast.body) {
+      if (node.type === 'VariableDeclaration' && node.kind !== 'const') for (const d of node.declarations) names.add(d.id.name);
+    }
+  }
+  return names;
+}
+
+test('the printout builders and the formatter read no state of the page', () => {
+  const state = stateNames();
+  assert.ok(state.has('mics') && state.has('VENUE') && state.has('useMetric') && state.has('DELAY'));
+  const files = fs.readdirSync(path.join(WEB, 'printout')).map((f) => path.join(WEB, 'printout', f));
+  files.push(path.join(WEB, 'format', 'formatter.js'));
+  for (const file of files) {
+    const ast = acorn.parse(fs.readFileSync(file, 'utf8'), { ecmaVersion: 2023, sourceType: 'script', locations: true, ranges: true });
+    const scope = eslintScope.analyze(ast, { ecmaVersion: 2022, sourceType: 'script' }).globalScope;
+    const reads = scope.through.map((r) => r.identifier).filter((id) => state.has(id.name));
+    assert.deepStrictEqual(reads.map((id) => `${id.name}:${id.loc.start.line}`), [], path.relative(WEB, file));
+  }
+  assert.ok(!fs.existsSync(path.join(WEB, 'print', 'deps.js')), 'the printouts have no fallback copy of the core');
 });

@@ -3,11 +3,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadWeb } = require('../support/load-web');
+const { loadModel } = require('../support/load-web');
+const { snapshot, units } = require('../support/records');
 
-const PRINT_FILES = ['core/state.js', 'print/deps.js', 'print/plan-lengths.js', 'print/plan-scale.js',
-  'print/plan-frame.js', 'print/plan-layout.js', 'print/plan-svg.js'];
 const SECTIONS = { strings: { color: '#d4894a', label: 'Strings' }, brass: { color: '#d4b030', label: 'Brass' } };
+
+let ctx;
+test.before(async () => { ctx = await loadModel(); });
 
 // The nine sample microphones a first start shows.
 const SAMPLE = [
@@ -20,10 +22,16 @@ function mic(id, ch, name, x, z, stand = 'Tall boom', extra = {}) {
   return { id, ch, name, x, z, height: 8, stand, color: '#c8a96e', ...extra };
 }
 
+// A session as the plan builder sees it: its snapshot and formatter options.
 function session({ mics = [], venue = 'hall', chairs = [], panels = [], metric = false } = {}) {
-  const ctx = loadWeb(PRINT_FILES, { INSTRUMENTS: chairs, INST_SECTIONS: SECTIONS, useMetric: metric });
-  ctx.run(`mics = ${JSON.stringify(mics)}; VENUE = ${JSON.stringify(venue)}; PANELS = ${JSON.stringify(panels)};`);
-  return ctx;
+  const snap = snapshot({ mics, venue, chairs, panels, sections: SECTIONS });
+  const u = units({ metric, venue });
+  return {
+    _micPlan: (mode) => ctx._micPlan(snap, u, mode),
+    _plotLen: (ft) => ctx._plotLen(ft, u),
+    _nearPlayer: (x, z) => ctx._nearPlayer(x, z, snap.chairs),
+    run: (code) => ctx.run(code),
+  };
 }
 
 // Values built inside the page's context have that context's prototypes.

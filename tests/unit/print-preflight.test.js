@@ -2,10 +2,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadWeb } = require('../support/load-web');
+const { loadModel } = require('../support/load-web');
+const { plain } = require('../support/records');
 
-const ctx = loadWeb(['print/deps.js', 'print/preflight.js']);
-const plain = (v) => JSON.parse(JSON.stringify(v));
+let ctx;
+test.before(async () => { ctx = await loadModel(); });
 const m = (id, ch, name) => ({ id, ch, name });
 
 test('repeated channels, missing channels and missing names are counted apart', () => {
