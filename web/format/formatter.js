@@ -92,14 +92,9 @@ const _LENGTH_STYLES = {
       return (metric ? n * FT_TO_M : n).toFixed(metric ? 2 : 1);
     },
   },
-  // Numbers of the position wording.
-  pos: {
-    missing: '',
-    show: (v, metric) => _posNumber(v, metric),
-  },
 };
 
-// options: style (ftin, plot, prime, edit, coord, pos; default ftin), metric
+// options: style (ftin, plot, prime, edit, coord; default ftin), metric
 // (false for "always feet"), zero: 'missing' (0 and values that are not
 // numbers count as missing), missing (the text for a missing value; each style
 // has its own), prefix (put before a shown length).
@@ -378,7 +373,7 @@ const MIC_VIEWS = Object.freeze({
     height: { style: 'ftin' }, notes: { missing: '' },
   },
   // The stage (Part 4.102)
-  stage: { height: { style: 'ftin' }, color: { flown: FLOWN_COLOR_SCREEN, form: 'hex6' } },
+  stage: { ch: { missing: '?' }, height: { style: 'ftin' }, color: { flown: FLOWN_COLOR_SCREEN, form: 'hex6' } },
   // The delay reference list: channel + " " when set (0 counts)
   select: { ch: { missing: '', zero: 'show' }, name: { missing: 'Unnamed' } },
 });

@@ -34,7 +34,7 @@ function _chairBarText(chair) {
 }
 
 function _micBarText(m) {
-  return 'CH' + (m.ch || '?') + ' — ' + (m.name || 'Mic');
+  return 'CH' + fmtMic(m, 'ch', 'bar') + ' — ' + fmtMic(m, 'name', 'bar');
 }
 
 function updateMultiSelectionBar() {

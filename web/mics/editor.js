@@ -153,7 +153,7 @@ function selectMic(id) {
   selectedInstId = null;
   const m = _micById(id);
   if (!m) return;
-  showSelectionBar('Microphone', 'CH' + fmtMic(m, 'ch', 'bar') + ' — ' + fmtMic(m, 'name', 'bar'));
+  showSelectionBar('Microphone', _micBarText(m));
   _fillEditor(m);
   _showMicEditor();
   _markMicListSelection();

@@ -100,7 +100,7 @@ function _drawMics(width, height) {
     }
     ctx.textAlign = 'center';
     ctx.textBaseline = 'middle';
-    const ch = m.ch == null || m.ch === '' || m.ch === 0 ? '?' : String(m.ch);
+    const ch = fmtMic(m, 'ch', 'stage');
     ctx.fillText(ch, p.sx, p.sy + 3);
 
     head.ok = true;
