@@ -115,17 +115,20 @@ function _commitSession(p, opts = {}) {
     const select = document.getElementById('settingsVenue');
     if (select) select.value = p.venue;
   });
-  if (p.instruments || opts.restore) {
-    _sessionTry(saveResetSnapshot);
-    _sessionTry(buildStagePlotPanel);
-  }
+  const seating = !!(p.instruments || opts.restore);
+  if (seating) _sessionTry(saveResetSnapshot);
   _sessionTry(applyMetricUI);
   _applyCamera(p.camera);
-  if (!opts.restore) _clearSelectionForLoad();
-  _sessionTry(renderMicList);
-  _sessionTry(renderInputTable);
-  _sessionTry(draw);
-  if (!opts.restore) _sessionTry(autosave);
+  if (opts.restore) {
+    // The restored session is the stored one: shown, not stored again.
+    if (seating) _sessionTry(buildStagePlotPanel);
+    _sessionTry(renderMicList);
+    _sessionTry(renderInputTable);
+    _sessionTry(draw);
+    return;
+  }
+  _clearSelectionForLoad();
+  _sessionTry(() => sessionChanged({ mics: true, seating }));
 }
 
 // Replaces the live session by a record (an opened file, a restored version,

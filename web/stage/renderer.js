@@ -172,3 +172,5 @@ function _drawScene(width, height) {
   _labelRelayoutCheck();
   _drawMarquee();
 }
+
+onSessionChanged(() => draw(), 'paint');
