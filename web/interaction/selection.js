@@ -11,6 +11,18 @@ function clearMultiSelect() {
   multiInstIds.clear();
 }
 
+// Nothing selected and nothing being edited: no microphone, chair or group,
+// the editor closed and the selection bar hidden. (A selected panel stays
+// until the bar hides.)
+function clearSelection() {
+  clearMultiSelect();
+  selectedId = null;
+  selectedInstId = null;
+  editingId = null;
+  _hideMicEditor();
+  hideSelectionBar();
+}
+
 function addToMultiSelect(item, kind) {
   if (!item) return;
   const set = kind === 'mic' ? multiMicIds : multiInstIds;
@@ -147,12 +159,7 @@ function _deleteGroup() {
   insts.sort((a, b) => b.index - a.index);
   for (const m of groupMics) _removeMicById(m.id);
   for (const { inst } of insts) _removeChairById(inst.id);
-  clearMultiSelect();
-  selectedId = null;
-  selectedInstId = null;
-  editingId = null;
-  _hideMicEditor();
-  hideSelectionBar();
+  clearSelection();
   const n = groupMics.length + insts.length;
   // A group whose members are all gone already deletes nothing: no empty step.
   commitChange(n ? { type: 'delete-group', mics: groupMics, insts } : null, { mics: true, seating: true });

@@ -273,11 +273,11 @@ const UNDO_COMMANDS = Object.freeze({
     describe: () => 'room change',
     revert(e) {
       setVenue(e.before, true);
-      return { entry: e, changed: {}, toast: ['Undo: room back to ' + _venueWord(e.before), 1800] };
+      return { entry: e, changed: _SEATING, toast: ['Undo: room back to ' + _venueWord(e.before), 1800] };
     },
     apply(e) {
       setVenue(e.after, true);
-      return { entry: e, changed: {}, toast: ['Redo: room set to ' + _venueWord(e.after), 1800] };
+      return { entry: e, changed: _SEATING, toast: ['Redo: room set to ' + _venueWord(e.after), 1800] };
     },
   },
   'sketch-import': {

@@ -82,18 +82,6 @@ function _applyCamera(cam) {
   });
 }
 
-function _clearSelectionForLoad() {
-  _sessionTry(() => { selectedId = null; });
-  _sessionTry(() => { selectedInstId = null; });
-  _sessionTry(() => { editingId = null; });
-  _sessionTry(clearMultiSelect);
-  _sessionTry(hideSelectionBar);
-  _sessionTry(() => {
-    const form = document.getElementById('editForm');
-    if (form) form.style.display = 'none';
-  });
-}
-
 // Replaces the live session. Only plain assignments happen before the views
 // are refreshed, so the data is either all old or all new.
 function _commitSession(p, opts = {}) {
@@ -127,8 +115,9 @@ function _commitSession(p, opts = {}) {
     _sessionTry(draw);
     return;
   }
-  _clearSelectionForLoad();
-  _sessionTry(() => sessionChanged({ mics: true, seating }));
+  _sessionTry(clearSelection);
+  // The room may have changed: the Stage Plot tab's wording follows it.
+  _sessionTry(() => sessionChanged({ mics: true, seating: true }));
 }
 
 // Replaces the live session by a record (an opened file, a restored version,

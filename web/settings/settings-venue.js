@@ -20,6 +20,7 @@ function setVenue(value, silent) {
     _cameraUserSet = false;
     _applyDefaultView();
   } catch (err) { /* the camera stays where it is */ }
+  // The Stage Plot tab words its list for the room.
   if (silent) draw();
-  else commitChange(entry, {});
+  else commitChange(entry, { seating: true });
 }

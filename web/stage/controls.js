@@ -80,7 +80,7 @@ function resetCamera() {
   _refillInstruments(useSnapshot ? _instrumentsSnapshot : _instrumentsOriginal);
   const loaded = _micsLoadedSnapshot;
   if (Array.isArray(loaded) && loaded.length > 0) mics = _stageMicCopies(loaded);
-  _clearSelectionForReset();
+  clearSelection();
   commitChange({
     type: 'view-reset',
     micsBefore, micsAfter: _stageMicCopies(mics),
@@ -89,12 +89,4 @@ function resetCamera() {
   toast('View, layout and mic positions reset', 'info', 2000);
 }
 
-function _clearSelectionForReset() {
-  selectedId = null;
-  editingId = null;
-  selectedInstId = null;
-  clearMultiSelect();
-  const form = _stageEl('editForm');
-  if (form) form.style.display = 'none';
-  hideSelectionBar();
-}
+
