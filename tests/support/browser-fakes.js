@@ -51,10 +51,15 @@ function useWebStreams(window, { compression = true, ...streams } = {}) {
 }
 
 // A 2D context that records what is painted: every method call as
-// [name, ...args] in `calls`, property writes kept and read back. `failOn`
-// names a method that throws while set (a canvas in a bad state).
+// [name, ...args] in `calls` (all canvases) and in `callsOf(canvas)`,
+// property writes kept and read back. `failOn` names a method that throws
+// while set (a canvas in a bad state).
 function useCanvasRecorder(window) {
-  const recorder = { calls: [], failOn: null, contexts: 0 };
+  const byCanvas = new WeakMap();
+  const recorder = {
+    calls: [], failOn: null, contexts: 0,
+    callsOf: (canvas) => byCanvas.get(canvas) || [],
+  };
   const gradient = () => ({ addColorStop() {} });
   const answers = {
     measureText: (text) => ({ width: String(text).length * 6, actualBoundingBoxAscent: 8, actualBoundingBoxDescent: 2 }),
@@ -67,6 +72,8 @@ function useCanvasRecorder(window) {
     getTransform: () => ({ a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 }),
   };
   function context(canvas) {
+    const own = [];
+    byCanvas.set(canvas, own);
     const props = { canvas, fillStyle: '#000000', strokeStyle: '#000000', font: '10px sans-serif', lineWidth: 1, globalAlpha: 1 };
     return new Proxy({}, {
       get(_, name) {
@@ -75,6 +82,7 @@ function useCanvasRecorder(window) {
         return (...args) => {
           if (recorder.failOn === name) throw new Error(`${name} failed`);
           recorder.calls.push([name, ...args]);
+          own.push([name, ...args]);
           return answers[name] ? answers[name](...args) : undefined;
         };
       },
