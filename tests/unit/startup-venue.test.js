@@ -41,9 +41,10 @@ test('setVenue: undo entry, stored type and saving by case', async (t) => {
       doc.window.setVenue(c.value, c.silent);
       assert.strictEqual(doc.run('VENUE'), c.venue);
       assert.deepStrictEqual(plain(doc.run('undoStack')), c.undo ? [c.undo] : []);
-      // Relabelling redraws the mic list, which saves: the stored session
-      // follows every change, silent or not.
-      assert.strictEqual(savedOnLeaving(doc).venue, c.venue);
+      // A change by the user is saved; a silent one is saved by its caller
+      // (the import or the undo step), not by setVenue.
+      const saved = savedOnLeaving(doc);
+      assert.strictEqual(saved && saved.venue, c.silent ? null : c.venue);
       // The labels and the settings dialog show the new type.
       const zLabel = doc.document.getElementById('label_z').textContent;
       assert.match(zLabel, c.venue === 'studio' ? /from the front line/ : /from the stage edge/);
@@ -56,8 +57,8 @@ test('setVenue: undo entry, stored type and saving by case', async (t) => {
   doc.close();
 });
 
-// With relabelling failing the mic list is not redrawn, so what is saved
-// here is setVenue's own save: a user's change has one, a silent one none.
+// A failing relabel or camera does not stop the change nor its save: a
+// user's change has one, a silent one none.
 test('setVenue keeps going when relabelling or the camera fail', async () => {
   const doc = await openDocument();
   const { document } = doc;
