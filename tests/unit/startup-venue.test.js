@@ -84,3 +84,22 @@ test('setVenue keeps going when relabelling or the camera fail', async () => {
   }
   doc.close();
 });
+
+// The Stage Plot tab words chair positions for the room: from the stage
+// edges in a hall, from the centre line in a studio. A change by the user and
+// its undo and redo all reword it at once.
+test('the Stage Plot list follows the room through a change, its undo and its redo', async () => {
+  const doc = await openDocument();
+  const firstPos = () => doc.document.querySelector('#spList .sp-pos').textContent;
+  const hall = firstPos();
+  assert.match(hall, /edge/);
+  doc.window.setVenue('studio');
+  const studio = firstPos();
+  assert.doesNotMatch(studio, /edge/);
+  doc.run('undo()');
+  assert.strictEqual(firstPos(), hall);
+  doc.run('redo()');
+  assert.strictEqual(firstPos(), studio);
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
+});
