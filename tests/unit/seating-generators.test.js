@@ -2,7 +2,7 @@
 // The seating generators: string arcs, straight rows and the built-in layouts.
 const test = require('node:test');
 const assert = require('node:assert');
-const { openDocument } = require('../support/document');
+const { sharedDocument } = require('../support/document');
 const { plain } = require('../support/records');
 
 // Arrays of this realm, so deepStrictEqual compares values only.
@@ -12,11 +12,7 @@ const xz = (list) => Array.from(list, (p) => [p.x, p.z]);
 // serves every test.
 let doc;
 let page;
-test.before(async () => {
-  doc = await openDocument();
-  page = doc.window;
-});
-test.after(() => doc.close());
+sharedDocument(test, (d) => { doc = d; page = d.window; });
 
 test('seat rounding takes halves away from zero on both sides', () => {
   const cases = [[0.125, 0.13], [-0.125, -0.13], [-8.915000001, -8.92], [1.5, 1.5], [-0.004, 0], [0, 0]];

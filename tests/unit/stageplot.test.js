@@ -3,17 +3,13 @@
 // seating.
 const test = require('node:test');
 const assert = require('node:assert');
-const { openDocument } = require('../support/document');
+const { sharedDocument } = require('../support/document');
 const { plain } = require('../support/records');
 
 // The rules only read the page's tables: one page serves every test.
 let doc;
 let page;
-test.before(async () => {
-  doc = await openDocument();
-  page = doc.window;
-});
-test.after(() => doc.close());
+sharedDocument(test, (d) => { doc = d; page = d.window; });
 
 const defaultChairs = () => doc.run('INSTRUMENTS');
 

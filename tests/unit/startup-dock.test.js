@@ -2,16 +2,12 @@
 // The side-panel dock's arithmetic and the sample session's table.
 const test = require('node:test');
 const assert = require('node:assert');
-const { openDocument } = require('../support/document');
+const { sharedDocument } = require('../support/document');
 
 // One page, as a first start shows it (nothing stored), for every test.
 let doc;
 let page;
-test.before(async () => {
-  doc = await openDocument();
-  page = doc.window;
-});
-test.after(() => doc.close());
+sharedDocument(test, (d) => { doc = d; page = d.window; });
 
 test('dragged panel height follows the finger within 26 px and 80 % of the window', () => {
   const rows = [
