@@ -174,13 +174,16 @@ test('the mic plot prints through the host as a PDF with its plan and channel ta
   await h.waitFor('the print layer removed', () => session.run("return !document.getElementById('_printContent')"), 10000);
 });
 
+// The window id of the host's file dialog with this title, or null.
+function fileDialog(title) {
+  const text = require('node:child_process').execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: x.display } }).toString();
+  const m = new RegExp(`(0x[0-9a-f]+) "${title}": \\("orvane"`).exec(text);
+  return m && m[1];
+}
+
 // Answers the platform's file dialog by typing a whole path into it.
 async function answerFileDialog(title, filePath) {
-  const id = await h.waitFor(`the "${title}" dialog`, () => {
-    const text = require('node:child_process').execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: x.display } }).toString();
-    const m = new RegExp(`(0x[0-9a-f]+) "${title}": \\("orvane"`).exec(text);
-    return m && m[1];
-  });
+  const id = await h.waitFor(`the "${title}" dialog`, () => fileDialog(title));
   // The chooser fills itself after it is mapped; keys typed before that are lost.
   await h.delay(1500);
   h.xdotool(x.display, 'windowfocus', '--sync', id);
@@ -238,27 +241,64 @@ test('a file chosen in the dialogs is written whole and read back; its neighbour
   assert.strictEqual(read, 'secret');
 });
 
-test('menu keys reach the page as "menu" events; editing keys stay with the page', { skip }, async () => {
-  // The document's own actions (clearing, dialogs) are held back here: this
-  // test is about what reaches the page, not what the page then does.
+// Closes the host's file dialog with this title as a user would, with Esc.
+async function dismissFileDialog(title) {
+  const id = await h.waitFor(`the "${title}" dialog`, () => fileDialog(title));
+  // The chooser takes keys only once it has filled itself.
+  await h.delay(1000);
+  h.xdotool(x.display, 'windowfocus', '--sync', id);
+  h.xdotool(x.display, 'key', 'Escape');
+  await h.waitFor(`the "${title}" dialog to close`, () => !fileDialog(title));
+}
+
+test('menu keys reach the page as "menu" events and run their actions; editing keys stay with the page', { skip }, async () => {
   await session.run(`window.__menuEvents = []; window.__keys = [];
-    window.__realDispatchMenu = window._dispatchMenu; window._dispatchMenu = () => {};
     window.__ORVANE_HOST__.event.listen('menu', (e) => window.__menuEvents.push(e.payload));
     window.__ORVANE_HOST__.event.listen('menu', () => { throw new Error('a failing listener'); });
     addEventListener('keydown', (e) => { if (e.ctrlKey && e.key.length === 1) window.__keys.push(e.key.toLowerCase()); }, true);`);
   await h.delay(300);
   const [win] = h.orvaneWindows(x.display);
-  h.xdotool(x.display, 'windowfocus', '--sync', win.id);
-  for (const key of ['ctrl+n', 'ctrl+o', 'ctrl+shift+s', 'ctrl+t', 'ctrl+i', 'ctrl+comma', 'ctrl+slash', 'ctrl+z', 'ctrl+c']) {
+  const press = async (key) => {
+    h.xdotool(x.display, 'windowfocus', '--sync', win.id);
     h.xdotool(x.display, 'key', key);
     await h.delay(150);
-  }
-  const seen = await h.waitFor('the menu events', async () => {
-    const got = await session.run('return { menu: window.__menuEvents, keys: window.__keys }');
-    return got.menu.length >= 7 && got.keys.length >= 2 ? got : null;
+  };
+  const page = () => session.run(`return {
+    menu: window.__menuEvents, keys: window.__keys, mics: mics.length, href: location.href,
+    settings: document.getElementById('settingsModal').classList.contains('open'),
+    shortcuts: document.getElementById('shortcutsModal').classList.contains('active'),
+    toasts: [...document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent),
+  }`);
+  const menuCount = (n) => h.waitFor(`${n} menu events`, async () => {
+    const got = await page();
+    return got.menu.length >= n ? got : null;
   });
-  await session.run('window._dispatchMenu = window.__realDispatchMenu');
-  assert.deepStrictEqual(seen.menu, ['new', 'open', 'backup', 'templates', 'ai', 'settings', 'shortcuts']);
+  const start = await page();
+  assert.ok(start.mics > 0, 'the session has microphones to clear');
+
+  // New Session clears at once; Ctrl+Z is the page's own undo and brings them back.
+  await press('ctrl+n');
+  assert.strictEqual((await menuCount(1)).mics, 0);
+  await press('ctrl+z');
+  await press('ctrl+c');
+  assert.strictEqual((await page()).mics, start.mics);
+
+  // Open and Save Data Backup show the platform's file dialogs; Esc cancels them.
+  await press('ctrl+o');
+  await dismissFileDialog('Open');
+  await press('ctrl+shift+s');
+  await dismissFileDialog('Save');
+  await h.waitFor('the cancelled save notice', async () => (await page()).toasts.includes('Save cancelled — nothing saved'));
+
+  await press('ctrl+comma');
+  await press('ctrl+slash');
+  const seen = await menuCount(5);
+  assert.deepStrictEqual(seen.menu, ['new', 'open', 'backup', 'settings', 'shortcuts']);
   assert.deepStrictEqual(seen.keys, ['z', 'c']);
-  await session.run('for (const id of ["shortcutsModal", "templatesModal", "settingsModal", "photoModal"]) document.getElementById(id)?.classList.remove("active")');
+  assert.strictEqual(seen.settings, true);
+  assert.strictEqual(seen.shortcuts, true);
+  // Unharmed: the same page with the same session.
+  assert.strictEqual(seen.href, start.href);
+  assert.strictEqual(seen.mics, start.mics);
+  await session.run('closeSettings(); document.getElementById("shortcutsModal").classList.remove("active")');
 });

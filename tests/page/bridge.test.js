@@ -69,19 +69,29 @@ test('inside the host the bridge exists and reports the platform', async () => {
 
 test('a menu event runs the document action of its id and ignores unknown ids', async () => {
   const { page, errors } = await openInHost();
-  const calls = await page.evaluate(() => {
-    const seen = [];
-    // Replace the document's own functions by recorders for this check.
-    window.printChecked = (what) => seen.push(['printChecked', what]);
-    window.print = () => seen.push(['print']);
-    window.undo = () => seen.push(['undo']);
-    window.__fakeHost.fire('print');
+  const seen = await page.evaluate(() => {
+    const printed = [];
+    // The browser's print, recording what the printout layer holds instead of
+    // opening the print dialog.
+    window.print = () => {
+      const layer = document.getElementById('_printContent');
+      printed.push(layer ? layer.textContent.replace(/\s+/g, ' ').slice(0, 40) : null);
+    };
+    const steps = { start: mics.length };
+    window.__fakeHost.fire('new');
+    steps.cleared = mics.length;
     window.__fakeHost.fire('undo');
+    steps.undone = mics.length;
+    window.__fakeHost.fire('print');
     window.__fakeHost.fire('nonsense');
     window.__fakeHost.fire('');
-    return seen;
+    steps.end = mics.length;
+    steps.undoSteps = undoStack.length;
+    steps.printed = printed;
+    return steps;
   });
-  assert.deepStrictEqual(calls, [['printChecked', 'plot'], ['undo']]);
+  assert.deepStrictEqual({ ...seen, printed: seen.printed.length }, { start: 9, cleared: 0, undone: 9, end: 9, undoSteps: 0, printed: 1 });
+  assert.match(seen.printed[0], /MIC PLOT/);
   assert.deepStrictEqual(errors, []);
 });
 

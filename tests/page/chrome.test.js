@@ -282,32 +282,6 @@ test('a Save that could not store the units does not say "Saved"', async () => {
   }
 });
 
-test('Settings opened over the AI dialog closes it and Cancel brings it back on its tab', async () => {
-  const { page, context } = await openAtStart();
-  try {
-    await page.evaluate(() => {
-      if (!document.getElementById('photoModal')) {
-        const fake = document.createElement('div');
-        fake.id = 'photoModal';
-        fake.className = 'modal-overlay';
-        document.body.appendChild(fake);
-      }
-      window.__reopened = [];
-      window.openPhotoModal = (tab) => { window.__reopened.push(tab); document.getElementById('photoModal').classList.add('active'); };
-      document.getElementById('photoModal').classList.add('active');
-    });
-    await page.evaluate(() => openSettings());
-    assert.strictEqual(await page.evaluate(() => document.getElementById('photoModal').classList.contains('active')), false);
-    await page.getByRole('button', { name: 'Cancel' }).click();
-    assert.deepStrictEqual(await page.evaluate(() => window.__reopened), ['mics']);
-    // Closing again does not reopen it a second time.
-    await page.evaluate(() => { document.getElementById('photoModal').classList.remove('active'); openSettings(); closeSettings(); });
-    assert.deepStrictEqual(await page.evaluate(() => window.__reopened), ['mics']);
-  } finally {
-    await context.close();
-  }
-});
-
 test('the privacy note shows on a web page, not in a file opened from disk, and the build id is filled in', async () => {
   const fileUrl = pathToFileURL(path.join(DIST, 'index.html')).href;
   for (const [url, shown] of [['/index.html', true], [fileUrl, false]]) {

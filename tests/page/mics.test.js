@@ -179,7 +179,8 @@ test('the filter narrows the list, says when nothing matches, and edits are stil
   await page.fill('#micFilterInput', 'zzz');
   assert.strictEqual(await page.textContent('#micList'), 'No mics match “zzz”');
   await page.clock.install();
-  await page.evaluate(() => { mics[0].name = 'Tree L'; renderMicList(); });
+  // An edit committed while the filter hides every card is saved all the same.
+  await page.evaluate(() => { mics[0].name = 'Tree L'; sessionChanged({ mics: true }); });
   await page.clock.runFor(1500);
   const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('orvane_autosave') || 'null'));
   assert.ok(stored && stored.mics.some((m) => m.name === 'Tree L'), 'the edit reached the autosave');

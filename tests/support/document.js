@@ -73,4 +73,16 @@ function settle(ms = 0) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-module.exports = { openDocument, builtPage, toastTexts, settle };
+// One page for all the tests of a file that only read the page's rules and
+// tables: opened before the first test, closed after the last. `ready`
+// receives the document.
+function sharedDocument(test, ready, options) {
+  let doc = null;
+  test.before(async () => {
+    doc = await openDocument(options);
+    ready(doc);
+  });
+  test.after(() => { if (doc) doc.close(); });
+}
+
+module.exports = { openDocument, sharedDocument, builtPage, toastTexts, settle };

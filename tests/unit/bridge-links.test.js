@@ -3,260 +3,312 @@
 // site base and the link rewiring inside the host.
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadWeb } = require('../support/load-web');
+const { openDocument, builtPage, toastTexts } = require('../support/document');
+const { fakeHost, inHost } = require('../support/fake-host');
 
 const SITE = 'https://orvane.app';
 const FAILED = "Couldn't open the browser from here. Copy the address and open it in your browser.";
 
-// A page with optional bridge; window.open, location and toast are recorded.
-function page({ bridge, open, location, copy, noToast } = {}) {
-  const log = { opened: [], toasts: [], navigated: [] };
-  const loc = location || {
-    protocol: 'http:', hostname: '127.0.0.1', origin: 'http://127.0.0.1:8080',
-    set href(v) { log.navigated.push(v); },
+const tick = () => new Promise((r) => setTimeout(r, 5));
+
+// The host of these tests opens addresses on orvane.app and refuses the rest.
+const hostShell = (url) => (/^https:\/\/orvane\.app(\/|$)/.test(url) ? undefined : new Error('the address failed the validation'));
+
+// The page in a browser, or inside the host when `host` is given. window.open
+// is recorded and answers `open` (a value, or a function of the address);
+// every timer's delay is kept in `delays`. `links` are anchors put into the
+// page before its start-up runs: [id, href, target].
+async function openPage({ host, open = {}, url, links } = {}) {
+  const opened = [];
+  const delays = [];
+  const fakes = (window) => {
+    window.open = (address, target) => {
+      opened.push([address, target]);
+      return typeof open === 'function' ? open(address) : open;
+    };
+    const setTimeout = window.setTimeout;
+    window.setTimeout = (fn, ms, ...args) => { delays.push(ms); return setTimeout.call(window, fn, ms, ...args); };
   };
-  const globals = {
-    location: loc,
-    open: (url, target) => {
-      log.opened.push([url, target]);
-      return typeof open === 'function' ? open(url) : open;
-    },
-  };
-  if (bridge !== undefined) globals.OrvaneNative = bridge;
-  if (!noToast) globals.toast = (text, kind, ms, action) => log.toasts.push({ text, kind, ms, action });
-  if (copy !== undefined) globals._copyText = copy;
-  const ctx = loadWeb(['bridge/links.js'], globals);
-  return { ctx, log };
+  let html;
+  if (links) {
+    const markup = links.map(([id, href, target]) =>
+      `<a id="${id}" href="${href}"${target === undefined ? '' : ` target="${target}"`}>${id}</a>`).join('');
+    html = (await builtPage()).replace(/<body[^>]*>/, (body) => body + `<div id="testLinks">${markup}</div>`);
+  }
+  const before = host ? inHost(host, { then: fakes }) : fakes;
+  const doc = await openDocument({ before, url, html });
+  return Object.assign(doc, { opened, delays });
 }
 
-function recordingBridge(result) {
-  const calls = [];
+// Attempts to navigate this page away: jsdom reports each one and stays.
+function navigations(doc) {
+  const tried = doc.errors.filter((e) => /navigation/.test(e.message));
+  doc.errors.splice(0, doc.errors.length, ...doc.errors.filter((e) => !tried.includes(e)));
+  return tried.length;
+}
+
+// The newest notification: its text, kind and button.
+function lastToast(doc) {
+  const all = doc.document.querySelectorAll('#toast-container .toast');
+  const el = all[all.length - 1];
+  if (!el) return null;
+  const button = el.querySelector('button');
   return {
-    calls,
-    bridge: {
-      platform: 'linux',
-      openExternal: (url) => {
-        calls.push(url);
-        if (result instanceof Error) throw result;
-        return result;
-      },
-    },
+    text: el.querySelector('.toast-text').textContent,
+    kind: [...el.classList].find((c) => c.startsWith('toast-')).slice(6),
+    button,
   };
 }
 
-const tick = () => new Promise((r) => setImmediate(r));
-
-test('_native returns the bridge inside the host and null in a browser', () => {
-  assert.strictEqual(page().ctx._native(), null);
-  const bridge = { platform: 'linux' };
-  assert.strictEqual(page({ bridge }).ctx._native(), bridge);
+test('_native returns the bridge inside the host and null in a browser', async () => {
+  const browser = await openPage();
+  assert.strictEqual(browser.run('_native()'), null);
+  browser.close();
+  const inside = await openPage({ host: fakeHost().host });
+  assert.strictEqual(inside.run('_native()'), inside.window.OrvaneNative);
+  assert.strictEqual(typeof inside.window.OrvaneNative, 'object');
+  inside.close();
 });
 
-test('openExternal refuses anything but lower-case http and https addresses, touching nothing', () => {
+test('openExternal refuses anything but lower-case http and https addresses, touching nothing', async () => {
   const refused = ['mailto:hello@orvane.app', 'tel:+15550100', 'HTTPS://orvane.app', 'Http://orvane.app',
     'javascript:alert(1)', 'ftp://orvane.app', ' https://orvane.app', '//orvane.app', 'orvane.app', '', undefined, null];
-  for (const withBridge of [false, true]) {
-    const { bridge, calls } = recordingBridge(Promise.resolve());
-    const { ctx, log } = page({ bridge: withBridge ? bridge : undefined, open: {} });
-    for (const url of refused) assert.strictEqual(ctx.openExternal(url), false, String(url));
-    assert.deepStrictEqual(calls, []);
-    assert.deepStrictEqual(log, { opened: [], toasts: [], navigated: [] });
+  for (const withHost of [false, true]) {
+    const fake = fakeHost({ shell: hostShell });
+    const doc = await openPage({ host: withHost ? fake.host : undefined });
+    for (const url of refused) assert.strictEqual(doc.window.openExternal(url), false, String(url));
+    await tick();
+    assert.deepStrictEqual(fake.calls, []);
+    assert.deepStrictEqual(doc.opened, []);
+    assert.deepStrictEqual(toastTexts(doc), []);
+    assert.strictEqual(navigations(doc), 0);
+    assert.deepStrictEqual(doc.errors, []);
+    doc.close();
   }
 });
 
 test('inside the host the bridge opens the address; a later refusal shows the notice once', async () => {
-  const { bridge, calls } = recordingBridge(Promise.resolve());
-  const ok = page({ bridge, open: {} });
-  assert.strictEqual(ok.ctx.openExternal('https://orvane.app/privacy'), true);
+  const fake = fakeHost({ shell: hostShell });
+  const doc = await openPage({ host: fake.host });
+  assert.strictEqual(doc.window.openExternal('https://orvane.app/privacy'), true);
   await tick();
-  assert.deepStrictEqual(calls, ['https://orvane.app/privacy']);
-  assert.deepStrictEqual(ok.log.opened, [], 'no new window inside the host');
-  assert.deepStrictEqual(ok.log.toasts, []);
+  assert.deepStrictEqual(fake.calls, [['shell.open', 'https://orvane.app/privacy']]);
+  assert.deepStrictEqual(doc.opened, [], 'no new window inside the host');
+  assert.deepStrictEqual(toastTexts(doc), []);
 
-  const refused = recordingBridge(Promise.reject(new Error('failed the validation')));
-  const r = page({ bridge: refused.bridge, open: {} });
-  assert.strictEqual(r.ctx.openExternal('https://evil.example/'), true);
+  doc.delays.length = 0;
+  assert.strictEqual(doc.window.openExternal('https://evil.example/'), true);
   await tick();
-  assert.strictEqual(r.log.toasts.length, 1);
-  const [notice] = r.log.toasts;
-  assert.deepStrictEqual([notice.text, notice.kind, notice.ms, notice.action.label], [FAILED, 'info', 9000, 'Copy address']);
+  assert.deepStrictEqual(toastTexts(doc), [FAILED]);
+  const notice = lastToast(doc);
+  assert.deepStrictEqual([notice.kind, notice.button.textContent], ['info', 'Copy address']);
+  assert.ok(doc.delays.includes(9000), `the notice stays 9 s: ${doc.delays}`);
+  assert.deepStrictEqual(doc.opened, []);
+  assert.strictEqual(navigations(doc), 0);
+  doc.close();
 });
 
-test('a bridge that throws at once shows the notice and answers false', () => {
-  const { bridge } = recordingBridge(new Error('shell plugin missing'));
-  const { ctx, log } = page({ bridge, open: {} });
-  assert.strictEqual(ctx.openExternal('https://orvane.app/'), false);
-  assert.deepStrictEqual(log.toasts.map((t) => t.text), [FAILED]);
-  assert.deepStrictEqual(log.opened, []);
+test('a host without its shell module shows the notice and opens no window', async () => {
+  const { host } = fakeHost();
+  const doc = await openPage({ host: { ...host, shell: undefined } });
+  doc.window.openExternal('https://orvane.app/');
+  await tick();
+  assert.deepStrictEqual(toastTexts(doc), [FAILED]);
+  assert.deepStrictEqual(doc.opened, []);
+  assert.strictEqual(navigations(doc), 0);
+  doc.close();
 });
 
 test('"Copy address" copies the address and reports whether that worked', async () => {
+  const fake = fakeHost({ shell: hostShell });
+  const doc = await openPage({ host: fake.host });
+  const { window } = doc;
+  const address = 'https://evil.example/x?y=1';
+  // clipboard: writeText's answer, or null for no clipboard; command: what
+  // document.execCommand('copy') answers (an Error: throws; undefined: missing).
   const cases = [
-    [async () => true, ['Address copied', 'ok', 3000]],
-    [async () => false, ["Couldn't copy on this device", 'err', 3000]],
-    [async () => { throw new Error('denied'); }, ["Couldn't copy on this device", 'err', 3000]],
-    [undefined, ["Couldn't copy on this device", 'err', 3000]],
+    ['clipboard', { clipboard: true }, ['Address copied', 'ok'], 'clipboard'],
+    ['copy command', { clipboard: null, command: true }, ['Address copied', 'ok'], 'command'],
+    ['command refused', { clipboard: new Error('denied'), command: false }, ["Couldn't copy on this device", 'err'], 'command'],
+    ['command fails', { clipboard: null, command: new Error('not allowed') }, ["Couldn't copy on this device", 'err'], 'command'],
+    ['neither', { clipboard: null, command: undefined }, ["Couldn't copy on this device", 'err'], null],
   ];
-  for (const [copy, expected] of cases) {
+  for (const [what, { clipboard, command }, expected, via] of cases) {
     const copied = [];
-    const wrapped = copy && (async (text) => { copied.push(text); return copy(); });
-    const { ctx, log } = page({ copy: wrapped });
-    ctx._openExternalFailed('https://evil.example/x?y=1');
-    await log.toasts[0].action.onClick();
-    const last = log.toasts[log.toasts.length - 1];
-    assert.deepStrictEqual([last.text, last.kind, last.ms], expected);
-    if (copy) assert.deepStrictEqual(copied, ['https://evil.example/x?y=1']);
+    const writeText = async (text) => {
+      copied.push(['clipboard', text]);
+      if (clipboard instanceof Error) throw clipboard;
+    };
+    Object.defineProperty(window.navigator, 'clipboard', { value: clipboard === null ? undefined : { writeText }, configurable: true });
+    window.document.execCommand = command === undefined ? undefined : (name) => {
+      const area = window.document.querySelector('textarea');
+      copied.push(['command', area && area.value, name]);
+      if (command instanceof Error) throw command;
+      return command;
+    };
+    window.openExternal(address);
+    await tick();
+    lastToast(doc).button.click();
+    await tick();
+    doc.delays.length = 0;
+    const result = lastToast(doc);
+    assert.deepStrictEqual([result.text, result.kind], expected, what);
+    if (via === 'clipboard') assert.deepStrictEqual(copied, [['clipboard', address]], what);
+    if (via === 'command') assert.deepStrictEqual(copied.at(-1), ['command', address, 'copy'], what);
+    assert.strictEqual(window.document.querySelector('textarea'), null, 'the copy field is gone again');
   }
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });
 
-test('without toast the failure notice is skipped quietly', () => {
-  const { ctx } = page({ noToast: true });
-  assert.doesNotThrow(() => ctx._openExternalFailed('https://orvane.app/'));
+test('the copy result notices stay 3 s', async () => {
+  const doc = await openPage({ host: fakeHost({ shell: hostShell }).host });
+  Object.defineProperty(doc.window.navigator, 'clipboard', { value: { writeText: async () => {} }, configurable: true });
+  doc.window.openExternal('https://evil.example/');
+  await tick();
+  lastToast(doc).button.click();
+  doc.delays.length = 0;
+  await tick();
+  assert.strictEqual(lastToast(doc).text, 'Address copied');
+  assert.ok(doc.delays.includes(3000), String(doc.delays));
+  doc.close();
 });
 
-test('in a browser the address opens in a new tab cut off from this page', () => {
+test('in a browser the address opens in a new tab cut off from this page', async () => {
   const tab = { opener: 'this page' };
-  const { ctx, log } = page({ open: tab });
-  assert.strictEqual(ctx.openExternal('https://orvane.app/terms'), true);
-  assert.deepStrictEqual(log.opened, [['https://orvane.app/terms', '_blank']]);
+  const doc = await openPage({ open: tab });
+  assert.strictEqual(doc.window.openExternal('https://orvane.app/terms'), true);
+  assert.deepStrictEqual(doc.opened, [['https://orvane.app/terms', '_blank']]);
   assert.strictEqual(tab.opener, null);
-  assert.deepStrictEqual(log.navigated, []);
+  assert.strictEqual(navigations(doc), 0);
+  doc.close();
 });
 
-test('with pop-ups blocked a browser navigates this page; inside the host it shows the notice instead', () => {
+test('with pop-ups blocked a browser navigates this page to the address instead', async () => {
   for (const open of [null, () => { throw new Error('blocked'); }]) {
-    const browser = page({ open });
-    assert.strictEqual(browser.ctx.openExternal('http://example.com/a'), true);
-    assert.deepStrictEqual(browser.log.navigated, ['http://example.com/a']);
-    assert.deepStrictEqual(browser.log.toasts, []);
+    const doc = await openPage({ open });
+    assert.strictEqual(doc.window.openExternal('http://example.com/a'), true);
+    assert.deepStrictEqual(doc.opened, [['http://example.com/a', '_blank']]);
+    assert.strictEqual(navigations(doc), 1);
+    assert.deepStrictEqual(toastTexts(doc), []);
+    doc.close();
   }
-  // A bridge without openExternal falls back to window.open like a browser.
-  const host = page({ bridge: { platform: 'linux' }, open: null });
-  assert.strictEqual(host.ctx.openExternal('https://orvane.app/'), false);
-  assert.deepStrictEqual(host.log.navigated, []);
-  assert.deepStrictEqual(host.log.toasts.map((t) => t.text), [FAILED]);
-
-  const stuck = page({ open: null, location: { set href(v) { throw new Error('sandboxed'); } } });
-  assert.strictEqual(stuck.ctx.openExternal('https://orvane.app/'), false);
 });
 
-test('_siteBase: a public https page uses its own origin, everything else the public site', () => {
+test('_siteBase: a public https page uses its own origin, everything else the public site', async () => {
   const cases = [
-    [{ protocol: 'https:', hostname: 'plots.example.org', origin: 'https://plots.example.org' }, 'https://plots.example.org'],
-    [{ protocol: 'https:', hostname: 'orvane.app', origin: 'https://orvane.app' }, 'https://orvane.app'],
-    [{ protocol: 'http:', hostname: 'plots.example.org', origin: 'http://plots.example.org' }, SITE],
-    [{ protocol: 'https:', hostname: 'localhost', origin: 'https://localhost:8443' }, SITE],
-    [{ protocol: 'https:', hostname: 'localhost.test', origin: 'https://localhost.test' }, SITE],
-    [{ protocol: 'https:', hostname: '127.0.0.1', origin: 'https://127.0.0.1' }, SITE],
-    [{ protocol: 'https:', hostname: '[::1]', origin: 'https://[::1]' }, SITE],
-    [{ protocol: 'file:', hostname: '', origin: 'null' }, SITE],
-    [{ protocol: 'orvane:', hostname: 'localhost', origin: 'orvane://localhost' }, SITE],
-    [{ get protocol() { throw new Error('denied'); } }, SITE],
+    ['https://plots.example.org/index.html', 'https://plots.example.org'],
+    ['https://orvane.app/app/index.html', 'https://orvane.app'],
+    ['http://plots.example.org/index.html', SITE],
+    ['https://localhost:8443/index.html', SITE],
+    ['https://localhost.test/index.html', SITE],
+    ['https://127.0.0.1/index.html', SITE],
+    ['https://[::1]/index.html', SITE],
+    ['file:///home/ann/Plots/Gala.html', SITE],
+    ['orvane://localhost/index.html', SITE],
   ];
-  cases.forEach(([location, expected], i) => {
-    assert.strictEqual(page({ location }).ctx._siteBase(), expected, `case ${i}`);
-  });
-  const publicPage = { protocol: 'https:', hostname: 'plots.example.org', origin: 'https://plots.example.org' };
-  assert.strictEqual(page({ location: publicPage, bridge: { platform: 'linux' } }).ctx._siteBase(), SITE, 'inside the host');
+  for (const [url, expected] of cases) {
+    const doc = await openPage({ url });
+    assert.strictEqual(doc.run('_siteBase()'), expected, url);
+    doc.close();
+  }
+  const inside = await openPage({ url: 'https://plots.example.org/index.html', host: fakeHost().host });
+  assert.strictEqual(inside.run('_siteBase()'), SITE, 'inside the host');
+  inside.close();
 });
 
 // ---- Link rewiring ---------------------------------------------------------
 
-// Just enough DOM for the rewiring: anchors with attributes and a resolved
-// href, nested nodes, and a document that records listeners.
-function fakeDom(base = 'orvane://localhost/index.html') {
-  const listeners = [];
-  const anchors = [];
-  const doc = {
-    nodeType: 9,
-    querySelectorAll: (sel) => {
-      assert.strictEqual(sel, 'a[target="_blank"]');
-      return anchors.filter((a) => a.getAttribute('target') === '_blank');
-    },
-    addEventListener: (type, fn, capture) => listeners.push({ type, fn, capture }),
-  };
-  function anchor(href, target) {
-    const attrs = { href, target };
-    const a = {
-      nodeType: 1, localName: 'a', parentNode: doc,
-      getAttribute: (k) => (attrs[k] === undefined ? null : attrs[k]),
-      setAttribute: (k, v) => { attrs[k] = String(v); },
-      get href() { try { return new URL(attrs.href, base).href; } catch (e) { return attrs.href; } },
-    };
-    anchors.push(a);
-    return a;
+const SITE_LINKS = [
+  // id, href, target, href inside the host
+  ['plain', 'privacy.html', '_blank', `${SITE}/privacy`],
+  ['upper', 'Terms.HTML', '_blank', `${SITE}/Terms`],
+  ['dashed', 'contact-us.html', '_blank', `${SITE}/contact-us`],
+  ['folder', 'sub/privacy.html', '_blank', 'sub/privacy.html'],
+  ['query', 'privacy.html?x=1', '_blank', 'privacy.html?x=1'],
+  ['htm', 'privacy.htm', '_blank', 'privacy.htm'],
+  ['underscore', 'my_page.html', '_blank', 'my_page.html'],
+  ['absolute', 'https://example.com/privacy.html', '_blank', 'https://example.com/privacy.html'],
+  ['noTarget', 'privacy.html', undefined, 'privacy.html'],
+  ['self', 'privacy.html', '_self', 'privacy.html'],
+];
+
+test('inside the host, site pages linked by file name move to the public site', async () => {
+  const doc = await openPage({ host: fakeHost().host, links: SITE_LINKS });
+  for (const [id, , , after] of SITE_LINKS) {
+    assert.strictEqual(doc.document.getElementById(id).getAttribute('href'), after, id);
   }
-  const child = (parent) => ({ nodeType: 1, localName: 'span', parentNode: parent, getAttribute: () => null });
-  const text = (parent) => ({ nodeType: 3, parentNode: parent });
-  return { doc, listeners, anchor, child, text };
-}
-
-function click(target) {
-  const ev = { target, prevented: false, stopped: false };
-  ev.preventDefault = () => { ev.prevented = true; };
-  ev.stopPropagation = () => { ev.stopped = true; };
-  return ev;
-}
-
-test('inside the host, site pages linked by file name move to the public site', () => {
-  const dom = fakeDom();
-  const links = [
-    ['privacy.html', '_blank', `${SITE}/privacy`],
-    ['Terms.HTML', '_blank', `${SITE}/Terms`],
-    ['contact-us.html', '_blank', `${SITE}/contact-us`],
-    ['sub/privacy.html', '_blank', 'sub/privacy.html'],
-    ['privacy.html?x=1', '_blank', 'privacy.html?x=1'],
-    ['privacy.htm', '_blank', 'privacy.htm'],
-    ['my_page.html', '_blank', 'my_page.html'],
-    ['https://example.com/privacy.html', '_blank', 'https://example.com/privacy.html'],
-    ['privacy.html', undefined, 'privacy.html'],
-    ['privacy.html', '_self', 'privacy.html'],
-  ].map(([href, target, after]) => [dom.anchor(href, target), after]);
-  const { ctx } = page({ bridge: { platform: 'linux', openExternal: async () => {} }, open: {} });
-  ctx.document = dom.doc;
-  ctx._nativeLinks();
-  for (const [a, after] of links) assert.strictEqual(a.getAttribute('href'), after);
+  // The page's own links to the site's pages.
+  const own = [...doc.document.querySelectorAll('a[target="_blank"]')].filter((a) => !a.closest('#testLinks'));
+  assert.ok(own.length > 0);
+  for (const a of own) assert.match(a.getAttribute('href'), /^https:\/\/orvane\.app\/[a-z-]+$/);
+  doc.close();
 });
+
+// Clicks `target` (an element or a text node) as a user would; answers
+// whether the page took the click (prevented the default before it reached
+// the clicked node) and whether it still reached that node.
+function click(doc, target) {
+  let reached = false;
+  let takenOnTheWay = false;
+  const seen = (e) => { reached = true; takenOnTheWay = e.defaultPrevented; };
+  target.addEventListener('click', seen);
+  const ev = new doc.window.MouseEvent('click', { bubbles: true, cancelable: true });
+  target.dispatchEvent(ev);
+  target.removeEventListener('click', seen);
+  return { taken: reached ? takenOnTheWay : ev.defaultPrevented, reached };
+}
 
 test('inside the host, a click on an http(s) link for a new window goes to openExternal and no further', async () => {
-  const dom = fakeDom();
-  const { bridge, calls } = recordingBridge(Promise.resolve());
-  const { ctx } = page({ bridge, open: {} });
-  ctx.document = dom.doc;
-  ctx._nativeLinks();
-  ctx._nativeLinks();
-  assert.strictEqual(dom.listeners.length, 1, 'one listener however often it is called');
-  const [{ type, fn, capture }] = dom.listeners;
-  assert.deepStrictEqual([type, capture], ['click', true]);
-
-  const privacy = dom.anchor('privacy.html', '_blank');
-  privacy.setAttribute('href', `${SITE}/privacy`);
+  const fake = fakeHost({ shell: hostShell });
+  const doc = await openPage({ host: fake.host });
+  const { document } = doc;
+  // A second call changes nothing: still one listener, one call per click.
+  doc.run('_nativeLinks()');
+  const anchor = (href, target) => {
+    const a = document.createElement('a');
+    a.href = href;
+    if (target) a.target = target;
+    a.textContent = href;
+    document.body.appendChild(a);
+    return a;
+  };
+  const inside = (parent) => parent.appendChild(document.createElement('span'));
   const cases = [
-    // clicked node, expected call
-    [dom.child(dom.anchor('https://orvane.app/terms', '_blank')), 'https://orvane.app/terms'],
-    [dom.text(dom.anchor('http://example.com/', '_blank')), 'http://example.com/'],
-    [privacy, `${SITE}/privacy`],
-    [dom.anchor('mailto:hello@orvane.app', '_blank'), null],
-    [dom.anchor('tel:+15550100', '_blank'), null],
-    [dom.anchor('https://orvane.app/', undefined), null],
-    [dom.child(dom.doc), null],
+    // clicked node, expected address
+    [inside(anchor('https://orvane.app/terms', '_blank')), 'https://orvane.app/terms'],
+    [anchor('http://example.com/', '_blank').firstChild, 'http://example.com/'],
+    [document.querySelector('a[target="_blank"][href$="/privacy"]'), `${SITE}/privacy`],
+    [anchor('mailto:hello@orvane.app', '_blank'), null],
+    [anchor('tel:+15550100', '_blank'), null],
+    [anchor('https://orvane.app/', undefined), null],
+    [inside(document.body), null],
   ];
   for (const [target, expected] of cases) {
-    calls.length = 0;
-    const ev = click(target);
-    fn(ev);
-    assert.deepStrictEqual(calls, expected ? [expected] : []);
-    assert.strictEqual(ev.prevented, !!expected);
-    assert.strictEqual(ev.stopped, !!expected);
+    fake.calls.length = 0;
+    const { taken, reached } = click(doc, target);
+    await tick();
+    const what = expected || target.textContent || target.nodeName;
+    assert.deepStrictEqual(fake.calls, expected ? [['shell.open', expected]] : [], what);
+    assert.strictEqual(taken, !!expected, what);
+    assert.strictEqual(reached, !expected, what);
+    if (expected) assert.strictEqual(navigations(doc), 0, what);
   }
+  navigations(doc);
+  assert.deepStrictEqual(doc.opened, []);
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });
 
-test('in a browser the rewiring does nothing', () => {
-  const dom = fakeDom('http://127.0.0.1/index.html');
-  const a = dom.anchor('privacy.html', '_blank');
-  const { ctx } = page({ open: {} });
-  ctx.document = dom.doc;
-  ctx._nativeLinks();
-  assert.strictEqual(a.getAttribute('href'), 'privacy.html');
-  assert.deepStrictEqual(dom.listeners, []);
+test('in a browser the rewiring does nothing', async () => {
+  const doc = await openPage({ links: SITE_LINKS });
+  for (const [id, href] of SITE_LINKS) assert.strictEqual(doc.document.getElementById(id).getAttribute('href'), href, id);
+  const a = doc.document.createElement('a');
+  a.href = 'https://orvane.app/terms';
+  a.target = '_blank';
+  doc.document.body.appendChild(a);
+  doc.window.addEventListener('click', (e) => e.preventDefault()); // the test page stays where it is
+  assert.deepStrictEqual(click(doc, a), { taken: false, reached: true });
+  assert.deepStrictEqual(doc.opened, []);
+  doc.close();
 });

@@ -1,132 +1,160 @@
 'use strict';
-// Menu ids of the native menu bar turned into document actions.
+// Menu ids of the native menu bar turned into document actions, in the page
+// inside a fake host: each id arrives as the host's "menu" event.
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadWeb } = require('../support/load-web');
+const { openDocument, toastTexts } = require('../support/document');
+const { fakeHost, inHost } = require('../support/fake-host');
+const { plain } = require('../support/records');
 
-// Every document function the table may call, recording (name, args).
-function documentStubs(calls, overrides = {}) {
-  const names = ['clearAllMics', 'loadSession', 'saveSessionHtml', 'saveSession', 'printChecked', 'undo', 'redo',
-    'openTemplatesModal', 'openPhotoModal', 'openSettings', 'print'];
-  const stubs = {};
-  for (const name of names) stubs[name] = (...args) => { calls.push([name, ...args]); };
-  return { ...stubs, ...overrides };
+const tick = () => new Promise((r) => setTimeout(r, 10));
+
+// The page inside the host; window.print records whether the printout's
+// layer held the mic plot when it was called.
+async function openInHost(answers = {}) {
+  const fake = fakeHost({ save: null, open: null, ...answers });
+  const printed = [];
+  const doc = await openDocument({
+    before: inHost(fake.host, {
+      then(window) {
+        window.print = () => {
+          const layer = window.document.getElementById('_printContent');
+          printed.push(layer ? layer.textContent : null);
+        };
+      },
+    }),
+  });
+  return Object.assign(doc, { fake, printed });
 }
 
-function shortcutsModal() {
-  const classes = new Set();
-  return { classes, el: { classList: { add: (c) => classes.add(c) } } };
-}
-
-function loadMenu(globals) {
-  return loadWeb(['bridge/menu-dispatch.js'], globals);
-}
-
-test('each menu id runs its document action', () => {
-  const cases = [
-    ['new', [['clearAllMics'], ['clearAllMics']]],
-    ['open', [['loadSession']]],
-    ['save', [['saveSessionHtml']]],
-    ['backup', [['saveSession']]],
-    ['print', [['printChecked', 'plot']]],
-    ['undo', [['undo']]],
-    ['redo', [['redo']]],
-    ['templates', [['openTemplatesModal']]],
-    ['ai', [['openPhotoModal', 'mics']]],
-    ['settings', [['openSettings']]],
-  ];
-  for (const [id, expected] of cases) {
-    const calls = [];
-    const ctx = loadMenu(documentStubs(calls));
-    ctx._dispatchMenu(id);
-    assert.deepStrictEqual(calls, expected, id);
-  }
-});
-
-test('"shortcuts" opens the keyboard-shortcuts dialog', () => {
-  const modal = shortcutsModal();
-  const ctx = loadMenu({ document: { getElementById: (id) => (id === 'shortcutsModal' ? modal.el : null) } });
-  ctx._dispatchMenu('shortcuts');
-  assert.deepStrictEqual([...modal.classes], ['active']);
-  const none = loadMenu({ document: { getElementById: () => null } });
-  assert.doesNotThrow(() => none._dispatchMenu('shortcuts'));
-});
-
-test('"print" falls back to the page print only without the mic-plot printer', () => {
-  const calls = [];
-  const ctx = loadMenu(documentStubs(calls, { printChecked: undefined }));
-  ctx._dispatchMenu('print');
-  assert.deepStrictEqual(calls, [['print']]);
-});
-
-test('"new" clears all microphones at once through the two-step clear button', () => {
-  // A stand-in with the clear button's arm-then-confirm behaviour.
-  const state = { mics: [1, 2, 3], armed: false };
-  const clearAllMics = () => {
-    if (!state.mics.length) return;
-    if (!state.armed) { state.armed = true; return; }
-    state.armed = false;
-    state.mics = [];
+// What the actions can change, in one look.
+function observe(doc) {
+  const { document } = doc;
+  return {
+    mics: doc.run('mics.length'),
+    undo: doc.run('undoStack.length'),
+    settings: document.getElementById('settingsModal').classList.contains('open'),
+    shortcuts: document.getElementById('shortcutsModal').classList.contains('active'),
+    printed: doc.printed.length,
+    host: doc.fake.calls.length,
+    toasts: toastTexts(doc).length,
   };
-  loadMenu({ clearAllMics })._dispatchMenu('new');
-  assert.deepStrictEqual(state, { mics: [], armed: false });
+}
 
-  state.mics = [1, 2, 3];
-  state.armed = true; // armed by the user already
-  loadMenu({ clearAllMics })._dispatchMenu('new');
-  assert.deepStrictEqual(state, { mics: [], armed: false });
+test('each menu id from the host runs its document action', async () => {
+  const doc = await openInHost();
+  const { document } = doc;
+  const start = observe(doc);
+  assert.strictEqual(start.mics, 9, 'the sample session');
+  const cases = [
+    ['settings', () => {
+      assert.strictEqual(document.getElementById('settingsModal').classList.contains('open'), true);
+      doc.run('closeSettings()');
+    }],
+    ['shortcuts', () => {
+      assert.strictEqual(document.getElementById('shortcutsModal').classList.contains('active'), true);
+      document.getElementById('shortcutsModal').classList.remove('active');
+    }],
+    ['print', () => {
+      assert.strictEqual(doc.printed.length, 1);
+      assert.match(doc.printed[0], /MIC PLOT[\s\S]*Main L[\s\S]*Big AB R/, 'the mic plot is what prints');
+    }],
+    ['save', () => {
+      assert.deepStrictEqual(doc.fake.calls, [['dialog.save', { defaultPath: 'Orvane.html', filters: [{ name: 'HTML', extensions: ['html'] }] }]]);
+      assert.strictEqual(toastTexts(doc).at(-1), 'Save cancelled — nothing saved');
+    }],
+    ['backup', () => {
+      assert.deepStrictEqual(doc.fake.calls, [['dialog.save', { defaultPath: 'Untitled_Session_orvane.json', filters: [{ name: 'JSON', extensions: ['json'] }] }]]);
+    }],
+    ['open', () => {
+      assert.deepStrictEqual(doc.fake.calls, [['dialog.open', { multiple: false, directory: false, filters: [{ name: 'Orvane session', extensions: ['json', 'html'] }] }]]);
+      assert.strictEqual(doc.run('mics.length'), 9, 'a cancelled open changes nothing');
+    }],
+    ['new', () => {
+      assert.strictEqual(doc.run('mics.length'), 0);
+      assert.strictEqual(toastTexts(doc).at(-1), 'All mics cleared');
+    }],
+    ['undo', () => assert.strictEqual(doc.run('mics.length'), 9)],
+    ['redo', () => assert.strictEqual(doc.run('mics.length'), 0)],
+  ];
+  for (const [id, check] of cases) {
+    doc.fake.calls.length = 0;
+    doc.fake.menu(id);
+    await tick();
+    check();
+  }
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });
 
-test('unknown, empty or odd ids do nothing and throw nothing', () => {
-  const calls = [];
-  const modal = shortcutsModal();
-  const ctx = loadMenu(documentStubs(calls, { document: { getElementById: () => modal.el } }));
+test('"new" clears all microphones at once through the two-step clear button', async () => {
+  const doc = await openInHost();
+  const button = doc.document.getElementById('clearBtn');
+  const label = button.textContent;
+  const pending = () => doc.run('clearConfirmPending');
+
+  doc.fake.menu('new');
+  assert.deepStrictEqual([doc.run('mics.length'), pending(), button.textContent], [0, false, label]);
+  assert.deepStrictEqual(plain(doc.run('undoStack.map((e) => e.label)')), ['clear all mics'], 'one undo step');
+
+  // Armed by the user already: the menu's first press clears, the second finds nothing.
+  doc.run('undo()');
+  button.click();
+  assert.deepStrictEqual([doc.run('mics.length'), pending(), button.textContent], [9, true, '⚠ Confirm Clear?']);
+  doc.fake.menu('new');
+  assert.deepStrictEqual([doc.run('mics.length'), pending(), button.textContent], [0, false, label]);
+  assert.strictEqual(doc.run('undoStack.length'), 1);
+
+  // Nothing to clear: nothing armed, nothing recorded.
+  doc.fake.menu('new');
+  assert.deepStrictEqual([pending(), button.textContent, doc.run('undoStack.length')], [false, label, 1]);
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
+});
+
+test('unknown, empty or odd ids do nothing and throw nothing', async () => {
+  const doc = await openInHost();
+  await tick();
+  const start = observe(doc);
   const ids = ['unknown', '', undefined, null, 42, {}, ['new'], 'NEW', ' new', 'new ', '"print"',
     'constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf'];
-  for (const id of ids) assert.doesNotThrow(() => ctx._dispatchMenu(id), String(id));
-  assert.deepStrictEqual(calls, []);
-  assert.deepStrictEqual([...modal.classes], []);
+  for (const id of ids) {
+    assert.doesNotThrow(() => doc.fake.menu(id), String(id));
+    assert.doesNotThrow(() => doc.window._dispatchMenu(id), String(id));
+  }
+  // An event without a payload.
+  assert.doesNotThrow(() => doc.fake.listeners.menu({ event: 'menu' }));
+  await tick();
+  assert.deepStrictEqual(observe(doc), start);
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });
 
-test('missing document functions make their ids do nothing', () => {
-  const ctx = loadMenu({ document: { getElementById: () => null } });
-  for (const id of ['new', 'open', 'save', 'backup', 'undo', 'redo', 'templates', 'ai', 'settings', 'shortcuts']) {
-    assert.doesNotThrow(() => ctx._dispatchMenu(id), id);
-  }
+test('without the shortcuts dialog in the page "shortcuts" does nothing', async () => {
+  const doc = await openInHost();
+  doc.document.getElementById('shortcutsModal').remove();
+  assert.doesNotThrow(() => doc.window._dispatchMenu('shortcuts'));
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });
 
 test('a failing action, thrown or rejected, is swallowed', async () => {
   const unhandled = [];
   const onUnhandled = (reason) => unhandled.push(reason);
   process.on('unhandledRejection', onUnhandled);
+  const doc = await openInHost({ save: new Error('disk full') });
   try {
-    const ctx = loadMenu({
-      undo: () => { throw new Error('nothing to undo'); },
-      saveSessionHtml: () => Promise.reject(new Error('disk full')),
-    });
-    assert.doesNotThrow(() => ctx._dispatchMenu('undo'));
-    assert.doesNotThrow(() => ctx._dispatchMenu('save'));
-    await new Promise((r) => setTimeout(r, 20));
+    // A broken entry on the undo stack makes undo throw.
+    doc.run('undoStack.push(null)');
+    assert.doesNotThrow(() => doc.window._dispatchMenu('undo'));
+    assert.doesNotThrow(() => doc.window._dispatchMenu('save'));
+    await tick();
+    await tick();
   } finally {
     process.off('unhandledRejection', onUnhandled);
   }
   assert.deepStrictEqual(unhandled, []);
-});
-
-test('a "menu" event from the host reaches the action through the bridge', () => {
-  let listener = null;
-  const host = {
-    dialog: { open: async () => null, save: async () => null },
-    fs: { readTextFile: async () => '', writeFile: async () => {} },
-    event: { listen: (name, cb) => { if (name === 'menu') listener = cb; return Promise.resolve(() => {}); } },
-  };
-  const calls = [];
-  const ctx = loadWeb(['bridge/native-bridge.js', 'bridge/menu-dispatch.js'], {
-    __ORVANE_HOST__: host, navigator: { userAgent: '' }, ...documentStubs(calls),
-  });
-  assert.strictEqual(typeof ctx.OrvaneNative, 'object');
-  listener({ event: 'menu', payload: 'print' });
-  listener({ event: 'menu', payload: 'nonsense' });
-  listener({ event: 'menu' });
-  assert.deepStrictEqual(calls, [['printChecked', 'plot']]);
+  assert.strictEqual(toastTexts(doc).at(-1), 'Could not save the file: disk full — nothing was saved.');
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });

@@ -1,52 +1,22 @@
 'use strict';
-// The host bridge object over a fake of the host's script interface.
+// The host bridge object over a fake of the host's script interface, in the
+// page it is loaded into.
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadWeb } = require('../support/load-web');
+const { openDocument } = require('../support/document');
+const { fakeHost, inHost, blobBytesFor, BRIDGE } = require('../support/fake-host');
+const { plain } = require('../support/records');
 
 const LINUX_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15';
 
-// Values made inside the vm context have that context's prototypes; compare
-// them as plain data.
-const plain = (v) => JSON.parse(JSON.stringify(v));
-
-// A fake host interface. `answers` sets what each module returns: a value, a
-// function of the arguments, or an Error to reject with.
-function fakeHost(answers = {}) {
-  const calls = [];
-  const listeners = {};
-  const listened = [];
-  const answer = (key, args) => {
-    const a = answers[key];
-    const v = typeof a === 'function' ? a(...args) : a;
-    return v instanceof Error ? Promise.reject(v) : Promise.resolve(v);
-  };
-  const host = {
-    dialog: {
-      save: (o) => { calls.push(['dialog.save', plain(o)]); return answer('save', [o]); },
-      open: (o) => { calls.push(['dialog.open', plain(o)]); return answer('open', [o]); },
-    },
-    fs: {
-      readTextFile: (p) => { calls.push(['fs.readTextFile', p]); return answer('read', [p]); },
-      writeFile: (p, bytes) => { calls.push(['fs.writeFile', p, Array.from(bytes)]); return answer('write', [p, bytes]); },
-    },
-    shell: { open: (url) => { calls.push(['shell.open', url]); return answer('shell', [url]); } },
-    event: {
-      listen: (name, cb) => { listened.push(name); listeners[name] = cb; return Promise.resolve(() => {}); },
-    },
-  };
-  return { host, calls, listeners, listened };
+async function openInHost(host, options = {}) {
+  return openDocument({ before: inHost(host, { userAgent: LINUX_UA, ...options }) });
 }
 
-function loadBridge(host, globals = {}) {
-  return loadWeb(['bridge/native-bridge.js', 'bridge/links.js'], {
-    __ORVANE_HOST__: host, navigator: { userAgent: LINUX_UA }, ...globals,
-  });
-}
+// A file as the page hands it to the bridge, with a blob of the page's realm.
+const fileOf = (doc, name, text) => ({ name, mime: 'x/y', blob: new doc.window.Blob([text]) });
 
-const bytesOf = (text) => new Blob([text]);
-
-test('without the host interface, or without its dialog or file module, no bridge exists', () => {
+test('without the host interface, or without its dialog or file module, no bridge exists', async () => {
   const { host } = fakeHost();
   const variants = {
     'no host': undefined,
@@ -55,25 +25,41 @@ test('without the host interface, or without its dialog or file module, no bridg
     'no fs': { ...host, fs: undefined },
   };
   for (const [name, h] of Object.entries(variants)) {
-    const ctx = loadBridge(h);
-    assert.strictEqual(ctx.OrvaneNative, undefined, name);
-    assert.strictEqual(ctx._native(), null, name);
+    const doc = await openInHost(h);
+    assert.strictEqual(doc.window.OrvaneNative, undefined, name);
+    assert.strictEqual(doc.run('_native()'), null, name);
+    assert.deepStrictEqual(doc.errors, [], name);
+    doc.close();
   }
-  const ctx = loadBridge(host);
-  assert.strictEqual(ctx._native(), ctx.OrvaneNative);
-  assert.deepStrictEqual(Object.keys(ctx.OrvaneNative).sort(), ['openExternal', 'openFile', 'platform', 'saveFile']);
+  const doc = await openInHost(host);
+  assert.strictEqual(doc.run('_native()'), doc.window.OrvaneNative);
+  assert.deepStrictEqual(Object.keys(doc.window.OrvaneNative).sort(), ['openExternal', 'openFile', 'platform', 'saveFile']);
+  assert.ok(Object.isFrozen(doc.window.OrvaneNative));
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });
 
-test('the bridge script declares no global of its own besides OrvaneNative', () => {
+test('the bridge script declares no global of its own besides OrvaneNative', async () => {
   const { host } = fakeHost();
-  const before = loadWeb([], { __ORVANE_HOST__: host, navigator: { userAgent: LINUX_UA } });
-  const names = new Set(Object.keys(before));
-  const ctx = loadWeb(['bridge/native-bridge.js'], { __ORVANE_HOST__: host, navigator: { userAgent: LINUX_UA } });
-  const added = Object.keys(ctx).filter((k) => !names.has(k) && k !== 'run');
+  let added = null;
+  const doc = await openDocument({
+    before(window) {
+      blobBytesFor(window);
+      window.__ORVANE_HOST__ = host;
+      const before = new Set(Object.getOwnPropertyNames(window));
+      window.eval(BRIDGE);
+      added = Object.getOwnPropertyNames(window).filter((k) => !before.has(k));
+    },
+  });
   assert.deepStrictEqual(added, ['OrvaneNative']);
+  // The main script that follows ran to its end: nothing of the bridge clashed with it.
+  assert.strictEqual(doc.run('typeof _dispatchMenu'), 'function');
+  assert.strictEqual(doc.run('_initAppDone'), true);
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });
 
-test('platform comes from the user-agent string', () => {
+test('platform comes from the user-agent string', async () => {
   const cases = [
     ['Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/605.1.15 (KHTML, like Gecko)', 'macos'],
     ['Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36', 'windows'],
@@ -81,10 +67,22 @@ test('platform comes from the user-agent string', () => {
     ['', 'linux'],
   ];
   for (const [ua, platform] of cases) {
-    const ctx = loadBridge(fakeHost().host, { navigator: { userAgent: ua } });
-    assert.strictEqual(ctx.OrvaneNative.platform, platform, ua);
+    const doc = await openInHost(fakeHost().host, { userAgent: ua });
+    assert.strictEqual(doc.window.OrvaneNative.platform, platform, ua);
+    doc.close();
   }
-  assert.strictEqual(loadBridge(fakeHost().host, { navigator: undefined }).OrvaneNative.platform, 'linux');
+  // A web view without navigator while the bridge runs.
+  const doc = await openDocument({
+    before(window) {
+      window.__ORVANE_HOST__ = fakeHost().host;
+      const navigator = Object.getOwnPropertyDescriptor(window, 'navigator');
+      Object.defineProperty(window, 'navigator', { value: undefined, configurable: true });
+      window.eval(BRIDGE);
+      Object.defineProperty(window, 'navigator', navigator);
+    },
+  });
+  assert.strictEqual(doc.window.OrvaneNative.platform, 'linux');
+  doc.close();
 });
 
 test('saveFile proposes a safe name and a filter of the extension', async () => {
@@ -111,47 +109,59 @@ test('saveFile proposes a safe name and a filter of the extension', async () => 
     // Counted in characters: a cut never splits one.
     ['\u{1F3BB}'.repeat(130) + '.json', '\u{1F3BB}'.repeat(115) + '.json', 'JSON', 'json'],
   ];
+  const { host, calls } = fakeHost({ save: null });
+  const doc = await openInHost(host);
   for (const [name, proposed, filterName, ext] of cases) {
-    const { host, calls } = fakeHost({ save: null });
-    const ctx = loadBridge(host);
-    assert.strictEqual(await ctx.OrvaneNative.saveFile({ name, mime: 'x/y', blob: bytesOf('{}') }), 'cancelled');
+    calls.length = 0;
+    assert.strictEqual(await doc.window.OrvaneNative.saveFile(fileOf(doc, name, '{}')), 'cancelled');
     assert.deepStrictEqual(calls, [['dialog.save', { defaultPath: proposed, filters: [{ name: filterName, extensions: [ext] }] }]], name);
     assert.ok(Array.from(proposed).length <= 120);
   }
+  doc.close();
 });
 
 test('saveFile writes the blob bytes to the chosen path and resolves "saved"', async () => {
   const { host, calls } = fakeHost({ save: '/home/u/Documents/Gala_orvane.json', write: undefined });
-  const ctx = loadBridge(host);
-  const result = await ctx.OrvaneNative.saveFile({ name: 'Gala_orvane.json', mime: 'application/json', blob: bytesOf('{"v":1}') });
+  const doc = await openInHost(host);
+  const result = await doc.window.OrvaneNative.saveFile({
+    name: 'Gala_orvane.json', mime: 'application/json', blob: new doc.window.Blob(['{"v":1}'], { type: 'application/json' }),
+  });
   assert.strictEqual(result, 'saved');
   assert.deepStrictEqual(calls.slice(1), [['fs.writeFile', '/home/u/Documents/Gala_orvane.json', Array.from(Buffer.from('{"v":1}'))]]);
+  doc.close();
 });
 
 test('cancelling the save dialog resolves "cancelled" and writes nothing', async () => {
+  const { host, calls, answers } = fakeHost();
+  const doc = await openInHost(host);
   for (const answer of [null, undefined, '']) {
-    const { host, calls } = fakeHost({ save: answer });
-    const ctx = loadBridge(host);
-    assert.strictEqual(await ctx.OrvaneNative.saveFile({ name: 'a.json', blob: bytesOf('x') }), 'cancelled');
+    calls.length = 0;
+    answers.save = answer;
+    assert.strictEqual(await doc.window.OrvaneNative.saveFile(fileOf(doc, 'a.json', 'x')), 'cancelled');
     assert.deepStrictEqual(calls.map((c) => c[0]), ['dialog.save']);
   }
+  doc.close();
 });
 
 test('saveFile rejects with the host error when the dialog or the write fails, and with no bytes', async () => {
   const denied = new Error('forbidden path: /home/u/.bashrc');
+  const { host, calls, answers } = fakeHost();
+  const doc = await openInHost(host);
+  const blob = () => new doc.window.Blob(['x']);
   const cases = [
-    [{ save: new Error('dialog failed') }, { name: 'a.json', blob: bytesOf('x') }, /dialog failed/],
-    [{ save: '/home/u/.bashrc', write: denied }, { name: 'a.json', blob: bytesOf('x') }, /forbidden path/],
+    [{ save: new Error('dialog failed') }, { name: 'a.json', blob: blob() }, /dialog failed/],
+    [{ save: '/home/u/.bashrc', write: denied }, { name: 'a.json', blob: blob() }, /forbidden path/],
     [{ save: '/home/u/a.json' }, { name: 'a.json' }, /nothing to save/],
   ];
-  for (const [answers, file, message] of cases) {
-    const { host, calls } = fakeHost(answers);
-    const ctx = loadBridge(host);
-    await assert.rejects(ctx.OrvaneNative.saveFile(file), message);
+  for (const [given, file, message] of cases) {
+    calls.length = 0;
+    Object.assign(answers, { save: undefined, write: undefined }, given);
+    await assert.rejects(doc.window.OrvaneNative.saveFile(file), message);
     if (!file.blob) assert.ok(!calls.some((c) => c[0] === 'fs.writeFile'), 'no write without bytes');
   }
-  const { host } = fakeHost({ save: '/x/a.json', write: denied });
-  await assert.rejects(loadBridge(host).OrvaneNative.saveFile({ name: 'a.json', blob: bytesOf('x') }), (err) => err === denied);
+  Object.assign(answers, { save: '/x/a.json', write: denied });
+  await assert.rejects(doc.window.OrvaneNative.saveFile({ name: 'a.json', blob: blob() }), (err) => err === denied);
+  doc.close();
 });
 
 test('openFile offers one session file of the given extensions and reads it', async () => {
@@ -161,80 +171,115 @@ test('openFile offers one session file of the given extensions and reads it', as
     [{ extensions: ['csv', 'tsv'] }, ['csv', 'tsv']],
     [{ extensions: [] }, ['json', 'html']],
   ];
+  const { host, calls } = fakeHost({ open: '/home/u/plots/gala.json', read: '{"mics":[]}' });
+  const doc = await openInHost(host);
   for (const [options, extensions] of cases) {
-    const { host, calls } = fakeHost({ open: '/home/u/plots/gala.json', read: '{"mics":[]}' });
-    const ctx = loadBridge(host);
-    const result = await ctx.OrvaneNative.openFile(options);
+    calls.length = 0;
+    const result = await doc.window.OrvaneNative.openFile(options);
     assert.deepStrictEqual(plain(result), { name: 'gala.json', text: '{"mics":[]}' });
     assert.deepStrictEqual(calls, [
       ['dialog.open', { multiple: false, directory: false, filters: [{ name: 'Orvane session', extensions }] }],
       ['fs.readTextFile', '/home/u/plots/gala.json'],
     ], JSON.stringify(options));
   }
+  doc.close();
 });
 
 test('openFile takes the first of a list, names the file by its last component, and resolves null on cancel', async () => {
+  const { host, calls, answers } = fakeHost({ read: 'T' });
+  const doc = await openInHost(host);
   const picks = [
     [['/a/first.json', '/a/second.json'], '/a/first.json', 'first.json'],
     ['C:\\Users\\ann\\Plots\\gala.html', 'C:\\Users\\ann\\Plots\\gala.html', 'gala.html'],
     ['/mixed\\dir/x.json', '/mixed\\dir/x.json', 'x.json'],
   ];
   for (const [answer, readPath, name] of picks) {
-    const { host, calls } = fakeHost({ open: answer, read: 'T' });
-    const result = await loadBridge(host).OrvaneNative.openFile();
+    calls.length = 0;
+    answers.open = answer;
+    const result = await doc.window.OrvaneNative.openFile();
     assert.strictEqual(result.name, name);
     assert.deepStrictEqual(calls[1], ['fs.readTextFile', readPath]);
   }
   for (const cancel of [null, undefined, '', []]) {
-    const { host, calls } = fakeHost({ open: cancel });
-    assert.strictEqual(await loadBridge(host).OrvaneNative.openFile(), null);
+    calls.length = 0;
+    answers.open = cancel;
+    assert.strictEqual(await doc.window.OrvaneNative.openFile(), null);
     assert.deepStrictEqual(calls.map((c) => c[0]), ['dialog.open'], JSON.stringify(cancel));
   }
+  doc.close();
 });
 
 test('openFile rejects when the dialog or the read fails', async () => {
-  for (const answers of [{ open: new Error('no dialog') }, { open: '/a/b.json', read: new Error('forbidden path: /a/b.json') }]) {
-    const { host } = fakeHost(answers);
-    await assert.rejects(loadBridge(host).OrvaneNative.openFile(), /no dialog|forbidden path/);
+  const { host, answers } = fakeHost();
+  const doc = await openInHost(host);
+  for (const given of [{ open: new Error('no dialog') }, { open: '/a/b.json', read: new Error('forbidden path: /a/b.json') }]) {
+    Object.assign(answers, given);
+    await assert.rejects(doc.window.OrvaneNative.openFile(), /no dialog|forbidden path/);
   }
+  doc.close();
 });
 
 test('the bridge openExternal hands the address to the shell, or rejects', async () => {
   const ok = fakeHost({ shell: undefined });
-  await loadBridge(ok.host).OrvaneNative.openExternal(new URL('https://orvane.app/privacy'));
+  let doc = await openInHost(ok.host);
+  await doc.window.OrvaneNative.openExternal(new URL('https://orvane.app/privacy'));
   assert.deepStrictEqual(ok.calls, [['shell.open', 'https://orvane.app/privacy']]);
+  doc.close();
 
   const refused = fakeHost({ shell: new Error('url failed the validation') });
-  await assert.rejects(loadBridge(refused.host).OrvaneNative.openExternal('http://orvane.app'), /validation/);
+  doc = await openInHost(refused.host);
+  await assert.rejects(doc.window.OrvaneNative.openExternal('http://orvane.app'), /validation/);
+  doc.close();
 
   for (const shell of [undefined, {}, { open: 'not a function' }]) {
     const { host } = fakeHost();
-    await assert.rejects(loadBridge({ ...host, shell }).OrvaneNative.openExternal('https://orvane.app'), { message: 'shell plugin missing' });
+    doc = await openInHost({ ...host, shell });
+    await assert.rejects(doc.window.OrvaneNative.openExternal('https://orvane.app'), { message: 'shell plugin missing' });
+    doc.close();
   }
 });
 
-test('menu events reach the document dispatcher looked up at the time of the event', () => {
-  const { host, listeners, listened } = fakeHost();
-  const ctx = loadBridge(host);
-  assert.deepStrictEqual(listened, ['menu']);
-  // The main script has not run yet: nothing to call, nothing thrown.
-  listeners.menu({ payload: 'print' });
-  const seen = [];
-  ctx._dispatchMenu = (id) => seen.push(id);
-  listeners.menu({ event: 'menu', payload: 'print' });
-  listeners.menu({});
-  listeners.menu(undefined);
-  assert.deepStrictEqual(seen, ['print', undefined, undefined]);
-  ctx._dispatchMenu = () => { throw new Error('action failed'); };
-  assert.doesNotThrow(() => listeners.menu({ payload: 'save' }));
+test('menu events reach the document dispatcher looked up at the time of the event', async () => {
+  const fake = fakeHost();
+  let early = null;
+  const printed = [];
+  const doc = await openInHost(fake.host, {
+    then(window) {
+      // The main script has not run yet: nothing to call, nothing thrown.
+      try { fake.menu('print'); early = 'quiet'; } catch (err) { early = err; }
+      window.print = () => { printed.push(!!window.document.getElementById('_printContent')); };
+    },
+  });
+  assert.deepStrictEqual(fake.listened, ['menu']);
+  assert.strictEqual(early, 'quiet');
+  assert.deepStrictEqual(printed, [], 'the early event printed nothing');
+
+  fake.menu('print');
+  fake.listeners.menu({});
+  fake.listeners.menu(undefined);
+  assert.deepStrictEqual(printed, [true], 'the mic plot was printed once');
+
+  // An action that fails never breaks the listener: the undo stack holds a
+  // broken entry, and the next event still arrives.
+  doc.run('undoStack.push(null)');
+  assert.doesNotThrow(() => fake.menu('undo'));
+  fake.menu('print');
+  assert.deepStrictEqual(printed, [true, true]);
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });
 
-test('a host without a usable event module still gets the bridge', () => {
+test('a host without a usable event module still gets the bridge', async () => {
   const { host } = fakeHost();
   const variants = [
     { ...host, event: undefined },
     { ...host, event: { listen: () => { throw new Error('not allowed'); } } },
     { ...host, event: { listen: () => Promise.reject(new Error('Command event.listen not allowed')) } },
   ];
-  for (const h of variants) assert.strictEqual(typeof loadBridge(h).OrvaneNative.saveFile, 'function');
+  for (const h of variants) {
+    const doc = await openInHost(h);
+    assert.strictEqual(typeof doc.window.OrvaneNative.saveFile, 'function');
+    assert.deepStrictEqual(doc.errors, []);
+    doc.close();
+  }
 });

@@ -1,8 +1,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const vm = require('node:vm');
-const { loadWeb, MemoryStorage } = require('../support/load-web');
+const { loadModel } = require('../support/load-web');
+const { openDocument } = require('../support/document');
+const { MemoryStorage, useStorage } = require('../support/browser-fakes');
 
 class ThrowingStorage extends MemoryStorage {
   constructor(failOn) { super(); this.failOn = failOn; }
@@ -10,15 +11,11 @@ class ThrowingStorage extends MemoryStorage {
   removeItem(k) { if (this.failOn === 'remove') throw new Error('SecurityError'); super.removeItem(k); }
 }
 
-function storeWith(globals) {
-  return loadWeb(['core/storage.js'], globals);
-}
-
-test('a working local storage is used directly, and the probe key is gone afterwards', () => {
-  const storage = new MemoryStorage();
-  storage.setItem('orvane_metric', '1');
-  const ctx = storeWith({ localStorage: storage });
+test('a working local storage is used directly, and the probe key is gone afterwards', async () => {
+  const ctx = await loadModel({ storage: { orvane_metric: '1' } });
+  const storage = ctx.localStorage;
   const store = ctx.run('_store');
+  assert.strictEqual(store.persistent, true);
   assert.strictEqual(store.get('orvane_metric'), '1');
   store.set('orvane_brand', '{"name":"x"}');
   assert.strictEqual(storage.getItem('orvane_brand'), '{"name":"x"}');
@@ -28,56 +25,65 @@ test('a working local storage is used directly, and the probe key is gone afterw
   assert.strictEqual(store.get('missing'), null);
 });
 
-test('storage that fails the probe, is missing or throws on access falls back to memory for the page', () => {
+test('storage that fails the probe, is missing, or throws when touched falls back to memory for the page', async () => {
   const variants = {
-    'setItem throws': { localStorage: new ThrowingStorage('set') },
-    'removeItem throws': { localStorage: new ThrowingStorage('remove') },
-    'missing': { localStorage: undefined },
-    'null': { localStorage: null },
+    'setItem throws': new ThrowingStorage('set'),
+    'removeItem throws': new ThrowingStorage('remove'),
+    'missing': undefined,
+    'null': null,
+    // Some browsers throw on merely reading `localStorage` when it is disabled.
+    'touching it throws': () => { throw new Error('SecurityError: access denied'); },
   };
-  for (const [name, globals] of Object.entries(variants)) {
-    const ctx = storeWith(globals);
-    const store = ctx.run('_store');
-    assert.strictEqual(store.get('orvane_metric'), null, name);
-    store.set('orvane_metric', '1');
-    assert.strictEqual(store.get('orvane_metric'), '1', `${name}: read back within the page`);
-    store.del('orvane_metric');
-    assert.strictEqual(store.get('orvane_metric'), null, name);
-    if (globals.localStorage) assert.strictEqual(globals.localStorage.getItem('orvane_metric'), null, `${name}: real storage untouched`);
+  for (const [name, storage] of Object.entries(variants)) {
+    const doc = await openDocument({ before: (w) => useStorage(w, storage) });
+    try {
+      assert.deepStrictEqual(doc.errors, [], `${name}: the page comes up`);
+      const store = doc.run('_store');
+      assert.strictEqual(store.persistent, false, name);
+      assert.strictEqual(store.get('orvane_metric'), null, name);
+      store.set('orvane_metric', '1');
+      assert.strictEqual(store.get('orvane_metric'), '1', `${name}: read back within the page`);
+      store.del('orvane_metric');
+      assert.strictEqual(store.get('orvane_metric'), null, name);
+      if (storage instanceof MemoryStorage) {
+        assert.strictEqual(storage.getItem('orvane_metric'), null, `${name}: real storage untouched`);
+      }
+    } finally {
+      doc.close();
+    }
   }
 });
 
-test('merely touching a disabled localStorage throws; the wrapper still comes up', () => {
-  const sandbox = {};
-  Object.defineProperty(sandbox, 'localStorage', { get() { throw new Error('SecurityError: access denied'); } });
-  const context = vm.createContext(sandbox);
-  const src = require('node:fs').readFileSync(require('node:path').join(__dirname, '..', '..', 'web', 'core', 'storage.js'), 'utf8');
-  vm.runInContext(src + '\n;globalThis.__store = _store;', context);
-  sandbox.__store.set('orvane_metric', '1');
-  assert.strictEqual(sandbox.__store.get('orvane_metric'), '1');
-});
-
-test('a full storage raises on set so the writer can tell the user', () => {
-  const storage = new MemoryStorage();
-  const ctx = storeWith({ localStorage: storage });
-  storage.setItem = () => { throw new Error('QuotaExceededError'); };
+test('a full storage raises on set so the writer can tell the user', async () => {
+  const ctx = await loadModel();
+  ctx.localStorage.setItem = () => { throw new Error('QuotaExceededError'); };
   assert.throws(() => ctx.run('_store').set('orvane_autosave', 'x'), /QuotaExceededError/);
 });
 
-test('the metric setting survives a reload only with working storage', () => {
-  const storage = new MemoryStorage();
-  storeWith({ localStorage: storage }).run('_store').set('orvane_metric', '1');
-  const reloaded = loadWeb(['core/storage.js', 'core/units.js'], { localStorage: storage });
-  assert.strictEqual(reloaded.run('useMetric'), true);
-
-  const broken = new ThrowingStorage('set');
-  loadWeb(['core/storage.js'], { localStorage: broken }).run('_store').set('orvane_metric', '1');
-  const reloadedBroken = loadWeb(['core/storage.js', 'core/units.js'], { localStorage: broken });
-  assert.strictEqual(reloadedBroken.run('useMetric'), false);
+test('the metric setting survives a reload only with working storage', async () => {
+  // Metres chosen in Settings, then the page loaded again on the same storage.
+  async function metricAfterReload(storage) {
+    const first = await openDocument({ before: (w) => useStorage(w, storage) });
+    first.document.getElementById('settingsMetric').checked = true;
+    assert.strictEqual(first.run('saveSettings()'), true);
+    assert.strictEqual(first.run('useMetric'), true);
+    first.close();
+    const again = await openDocument({ before: (w) => useStorage(w, storage) });
+    try {
+      return again.run('useMetric');
+    } finally {
+      again.close();
+    }
+  }
+  const working = new MemoryStorage();
+  assert.strictEqual(await metricAfterReload(working), true);
+  assert.strictEqual(working.getItem('orvane_metric'), '1');
+  assert.strictEqual(await metricAfterReload(new ThrowingStorage('set')), false);
 });
 
-test('every key of the key table begins with orvane_ and none repeats', () => {
-  const keys = Object.values(storeWith({}).run('STORAGE_KEYS'));
+test('every key of the key table begins with orvane_ and none repeats', async () => {
+  const ctx = await loadModel();
+  const keys = Object.values(ctx.run('STORAGE_KEYS'));
   for (const key of keys) assert.match(key, /^orvane_[a-z_]+$/);
   assert.strictEqual(new Set(keys).size, keys.length);
 });

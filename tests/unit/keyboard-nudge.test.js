@@ -1,104 +1,121 @@
 'use strict';
+// Arrow keys moving the selection on stage, in the page, with a fake clock.
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadWeb } = require('../support/load-web');
-const { MIC_FILES, fakeDocument } = require('../support/mics-load');
+const { openDocument } = require('../support/document');
+const { mic, chair, plain } = require('../support/records');
 
-const FILES = [...MIC_FILES, 'stage/readout.js', 'interaction/nudge.js'];
-
-// Values made inside the page's context, compared as plain data.
-const plain = (v) => JSON.parse(JSON.stringify(v));
-
-const mic = (id, x, z) => ({ id, ch: 1, name: 'M' + id, x, z, height: 6, color: '#5599dd' });
-const chair = (id, x, z) => ({ id, label: 'Vln ' + id, section: 'strings', x, z, ww: 2, wd: 2 });
-
-// A page with a controllable clock and timers, the given microphones and
-// chairs, and counters for the list rebuilds the nudge schedules.
-function setup({ micsList = [], chairs = [], venue = 'hall' } = {}) {
-  const timers = [];
-  const calls = { renderMicList: 0, renderInputTable: 0, buildStagePlotPanel: 0, autosave: 0, readouts: [] };
-  const ctx = loadWeb(FILES, {
-    document: fakeDocument(['btnUndo', 'btnRedo']),
-    INSTRUMENTS: chairs,
-    INST_SECTIONS: { strings: { color: '#d4894a', label: 'Strings' } },
-    draw: () => {},
-    instColor: (c) => (c.section === 'strings' ? '#d4894a' : '#888888'),
-    toast: () => {},
-    buildStagePlotPanel: () => { calls.buildStagePlotPanel++; },
-    autosave: () => { calls.autosave++; },
-    setTimeout: (fn, ms) => { const t = { fn, ms, live: true }; timers.push(t); return t; },
-    clearTimeout: (t) => { if (t) t.live = false; },
-  });
-  // The list renderers and the read-out of the loaded scripts are replaced by recorders.
-  ctx.renderMicList = () => { calls.renderMicList++; };
-  ctx.renderInputTable = () => { calls.renderInputTable++; };
-  ctx.setCoordDisplay = (c) => { calls.readouts.push(c); };
-  ctx.__mics = micsList;
-  ctx.run('mics = __mics');
-  ctx.run(`VENUE = ${JSON.stringify(venue)}`);
+// The page's clock and timers under the test's control: Date.now stands
+// still until `advance(ms)` moves it, running each timer that falls due.
+function fakeClock(window) {
   let now = 1_000_000;
-  ctx.run('Date').now = () => now;
-  ctx.advance = (ms) => { now += ms; };
-  ctx.calls = calls;
-  ctx.runTimers = () => { for (const t of timers.splice(0)) if (t.live) t.fn(); };
-  ctx.liveTimers = () => timers.filter((t) => t.live);
-  ctx.press = (key, shiftKey = false) => ctx.nudgeSelection({ key, shiftKey });
-  ctx.undoStack = () => ctx.run('undoStack');
-  ctx.select = (expr) => ctx.run(expr);
-  return ctx;
+  let nextId = 1;
+  const timers = new Map();
+  window.setTimeout = (fn, ms = 0, ...args) => {
+    const id = nextId++;
+    timers.set(id, { at: now + Math.max(0, Number(ms) || 0), fn, args });
+    return id;
+  };
+  window.clearTimeout = (id) => { timers.delete(id); };
+  window.Date.now = () => now;
+  return {
+    advance(ms) {
+      const end = now + ms;
+      for (;;) {
+        let due = null;
+        for (const [id, t] of timers) if (t.at <= end && (!due || t.at < due[1].at)) due = [id, t];
+        if (!due) break;
+        timers.delete(due[0]);
+        now = due[1].at;
+        due[1].fn(...due[1].args);
+      }
+      now = end;
+    },
+  };
 }
 
-test('each arrow key moves a microphone its way, by 0.5 ft or 0.1 ft with Shift', () => {
+// The page with the given microphones and chairs (the live records: the test
+// reads their positions), nothing selected, and a fake clock.
+async function openStage() {
+  let clock = null;
+  const doc = await openDocument({ before: (window) => { clock = fakeClock(window); } });
+  clock.advance(1000); // start-up timers
+  const place = doc.run(`(micsList, chairs, venue) => {
+    mics = micsList;
+    INSTRUMENTS.length = 0;
+    INSTRUMENTS.push(...chairs);
+    VENUE = venue;
+    selectedId = null; selectedInstId = null; selectedPanel = null; clearMultiSelect();
+    undoStack.length = 0; redoStack.length = 0;
+    _nudgeKey = null;
+  }`);
+  return Object.assign(doc, {
+    clock,
+    place: ({ micsList = [], chairs = [], venue = 'hall' } = {}) => place(micsList, chairs, venue),
+    // A key press on the page; answers whether the page used it.
+    press(key, shiftKey = false) {
+      const ev = new doc.window.KeyboardEvent('keydown', { key, shiftKey, bubbles: true, cancelable: true });
+      doc.document.body.dispatchEvent(ev);
+      return ev.defaultPrevented;
+    },
+    undoStack: () => plain(doc.run('undoStack')),
+    readout: () => doc.document.getElementById('coordDisplay'),
+  });
+}
+
+test('each arrow key moves a microphone its way, by 0.5 ft or 0.1 ft with Shift', async () => {
+  const doc = await openStage();
   const cases = [
     ['ArrowLeft', false, [9.5, 5]], ['ArrowRight', false, [10.5, 5]],
     ['ArrowUp', false, [10, 5.5]], ['ArrowDown', false, [10, 4.5]],
     ['ArrowLeft', true, [9.9, 5]], ['ArrowUp', true, [10, 5.1]],
   ];
   for (const [key, shift, want] of cases) {
-    const m = mic('a', 10, 5);
-    const ctx = setup({ micsList: [m] });
-    ctx.select("selectedId = 'a'");
-    assert.strictEqual(ctx.press(key, shift), true, key);
+    const m = mic({ id: 'a', x: 10, z: 5 });
+    doc.place({ micsList: [m] });
+    doc.run("selectedId = 'a'");
+    assert.strictEqual(doc.press(key, shift), true, key);
     assert.deepStrictEqual([m.x, m.z], want, `${key} shift=${shift}`);
   }
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });
 
-test('a run of presses within a second is one undo step; a longer pause starts another', () => {
-  const m = mic('a', 0, 0);
-  const ctx = setup({ micsList: [m] });
-  ctx.select("selectedId = 'a'");
+test('a run of presses within a second is one undo step; a longer pause starts another', async () => {
+  const doc = await openStage();
+  const m = mic({ id: 'a', x: 0, z: 0 });
+  doc.place({ micsList: [m] });
+  doc.run("selectedId = 'a'");
   for (let i = 0; i < 5; i++) {
-    ctx.press('ArrowRight');
-    ctx.advance(200);
+    doc.press('ArrowRight');
+    doc.clock.advance(200);
   }
   assert.strictEqual(m.x, 2.5);
-  assert.strictEqual(ctx.undoStack().length, 1);
-  assert.deepStrictEqual(plain(ctx.undoStack()[0]), { type: 'move', kind: 'mic', id: 'a', x: 0, z: 0 });
-  ctx.advance(1001);
-  ctx.press('ArrowRight');
+  assert.deepStrictEqual(doc.undoStack(), [{ type: 'move', kind: 'mic', id: 'a', x: 0, z: 0 }]);
+  doc.clock.advance(1001);
+  doc.press('ArrowRight');
   assert.strictEqual(m.x, 3);
-  assert.strictEqual(ctx.undoStack().length, 2);
-  ctx.undo();
+  assert.strictEqual(doc.undoStack().length, 2);
+  doc.run('undo()');
   assert.strictEqual(m.x, 2.5, 'the second run is undone on its own');
-  ctx.undo();
+  doc.run('undo()');
   assert.deepStrictEqual([m.x, m.z], [0, 0], 'the first run is undone in one step');
+  doc.close();
 });
 
-test('changing the target starts a new undo step even within a second', () => {
-  const a = mic('a', 0, 0);
-  const b = mic('b', 5, 5);
-  const ctx = setup({ micsList: [a, b] });
-  ctx.select("selectedId = 'a'");
-  ctx.press('ArrowUp');
-  ctx.select("selectedId = 'b'");
-  ctx.press('ArrowUp');
-  ctx.select("selectedId = 'a'");
-  ctx.press('ArrowUp');
-  assert.deepStrictEqual(plain(ctx.undoStack().map((e) => e.id)), ['a', 'b', 'a']);
-  assert.strictEqual(ctx.run('_nudgeKey'), 'mic_a');
+test('changing the target starts a new undo step even within a second', async () => {
+  const doc = await openStage();
+  doc.place({ micsList: [mic({ id: 'a', x: 0, z: 0 }), mic({ id: 'b', x: 5, z: 5 })] });
+  for (const id of ['a', 'b', 'a']) {
+    doc.run(`selectedId = '${id}'`);
+    doc.press('ArrowUp');
+  }
+  assert.deepStrictEqual(doc.undoStack().map((e) => e.id), ['a', 'b', 'a']);
+  doc.close();
 });
 
-test('single items stop at the edge of their area; a chair never goes in front of the stage line', () => {
+test('single items stop at the edge of their area; a chair never goes in front of the stage line', async () => {
+  const doc = await openStage();
   const cases = [
     // kind, start, key, shift, venue, expected
     ['inst', [0, 0.2], 'ArrowDown', false, 'hall', [0, 0]],
@@ -111,54 +128,59 @@ test('single items stop at the edge of their area; a chair never goes in front o
     ['mic', [0, 45.9], 'ArrowUp', true, 'hall', [0, 46]],
   ];
   for (const [kind, [x, z], key, shift, venue, want] of cases) {
-    const item = kind === 'inst' ? chair('c', x, z) : mic('m', x, z);
-    const ctx = setup(kind === 'inst' ? { chairs: [item], venue } : { micsList: [item], venue });
-    ctx.select(kind === 'inst' ? "selectedInstId = 'c'" : "selectedId = 'm'");
-    assert.strictEqual(ctx.press(key, shift), true);
+    const item = kind === 'inst' ? chair({ id: 'c', x, z }) : mic({ id: 'm', x, z });
+    doc.place(kind === 'inst' ? { chairs: [item], venue } : { micsList: [item], venue });
+    doc.run(kind === 'inst' ? "selectedInstId = 'c'" : "selectedId = 'm'");
+    assert.strictEqual(doc.press(key, shift), true);
     assert.deepStrictEqual([item.x, item.z], want, `${kind} at ${x},${z} ${key} in ${venue}`);
   }
+  doc.close();
 });
 
-test('a single chair moves on the 0.1 ft grid and the read-out names it in its section colour', () => {
-  const c = chair('c', 1.5, 10);
-  const ctx = setup({ chairs: [c] });
-  ctx.select("selectedInstId = 'c'");
-  ctx.press('ArrowRight', true);
+test('a single chair moves on the 0.1 ft grid and the read-out names it in its section colour', async () => {
+  const doc = await openStage();
+  const c = chair({ id: 'c', label: 'Vln c', x: 1.5, z: 10 });
+  doc.place({ chairs: [c] });
+  doc.run("selectedInstId = 'c'");
+  doc.press('ArrowRight', true);
   assert.deepStrictEqual([c.x, c.z], [1.6, 10]);
-  assert.deepStrictEqual(plain(ctx.undoStack()[0]), { type: 'move', kind: 'inst', id: 'c', x: 1.5, z: 10 });
-  const parts = ctx.calls.readouts.at(-1);
-  assert.strictEqual(parts[0].text, 'Vln c');
-  assert.strictEqual(parts[0].color, '#d4894a');
-  assert.ok(parts.some((p) => p.bold), 'the position is bold');
+  assert.deepStrictEqual(doc.undoStack(), [{ type: 'move', kind: 'inst', id: 'c', x: 1.5, z: 10 }]);
+  const [name, , position] = doc.readout().children;
+  assert.strictEqual(name.textContent, 'Vln c');
+  assert.strictEqual(name.style.color, 'rgb(212, 137, 74)', 'the strings colour');
+  assert.strictEqual(position.tagName, 'B', 'the position is bold');
+  doc.close();
 });
 
-test('a group is limited so no member leaves its area, and the key is still used when nothing can move', () => {
-  const a = mic('a', 33, 0);
-  const b = mic('b', 0, 0);
-  const c = chair('c', 5, 0.3);
-  const ctx = setup({ micsList: [a, b], chairs: [c] });
-  ctx.select("multiMicIds.add('a'); multiMicIds.add('b'); multiInstIds.add('c')");
-  assert.strictEqual(ctx.press('ArrowRight'), true, 'the key is consumed');
+test('a group is limited so no member leaves its area, and the key is still used when nothing can move', async () => {
+  const doc = await openStage();
+  const a = mic({ id: 'a', x: 33, z: 0 });
+  const b = mic({ id: 'b', x: 0, z: 0 });
+  const c = chair({ id: 'c', x: 5, z: 0.3 });
+  doc.place({ micsList: [a, b], chairs: [c] });
+  doc.run("multiMicIds.add('a'); multiMicIds.add('b'); multiInstIds.add('c')");
+  assert.strictEqual(doc.press('ArrowRight'), true, 'the key is consumed');
   assert.deepStrictEqual([a.x, b.x, c.x], [33, 0, 5], 'nobody moved right');
-  assert.strictEqual(ctx.undoStack().length, 0, 'a blocked nudge records nothing');
+  assert.strictEqual(doc.undoStack().length, 0, 'a blocked nudge records nothing');
   // Down: the chair may only go 0.3 ft before the stage line, so all go 0.3 ft.
-  ctx.press('ArrowDown');
+  doc.press('ArrowDown');
   assert.deepStrictEqual([a.z, b.z, c.z], [-0.3, -0.3, 0]);
-  const entry = ctx.undoStack()[0];
-  assert.strictEqual(entry.type, 'move-group');
-  assert.deepStrictEqual(plain(entry.moves), [
-    { kind: 'mic', id: 'a', x: 33, z: 0 }, { kind: 'mic', id: 'b', x: 0, z: 0 }, { kind: 'inst', id: 'c', x: 5, z: 0.3 },
-  ]);
-  assert.strictEqual(ctx.run('_nudgeKey'), 'multi:a,b|c');
-  assert.strictEqual(ctx.calls.readouts.at(-1), '<b>Nudged 3 items</b>');
-  ctx.press('ArrowLeft', true);
+  const [entry] = doc.undoStack();
+  assert.deepStrictEqual(entry, {
+    type: 'move-group',
+    moves: [{ kind: 'mic', id: 'a', x: 33, z: 0 }, { kind: 'mic', id: 'b', x: 0, z: 0 }, { kind: 'inst', id: 'c', x: 5, z: 0.3 }],
+  });
+  assert.strictEqual(doc.readout().innerHTML, '<b>Nudged 3 items</b>');
+  doc.press('ArrowLeft', true);
   assert.deepStrictEqual([a.x, b.x, c.x], [32.9, -0.1, 4.9], 'chairs follow a fine step with the microphones');
-  assert.strictEqual(ctx.undoStack().length, 1, 'presses within a second merge');
-  ctx.undo();
+  assert.strictEqual(doc.undoStack().length, 1, 'presses within a second merge');
+  doc.run('undo()');
   assert.deepStrictEqual([a.x, a.z, b.x, b.z, c.x, c.z], [33, 0, 0, 0, 5, 0.3]);
+  doc.close();
 });
 
-test('the key is left to the browser for nothing selected, a panel, a vanished item or another key', () => {
+test('the key is left to the browser for nothing selected, a panel, a vanished item or another key', async () => {
+  const doc = await openStage();
   const cases = [
     ['nothing', '', 'ArrowUp'],
     ['panel', "selectedPanel = { id: 'p', x: 0, z: 0 }", 'ArrowUp'],
@@ -167,29 +189,47 @@ test('the key is left to the browser for nothing selected, a panel, a vanished i
     ['not an arrow', "selectedId = 'a'", 'PageUp'],
   ];
   for (const [what, selectExpr, key] of cases) {
-    const a = mic('a', 0, 0);
-    const ctx = setup({ micsList: [a] });
-    if (selectExpr) ctx.select(selectExpr);
-    assert.strictEqual(ctx.press(key), false, what);
-    assert.deepStrictEqual([a.x, a.z, ctx.undoStack().length], [0, 0, 0], what);
+    const a = mic({ id: 'a', x: 0, z: 0 });
+    doc.place({ micsList: [a] });
+    if (selectExpr) doc.run(selectExpr);
+    assert.strictEqual(doc.press(key), false, what);
+    assert.deepStrictEqual([a.x, a.z, doc.undoStack().length], [0, 0, 0], what);
   }
+  doc.close();
 });
 
-test('the lists are rebuilt once, 300 ms after the last press, and the seating only when chairs moved', () => {
-  const a = mic('a', 0, 0);
-  const c = chair('c', 0, 10);
-  const ctx = setup({ micsList: [a], chairs: [c] });
-  ctx.select("selectedId = 'a'");
-  ctx.press('ArrowUp');
-  ctx.press('ArrowUp');
-  assert.strictEqual(ctx.liveTimers().length, 1, 'each press restarts the one timer');
-  assert.strictEqual(ctx.liveTimers()[0].ms, 300);
-  assert.strictEqual(ctx.calls.renderMicList, 0);
-  ctx.runTimers();
-  assert.deepStrictEqual([ctx.calls.renderMicList, ctx.calls.renderInputTable, ctx.calls.buildStagePlotPanel], [1, 1, 0]);
-  assert.ok(ctx.calls.autosave >= 1);
-  ctx.select("selectedId = null; selectedInstId = 'c'");
-  ctx.press('ArrowUp');
-  ctx.runTimers();
-  assert.strictEqual(ctx.calls.buildStagePlotPanel, 1);
+test('the lists are rebuilt once, 300 ms after the last press, and the seating only when chairs moved', async () => {
+  const doc = await openStage();
+  const a = mic({ id: 'a', x: 0, z: 0 });
+  const c = chair({ id: 'c', x: 0, z: 10 });
+  doc.place({ micsList: [a], chairs: [c] });
+  doc.run('renderMicList(); renderInputTable(); buildStagePlotPanel()');
+  doc.clock.advance(1000);
+  doc.window.localStorage.removeItem('orvane_autosave');
+  const shown = () => ['micList', 'inputTableBody', 'spList'].map((id) => doc.document.getElementById(id).firstElementChild);
+  // Which of the three lists still show the very nodes they showed in `then`.
+  const kept = (then) => shown().map((node, i) => node === then[i]);
+  const saved = () => JSON.parse(doc.window.localStorage.getItem('orvane_autosave'));
+
+  const before = shown();
+  doc.run("selectedId = 'a'");
+  doc.press('ArrowUp');
+  doc.clock.advance(200);
+  doc.press('ArrowUp');
+  doc.clock.advance(299);
+  assert.deepStrictEqual(kept(before), [true, true, true], 'each press restarts the wait');
+  doc.clock.advance(1);
+  assert.deepStrictEqual(kept(before), [false, false, true], 'the mic and input lists are rebuilt, the seating list is not');
+  const rebuilt = shown();
+  doc.clock.advance(2000);
+  assert.deepStrictEqual(kept(rebuilt), [true, true, true], 'once');
+  assert.deepStrictEqual(saved().mics.map((m) => [m.id, m.z]), [['a', 1]], 'and saved');
+
+  doc.run("selectedId = null; selectedInstId = 'c'");
+  doc.press('ArrowUp');
+  doc.clock.advance(300);
+  assert.deepStrictEqual(kept(rebuilt), [false, false, false], 'the seating list follows a moved chair');
+  doc.clock.advance(1000);
+  assert.strictEqual(saved().instruments.find((s) => s.id === 'c').z, 10.5);
+  doc.close();
 });

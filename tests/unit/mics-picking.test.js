@@ -1,25 +1,36 @@
 'use strict';
 // Picking on the stage, group limits and turning: the geometry behind the
-// mouse gestures, with a simple stand-in projection (10 px per foot, upstage
-// and up both toward the top of the canvas).
+// mouse gestures. The camera looks straight up the stage (azimuth 0) with the
+// stage origin at the canvas point (0, 0), 10 px per foot across, so
+// positions in feet give exact screen points.
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadMics } = require('../support/mics-load');
+const { openDocument, toastTexts } = require('../support/document');
+const { plain } = require('../support/records');
 
-const project = (x, h, z) => ({ sx: 400 + 10 * x, sy: 300 - 10 * z - 10 * h, depth: z });
-const at = (x, h, z) => project(x, h, z);
 const mic = (id, x, z, height = 6) => ({ id, ch: 1, name: id, x, z, height });
 
-function setup(micsList = [], chairs = [], panels = []) {
-  const ctx = loadMics({ project, INSTRUMENTS: chairs });
-  ctx.setMics(micsList);
-  ctx.__panels = panels;
-  ctx.run('PANELS = __panels');
-  return ctx;
+// The page with the given microphones, chairs and panels on stage.
+async function setup(t, micsList = [], chairs = [], panels = []) {
+  const doc = await openDocument();
+  t.after(() => doc.close());
+  doc.run(`azimuth = 0; elevation = 45; zoom = 5; _cameraUserSet = true;
+    panX = -_vw() / 2; panY = -0.42 * _vh();
+    mics = ${JSON.stringify(micsList)};
+    INSTRUMENTS.length = 0; INSTRUMENTS.push(...${JSON.stringify(chairs)});
+    PANELS = ${JSON.stringify(panels)};
+    undoStack = []; redoStack = []; _syncHistoryBtns();`);
+  const page = new Proxy({}, { get: (_, name) => doc.run(name) });
+  const at = (x, h, z) => page.project(x, h, z);
+  return { doc, page, at };
 }
 
-test('a microphone is hit near its head or its foot, strictly within the radius', () => {
-  const ctx = setup([mic('a', 0, 10, 6)]);
+const idOf = (hit) => (hit ? hit.id : null);
+const el = (doc, id) => doc.document.getElementById(id);
+const undoTitle = (doc) => el(doc, 'btnUndo').title;
+
+test('a microphone is hit near its head or its foot, strictly within the radius', async (t) => {
+  const { page, at } = await setup(t, [mic('a', 0, 10, 6)]);
   const head = at(0, 6, 10);
   const foot = at(0, 0, 10);
   const cases = [
@@ -29,69 +40,69 @@ test('a microphone is hit near its head or its foot, strictly within the radius'
     [foot.sx + 14, foot.sy, null],
     [head.sx + 9, head.sy + 9, 'a'],
   ];
-  for (const [sx, sy, want] of cases) {
-    const hit = ctx.hitTestMic(sx, sy);
-    assert.strictEqual(hit ? hit.id : null, want, `${sx},${sy}`);
-  }
-  assert.strictEqual(ctx.hitTestMic(head.sx + 20, head.sy, 30).id, 'a', 'a wider radius reaches further');
+  for (const [sx, sy, want] of cases) assert.strictEqual(idOf(page.hitTestMic(sx, sy)), want, `${sx},${sy}`);
+  assert.strictEqual(page.hitTestMic(head.sx + 20, head.sy, 30).id, 'a', 'a wider radius reaches further');
 });
 
-test('a microphone without a height is picked at 8 ft', () => {
-  const ctx = setup([mic('a', 0, 10, 0)]);
+test('a microphone without a height is picked at 8 ft', async (t) => {
+  const { page, at } = await setup(t, [mic('a', 0, 10, 0)]);
   const p = at(0, 8, 10);
-  assert.strictEqual(ctx.hitTestMic(p.sx, p.sy).id, 'a');
+  assert.strictEqual(page.hitTestMic(p.sx, p.sy).id, 'a');
 });
 
-test('the nearest microphone wins; at equal distance the one nearer the audience', () => {
-  const ctx = setup([mic('back', 1, 0, 0), mic('front', -1, 0, 0), mic('far', 0, 30, 0)]);
+test('the nearest microphone wins; at equal distance the one nearer the audience', async (t) => {
+  const { doc, page, at } = await setup(t, [mic('back', 1, 0, 0), mic('front', -1, 0, 0), mic('far', 0, 30, 0)]);
   const p = at(0, 0, 0);
-  assert.strictEqual(ctx.hitTestMic(p.sx, p.sy).id, 'back', 'equal distance, equal z: the first stays');
-  const ctx2 = setup([mic('up', 0.5, 0.5, 0), mic('down', -0.5, -0.5, 0)]);
-  assert.strictEqual(ctx2.hitTestMic(p.sx, p.sy).id, 'down');
+  assert.strictEqual(page.hitTestMic(p.sx, p.sy).id, 'back', 'equal distance, equal z: the first stays');
   const q = at(1, 0, 0);
-  assert.strictEqual(ctx.hitTestMic(q.sx + 2, q.sy).id, 'back');
+  assert.strictEqual(page.hitTestMic(q.sx + 2, q.sy).id, 'back');
+  doc.run(`mics = ${JSON.stringify([mic('up', 0.5, 0.5, 0), mic('down', -0.5, -0.5, 0)])}`);
+  assert.strictEqual(page.hitTestMic(p.sx, p.sy).id, 'down');
 });
 
-test('chairs are picked at the floor and at the top of a riser', () => {
+test('chairs are picked at the floor and at the top of a riser', async (t) => {
   const chairs = [{ id: 'c', label: 'Vc', x: 5, z: 10 }, { id: 'r', label: 'Timp', x: -5, z: 20, riser: { h: 2, w: 4, d: 4, a: 0 } }];
-  const ctx = setup([], chairs);
+  const { page, at } = await setup(t, [], chairs);
   const f = at(5, 0, 10);
-  assert.strictEqual(ctx.hitTestInstrument(f.sx + 15.9, f.sy).id, 'c');
-  assert.strictEqual(ctx.hitTestInstrument(f.sx + 16, f.sy), null);
+  assert.strictEqual(page.hitTestInstrument(f.sx + 15.9, f.sy).id, 'c');
+  assert.strictEqual(page.hitTestInstrument(f.sx + 16, f.sy), null);
+  const floor = at(-5, 0, 20);
   const top = at(-5, 2, 20);
-  assert.strictEqual(ctx.hitTestInstrument(top.sx, top.sy - 10).id, 'r', 'near the riser top, 30 px above the floor point');
+  assert.ok(floor.sy - (top.sy - 10) > 16, 'the point is out of reach of the floor point');
+  assert.strictEqual(page.hitTestInstrument(top.sx, top.sy - 10).id, 'r', 'near the riser top');
 });
 
-test('panels: inside the footprint or a side face; the last drawn wins', () => {
+test('panels: inside the footprint or a side face; the last drawn wins', async (t) => {
   const panels = [
     { x: 0, z: 10, w: 4, d: 1, a: 0, h: 6.5, label: 'first' },
     { x: 1, z: 10, w: 4, d: 1, a: 0, h: 0, label: 'second' },
   ];
-  const ctx = setup([], [], panels);
+  const { doc, page, at } = await setup(t, [], [], panels);
   const mid = at(0.5, 0, 10);
-  assert.strictEqual(ctx.hitTestPanel(mid.sx, mid.sy).label, 'second');
+  assert.strictEqual(page.hitTestPanel(mid.sx, mid.sy).label, 'second');
   const face = at(-1.5, 3, 9.5);
-  assert.strictEqual(ctx.hitTestPanel(face.sx, face.sy).label, 'first', 'up the front face of the tall panel');
+  assert.strictEqual(page.hitTestPanel(face.sx, face.sy).label, 'first', 'up the front face of the tall panel');
   const over = at(2.5, 3, 9.5);
-  assert.strictEqual(ctx.hitTestPanel(over.sx, over.sy), null, 'the flat panel has no faces');
-  assert.strictEqual(ctx.hitTestPanel(0, 0), null);
-  const turned = setup([], [], [{ x: 0, z: 0, w: 10, d: 0.5, a: 90, h: 0, label: 't' }]);
+  assert.strictEqual(page.hitTestPanel(over.sx, over.sy), null, 'the flat panel has no faces');
+  const origin = at(0, 0, 0);
+  assert.strictEqual(page.hitTestPanel(origin.sx, origin.sy), null);
+  doc.run("PANELS = [{ x: 0, z: 0, w: 10, d: 0.5, a: 90, h: 0, label: 't' }]");
   const along = at(0, 0, 4);
-  assert.strictEqual(turned.hitTestPanel(along.sx, along.sy).label, 't', 'a panel turned 90° runs up and down stage');
+  assert.strictEqual(page.hitTestPanel(along.sx, along.sy).label, 't', 'a panel turned 90° runs up and down stage');
 });
 
-test('point in polygon by the even-odd rule', () => {
-  const ctx = setup();
+test('point in polygon by the even-odd rule', async (t) => {
+  const { page } = await setup(t);
   const sq = [{ sx: 0, sy: 0 }, { sx: 10, sy: 0 }, { sx: 10, sy: 10 }, { sx: 0, sy: 10 }];
-  assert.strictEqual(ctx._pointInPoly(5, 5, sq), true);
-  assert.strictEqual(ctx._pointInPoly(15, 5, sq), false);
-  assert.strictEqual(ctx._pointInPoly(-1, 5, sq), false);
+  assert.strictEqual(page._pointInPoly(5, 5, sq), true);
+  assert.strictEqual(page._pointInPoly(15, 5, sq), false);
+  assert.strictEqual(page._pointInPoly(-1, 5, sq), false);
   const flat = [{ sx: 0, sy: 5 }, { sx: 10, sy: 5 }, { sx: 10, sy: 5 }];
-  assert.strictEqual(ctx._pointInPoly(5, 5, flat), false, 'a degenerate polygon holds nothing');
+  assert.strictEqual(page._pointInPoly(5, 5, flat), false, 'a degenerate polygon holds nothing');
 });
 
-test('a group offset stops where the first member reaches the edge of its area', () => {
-  const ctx = setup();
+test('a group offset stops where the first member reaches the edge of its area', async (t) => {
+  const { page } = await setup(t);
   const cases = [
     // dx, dz, members [kind, x, z] -> limited dx, dz
     [10, 0, [['mic', 30, 0], ['mic', 0, 0]], 3, 0],
@@ -103,14 +114,13 @@ test('a group offset stops where the first member reaches the edge of its area',
     [2, 3, [['mic', 0, 0]], 2, 3],
   ];
   for (const [dx, dz, members, wx, wz] of cases) {
-    const r = ctx._limitGroupOffset(dx, dz, members.map(([kind, x, z]) => ({ kind, x, z })));
+    const r = page._limitGroupOffset(dx, dz, members.map(([kind, x, z]) => ({ kind, x, z })));
     assert.deepStrictEqual([r.dx, r.dz], [wx, wz], JSON.stringify(members));
   }
 });
 
-test('dragged items snap to their grid inside their area', () => {
-  const ctx = setup();
-  const area = (k) => ctx.run(`_AREA.${k}`);
+test('dragged items snap to their grid inside their area', async (t) => {
+  const { doc, page } = await setup(t);
   const cases = [
     ['mic', 12.34, -50, 12.3, -44],
     ['inst', 12.3, -3, 12.5, 0],
@@ -119,124 +129,136 @@ test('dragged items snap to their grid inside their area', () => {
     ['panel', 1.1, -41, 1, -40],
   ];
   for (const [kind, x, z, wx, wz] of cases) {
-    const p = ctx._placeIn(area(kind), x, z);
+    const p = page._placeIn(doc.run(`_AREA.${kind}`), x, z);
     assert.deepStrictEqual([p.x, p.z], [wx, wz], kind);
   }
 });
 
-test('turning wraps angles into -180..180 on a 0.1° grid', () => {
-  const ctx = setup();
+test('turning wraps angles into -180..180 on a 0.1° grid', async (t) => {
+  const { page } = await setup(t);
   for (const [v, want] of [[185, -175], [-195, 165], [180, -180], [-180, -180], [540, -180], [12.34, 12.3], [-0.01, 0]]) {
-    assert.strictEqual(ctx._wrapAngle(v), want, String(v));
+    assert.strictEqual(page._wrapAngle(v), want, String(v));
   }
 });
 
-test('turning a chair records one step and turns its riser along', () => {
+test('turning a chair records one step and turns its riser along', async (t) => {
   const chairs = [{ id: 'c', label: '', x: 0, z: 10, facing: -180, riser: { h: 1, w: 4, d: 4, a: 170 } }];
-  const ctx = setup([], chairs, [{ x: 0, z: 0, w: 4, d: 1, a: 170, h: 6, label: 'g' }]);
-  ctx._chairFacing = (c) => (c.facing == null ? 0 : c.facing) * Math.PI / 180;
-  ctx.run("selectedInstId = 'c'");
-  ctx.rotateSelectedInst(-15);
-  const c = ctx.run('INSTRUMENTS[0]');
-  assert.deepStrictEqual([c.facing, c.riser.a], [165, 155]);
-  const e = ctx.run('undoStack[0]');
-  assert.deepStrictEqual([e.type, e.label, e.before[0].facing, e.after[0].facing], ['layout-set', 'turn player', -180, 165]);
-  assert.strictEqual(e.panelsBefore, undefined, 'turning a chair leaves the panels out of the step');
-  ctx.undo();
-  assert.strictEqual(ctx.run('INSTRUMENTS[0].facing'), -180);
-  assert.strictEqual(ctx.run('PANELS[0].a'), 170);
+  const { doc } = await setup(t, [], chairs, [{ x: 0, z: 0, w: 4, d: 1, a: 170, h: 6, label: 'g' }]);
+  const panel = doc.run('PANELS[0]');
+  doc.run("selectedInstId = 'c'; rotateSelectedInst(-15)");
+  assert.deepStrictEqual([doc.run('INSTRUMENTS[0].facing'), doc.run('INSTRUMENTS[0].riser.a')], [165, 155]);
+  assert.strictEqual(el(doc, 'selBarRotVal').textContent, '165°');
+  assert.strictEqual(undoTitle(doc), 'Undo: turn player (1)');
+  doc.run('undo()');
+  assert.deepStrictEqual([doc.run('INSTRUMENTS[0].facing'), doc.run('INSTRUMENTS[0].riser.a')], [-180, 170]);
+  assert.strictEqual(doc.run('PANELS[0]'), panel, 'turning a chair leaves the panels out of the step');
+  doc.run('redo()');
+  assert.strictEqual(doc.run('INSTRUMENTS[0].facing'), 165);
 });
 
-test('turning a panel replaces it with a turned copy', () => {
-  const panel = { x: 0, z: 0, w: 4, d: 1, a: 170, h: 6, label: 'g' };
-  const ctx = setup([], [], [panel]);
-  const recorded = [];
-  ctx._panelsUndo = (label, before) => recorded.push([label, before[0].a]);
-  ctx.__p = panel;
-  ctx.run('selectedPanel = __p');
-  ctx.rotateSelectedInst(15);
-  assert.strictEqual(ctx.run('PANELS[0].a'), -175);
-  assert.strictEqual(ctx.run('selectedPanel === PANELS[0]'), true);
+test('turning a panel replaces it with a turned copy', async (t) => {
+  const { doc } = await setup(t, [], [], [{ x: 0, z: 0, w: 4, d: 1, a: 170, h: 6, label: 'g' }]);
+  const panel = doc.run('PANELS[0]');
+  doc.run('selectPanel(PANELS[0]); rotateSelectedInst(15)');
+  assert.strictEqual(doc.run('PANELS[0].a'), -175);
+  assert.strictEqual(doc.run('selectedPanel === PANELS[0]'), true);
   assert.strictEqual(panel.a, 170, 'the old record is left as it was');
-  assert.deepStrictEqual(recorded, [['turn gobo', 170]]);
+  assert.strictEqual(undoTitle(doc), 'Undo: turn gobo (1)');
+  doc.run('undo()');
+  assert.strictEqual(doc.run('PANELS[0].a'), 170);
 });
 
-test('the group bar names its parts; one member shows as a single item', () => {
-  const ctx = setup([mic('a', 0, 0), mic('b', 1, 1)], [{ id: 'c', label: 'Vc', section: 'brass', x: 0, z: 5 }]);
+test('the group bar names its parts; one member shows as a single item', async (t) => {
+  const { doc } = await setup(t, [mic('a', 0, 0), mic('b', 1, 1)], [{ id: 'c', label: 'Vc', section: 'brass', x: 0, z: 5 }]);
+  const bar = () => [el(doc, 'selBarLabel').textContent, el(doc, 'selBarName').textContent];
   const shown = [];
-  ctx.showSelectionBar = (kind, text) => shown.push([kind, text]);
-  ctx.run("multiMicIds.add('a'); multiMicIds.add('b'); multiInstIds.add('c')");
-  ctx.updateMultiSelectionBar();
-  ctx.run("multiMicIds.delete('b')");
-  ctx.updateMultiSelectionBar();
-  ctx.run("multiMicIds.delete('a')");
-  ctx.updateMultiSelectionBar();
-  ctx.run("multiInstIds.clear(); multiMicIds.add('a')");
-  ctx.updateMultiSelectionBar();
+  for (const step of [
+    "multiMicIds.add('a'); multiMicIds.add('b'); multiInstIds.add('c')",
+    "multiMicIds.delete('b')",
+    "multiMicIds.delete('a')",
+    "multiInstIds.clear(); multiMicIds.add('a')",
+  ]) {
+    doc.run(step + '; updateMultiSelectionBar()');
+    assert.ok(el(doc, 'selectionBar').classList.contains('visible'));
+    shown.push(bar());
+  }
   assert.deepStrictEqual(shown, [
     ['Group selection', '2 mics + 1 instrument — drag any to move all'],
     ['Group selection', '1 mic + 1 instrument — drag any to move all'],
     ['Instrument', 'Vc — Brass'],
     ['Microphone', 'CH1 — a'],
   ]);
+  doc.run('multiMicIds.clear(); updateMultiSelectionBar()');
+  assert.ok(!el(doc, 'selectionBar').classList.contains('visible'), 'an empty group hides the bar');
 });
 
-test('a marquee catches microphones by their floor point and chairs only while the layer is shown', () => {
+test('a marquee catches microphones by their floor point and chairs only while the layer is shown', async (t) => {
   const chairs = [{ id: 'c', label: 'Vc', section: 'strings', x: 2, z: 2 }];
   // Heads far above the box: only the floor points lie inside it.
-  const ctx = setup([mic('in', 0, 0, 30), mic('out', 20, 20, 0)], chairs);
+  const { doc, at } = await setup(t, [mic('in', 0, 0, 30), mic('out', 20, 20, 0)], chairs);
   const box = (x0, z0, x1, z1) => {
-    const a = project(x0, 0, z0);
-    const b = project(x1, 0, z1);
-    ctx.run(`marqueeActive = true; marqueeStartSX = ${a.sx}; marqueeStartSY = ${a.sy}; marqueeEndSX = ${b.sx}; marqueeEndSY = ${b.sy}`);
-    ctx.finishMarquee();
+    const a = at(x0, 0, z0);
+    const b = at(x1, 0, z1);
+    doc.run(`marqueeActive = true; marqueeStartSX = ${a.sx}; marqueeStartSY = ${a.sy}; marqueeEndSX = ${b.sx}; marqueeEndSY = ${b.sy}`);
+    doc.run('finishMarquee()');
   };
   box(-3, -3, 3, 3);
-  assert.deepStrictEqual([...ctx.run('multiMicIds')], ['in']);
-  assert.deepStrictEqual([...ctx.run('multiInstIds')], ['c']);
-  assert.strictEqual(ctx.toasts.pop().text, '2 items selected');
-  assert.strictEqual(ctx.run('marqueeActive'), false);
-  assert.strictEqual(ctx.run('multiDragStartPositions.size'), 2);
-  ctx.run('clearMultiSelect(); showInstruments = false');
+  assert.deepStrictEqual([...doc.run('multiMicIds')], ['in']);
+  assert.deepStrictEqual([...doc.run('multiInstIds')], ['c']);
+  assert.strictEqual(toastTexts(doc).at(-1), '2 items selected');
+  assert.strictEqual(doc.run('marqueeActive'), false);
+  assert.strictEqual(doc.run('multiDragStartPositions.size'), 2);
+  doc.run('clearMultiSelect(); showInstruments = false');
   box(3, 3, -3, -3);
-  assert.deepStrictEqual([...ctx.run('multiInstIds')], [], 'hidden chairs are not caught');
-  assert.strictEqual(ctx.toasts.pop().text, '1 item selected');
+  assert.deepStrictEqual([...doc.run('multiInstIds')], [], 'hidden chairs are not caught');
+  assert.strictEqual(toastTexts(doc).at(-1), '1 item selected');
 });
 
-test('a marquee under 4 px changes nothing; a real one adds the single selection to the group', () => {
-  const ctx = setup([mic('a', 0, 0), mic('b', 10, 10)]);
-  ctx.run("multiMicIds.add('b'); marqueeActive = true; marqueeStartSX = 100; marqueeStartSY = 100; marqueeEndSX = 103; marqueeEndSY = 103.9");
-  ctx.finishMarquee();
-  assert.deepStrictEqual([...ctx.run('multiMicIds')], ['b']);
-  assert.strictEqual(ctx.toasts.length, 0);
-  ctx.run("clearMultiSelect(); selectedId = 'a'; marqueeActive = true; marqueeStartSX = 0; marqueeStartSY = 0; marqueeEndSX = 10; marqueeEndSY = 10");
-  ctx.finishMarquee();
-  assert.deepStrictEqual([...ctx.run('multiMicIds')], ['a'], 'the selected microphone joins though the box missed it');
-  assert.strictEqual(ctx.run('selectedId'), null);
-  assert.strictEqual(ctx.toasts.length, 0, 'nothing was hit, so no notification');
+test('a marquee under 4 px changes nothing; a real one adds the single selection to the group', async (t) => {
+  const { doc, at } = await setup(t, [mic('a', 0, 0), mic('b', 10, 10)]);
+  const o = at(0, 0, 0);
+  doc.run(`multiMicIds.add('b'); marqueeActive = true; marqueeStartSX = ${o.sx}; marqueeStartSY = ${o.sy};
+    marqueeEndSX = ${o.sx + 3}; marqueeEndSY = ${o.sy + 3.9}; finishMarquee()`);
+  assert.deepStrictEqual([...doc.run('multiMicIds')], ['b']);
+  assert.deepStrictEqual(toastTexts(doc), []);
+  // A box off to the side of the stage, away from both microphones.
+  const p = at(25, 0, -30);
+  doc.run(`clearMultiSelect(); selectedId = 'a'; marqueeActive = true; marqueeStartSX = ${p.sx}; marqueeStartSY = ${p.sy};
+    marqueeEndSX = ${p.sx + 10}; marqueeEndSY = ${p.sy + 10}; finishMarquee()`);
+  assert.deepStrictEqual([...doc.run('multiMicIds')], ['a'], 'the selected microphone joins though the box missed it');
+  assert.strictEqual(doc.run('selectedId'), null);
+  assert.deepStrictEqual(toastTexts(doc), [], 'nothing was hit, so no notification');
 });
 
-test('the context menu acts on the remembered microphone; Delete takes the whole group', () => {
-  const ctx = setup([mic('a', 0, 0), mic('b', 1, 1), mic('c', 2, 2)]);
-  ctx.run("_ctxMicId = 'a'; multiMicIds.add('b'); multiMicIds.add('c')");
-  ctx.ctxMenuAct('delete');
-  assert.deepStrictEqual(ctx.mics().map((m) => m.id), ['a']);
-  assert.strictEqual(ctx.toasts.pop().text, '2 items deleted');
-  ctx.run("_ctxMicId = 'a'");
-  ctx.ctxMenuAct('delete');
-  assert.deepStrictEqual(ctx.mics().map((m) => m.id), []);
-  assert.strictEqual(ctx.toasts.pop().text, 'a deleted');
-  ctx.ctxMenuAct('dup');
-  ctx.run("_ctxMicId = 'gone'");
-  ctx.ctxMenuAct('edit');
-  assert.strictEqual(ctx.toasts.length, 0, 'nothing remembered, or a microphone that is gone: nothing happens');
+test('the context menu acts on the remembered microphone; Delete takes the whole group', async (t) => {
+  const { doc } = await setup(t, [mic('a', 0, 0), mic('b', 1, 1), mic('c', 2, 2)]);
+  const menu = el(doc, 'micCtxMenu');
+  const choose = (label) => [...menu.querySelectorAll('button')].find((b) => b.textContent.includes(label)).click();
+  const ids = () => plain(doc.run('mics')).map((m) => m.id);
+  doc.run("showMicCtxMenu('a', 100, 100); multiMicIds.add('b'); multiMicIds.add('c')");
+  assert.strictEqual(menu.style.display, 'block');
+  choose('Delete');
+  assert.strictEqual(menu.style.display, 'none');
+  assert.deepStrictEqual(ids(), ['a']);
+  assert.strictEqual(toastTexts(doc).at(-1), '2 items deleted');
+  doc.run("showMicCtxMenu('a', 100, 100)");
+  choose('Delete');
+  assert.deepStrictEqual(ids(), []);
+  assert.strictEqual(toastTexts(doc).at(-1), 'a deleted');
+  const shown = toastTexts(doc).length;
+  choose('Duplicate');
+  doc.run("showMicCtxMenu('gone', 100, 100)");
+  choose('Edit');
+  assert.deepStrictEqual(ids(), []);
+  assert.strictEqual(toastTexts(doc).length, shown, 'nothing remembered, or a microphone that is gone: nothing happens');
 });
 
-test('deleting a chair goes through the seating code and ends the chair selection', () => {
-  const removed = [];
-  const ctx = loadMics({ project, INSTRUMENTS: [{ id: 'c', label: 'Vc', x: 0, z: 5 }], removeInstrument: (id) => removed.push(id) });
-  ctx.run("selectedInstId = 'c'");
-  ctx.deleteSelected();
-  assert.deepStrictEqual(removed, ['c']);
-  assert.strictEqual(ctx.run('selectedInstId'), null);
+test('deleting a chair goes through the seating code and ends the chair selection', async (t) => {
+  const { doc } = await setup(t, [], [{ id: 'c', label: 'Vc', section: 'strings', x: 0, z: 5 }, { id: 'd', label: 'Db', section: 'strings', x: 4, z: 5 }]);
+  doc.run("selectedInstId = 'c'; deleteSelected()");
+  assert.deepStrictEqual(plain(doc.run('INSTRUMENTS')).map((c) => c.id), ['d']);
+  assert.strictEqual(doc.run('selectedInstId'), null);
+  assert.strictEqual(toastTexts(doc).at(-1), 'Instrument removed');
+  assert.strictEqual(undoTitle(doc), 'Undo: delete Vc (1)');
+  assert.match(el(doc, 'spFooter').textContent, /^1 positions/);
 });

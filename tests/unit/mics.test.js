@@ -1,14 +1,97 @@
 'use strict';
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { loadMics, fakeDocument, EDITOR_IDS } = require('../support/mics-load');
+const { openDocument, toastTexts, settle } = require('../support/document');
+const { mic, plain } = require('../support/records');
 
-const mic = (id, ch, name, x = 0, z = 0, extra = {}) => ({ id, ch, name, x, z, height: 6, color: '#c8a96e', ...extra });
-const plain = (v) => JSON.parse(JSON.stringify(v));
+const AUTOSAVE_KEY = 'orvane_autosave';
+// Past the autosave's delay after the last change.
+const AUTOSAVE_WAIT = 1000;
+
+// The page with recorders on two browser APIs: every write of the autosave
+// record, and every timer set. A notification is given its leave timer right
+// after it is added, so the first timer set while it is the newest one tells
+// how long it stays.
+async function openPage() {
+  const saves = [];
+  const timers = [];
+  const toastMs = new WeakMap();
+  const doc = await openDocument({
+    before(window) {
+      const setItem = window.Storage.prototype.setItem;
+      window.Storage.prototype.setItem = function (key, value) {
+        if (key === AUTOSAVE_KEY) saves.push(String(value));
+        return setItem.call(this, key, value);
+      };
+      const setTimeout = window.setTimeout;
+      window.setTimeout = function (fn, ms, ...args) {
+        const box = window.document.getElementById('toast-container');
+        const newest = box && box.lastElementChild;
+        if (newest && !toastMs.has(newest)) toastMs.set(newest, ms);
+        timers.push({ fn, ms });
+        return setTimeout.call(window, fn, ms, ...args);
+      };
+    },
+  });
+  return Object.assign(doc, { saves, timers, toastMs });
+}
+
+// The notifications on screen, oldest first, as the user sees them.
+function toasts(doc) {
+  return [...doc.document.querySelectorAll('#toast-container .toast')].map((el) => ({
+    text: el.querySelector('.toast-text').textContent,
+    kind: el.className.replace(/^toast toast-/, ''),
+    ms: doc.toastMs.get(el),
+    action: el.querySelector('button') ? el.querySelector('button').textContent : undefined,
+  }));
+}
+
+function clickToastAction(doc) {
+  const all = doc.document.querySelectorAll('#toast-container .toast');
+  all[all.length - 1].querySelector('button').click();
+}
+
+const $ = (doc, id) => doc.document.getElementById(id);
+
+function field(doc, id, value) {
+  const el = $(doc, id);
+  if (value !== undefined) el.value = value;
+  return el.value;
+}
+
+function click(doc, selector) {
+  doc.document.querySelector(selector).click();
+}
+
+function setMics(doc, list) {
+  doc.run(`mics = ${JSON.stringify(list)}; sessionChanged({ mics: true });`);
+}
+
+const micsNow = (doc) => plain(doc.run('mics'));
+const micIds = (doc) => micsNow(doc).map((m) => m.id);
+const cardIds = (doc) => [...$(doc, 'micList').querySelectorAll('.mic-card')].map((c) => c.dataset.micId);
+const undoTypes = (doc) => plain(doc.run('undoStack.map((e) => e.type)'));
+
+// Closes the page; nothing may have failed in it meanwhile.
+function done(doc) {
+  assert.deepStrictEqual(doc.errors.map(String), []);
+  doc.close();
+}
+
+// Writes what start-up left pending, so that the writes counted from here on
+// are the test's own.
+function flushAutosave(doc) {
+  doc.window.dispatchEvent(new doc.window.Event('pagehide'));
+  doc.saves.length = 0;
+}
+
+// Pure look-ups share one page; tests that change state open their own.
+let shared;
+before(async () => { shared = await openDocument(); });
+after(() => shared.close());
 
 test('the catalogue holds 77 models in 12 groups with their suggested gains', () => {
-  const ctx = loadMics();
-  const opts = ctx._catalogueOptions();
+  const opts = plain(shared.run('_catalogueOptions()'));
   assert.strictEqual(opts.length, 77);
   assert.strictEqual(new Set(opts.map((o) => o.group)).size, 12);
   const byValue = new Map(opts.map((o) => [o.value, o.text]));
@@ -17,13 +100,12 @@ test('the catalogue holds 77 models in 12 groups with their suggested gains', ()
   assert.strictEqual(byValue.get('SHURE|BETA 52a|57.94'), 'Shure BETA 52a');
   assert.strictEqual(byValue.get('DPA|4006A (new)|21.46'), 'DPA 4006A (new)');
   assert.strictEqual(opts[opts.length - 1].value, 'EXTINCT|BM9|42.62');
-  const html = ctx._modelOptionsHtml();
+  const html = shared.run('_modelOptionsHtml()');
   assert.ok(html.startsWith('<option value="">— Select microphone —</option><optgroup label="SCHOEPS">'));
   assert.ok(html.endsWith('</optgroup><option value="__other__">Other… (type the model)</option>'));
 });
 
 test('catalogue values become stored model texts and suggested gains', () => {
-  const ctx = loadMics();
   const cases = [
     ['SHURE|BETA 52a|57.94', 'Shure BETA 52a', '57.9'],
     ['SCHOEPS|MK4|29.98', 'Schoeps MK4', '30.0'],
@@ -32,38 +114,41 @@ test('catalogue values become stored model texts and suggested gains', () => {
     ['AKG|414XLII|26.27', 'AKG 414XLII', '26.3'],
   ];
   for (const [value, label, gain] of cases) {
-    assert.strictEqual(ctx._modelLabel(value), label);
-    assert.strictEqual(ctx._modelGain(value).toFixed(1), gain);
+    assert.strictEqual(shared.run(`_modelLabel(${JSON.stringify(value)})`), label);
+    assert.strictEqual(shared.run(`_modelGain(${JSON.stringify(value)}).toFixed(1)`), gain);
   }
-  assert.strictEqual(ctx._modelLabel('|MK2|1'), 'MK2');
-  assert.strictEqual(ctx._modelLabel(''), '');
-  assert.ok(Number.isNaN(ctx._modelGain('X|Y|')));
-  assert.ok(Number.isNaN(ctx._modelGain('X|Y|loud')));
+  assert.strictEqual(shared.run("_modelLabel('|MK2|1')"), 'MK2');
+  assert.strictEqual(shared.run("_modelLabel('')"), '');
+  assert.ok(Number.isNaN(shared.run("_modelGain('X|Y|')")));
+  assert.ok(Number.isNaN(shared.run("_modelGain('X|Y|loud')")));
 });
 
-test('choosing a catalogue model fills the gain with one decimal; a gain that is no number leaves it', () => {
-  const doc = fakeDocument(EDITOR_IDS);
-  const ctx = loadMics({ document: doc });
-  doc.els.get('f_gain').value = '12';
-  ctx.onModelSelect('SHURE|BETA 52a|57.94');
-  assert.strictEqual(doc.els.get('f_gain').value, '57.9');
-  ctx.onModelSelect('X|Y|loud');
-  assert.strictEqual(doc.els.get('f_gain').value, '57.9');
-  ctx.onModelSelect('__other__');
-  assert.strictEqual(doc.els.get('f_model_other').style.display, '');
-  ctx.onModelSelect('');
-  assert.strictEqual(doc.els.get('f_model_other').style.display, 'none');
+test('choosing a catalogue model fills the gain with one decimal; a gain that is no number leaves it', async () => {
+  const doc = await openPage();
+  setMics(doc, [mic({ id: 'a', ch: 1, name: 'Spot' })]);
+  doc.run("selectMic('a')");
+  field(doc, 'f_gain', '12');
+  field(doc, 'f_model', 'SHURE|BETA 52a|57.94');
+  $(doc, 'f_model').dispatchEvent(new doc.window.Event('change'));
+  assert.strictEqual(field(doc, 'f_gain'), '57.9');
+  doc.run("onModelSelect('X|Y|loud')");
+  assert.strictEqual(field(doc, 'f_gain'), '57.9');
+  field(doc, 'f_model', '__other__');
+  $(doc, 'f_model').dispatchEvent(new doc.window.Event('change'));
+  assert.strictEqual($(doc, 'f_model_other').style.display, '');
+  assert.strictEqual(doc.document.activeElement, $(doc, 'f_model_other'), 'the free text takes the focus');
+  doc.run("onModelSelect('')");
+  assert.strictEqual($(doc, 'f_model_other').style.display, 'none');
+  done(doc);
 });
 
 test('brand case: short brands stay upper case, longer ones are capitalised', () => {
-  const ctx = loadMics();
   for (const [input, want] of [['SCHOEPS', 'Schoeps'], ['DPA', 'DPA'], ['BEYER', 'Beyer'], ['shure', 'Shure'], ['akg', 'AKG'], ['', '']]) {
-    assert.strictEqual(ctx._brandCase(input), want);
+    assert.strictEqual(shared.run(`_brandCase(${JSON.stringify(input)})`), want);
   }
 });
 
 test('free model texts find their catalogue entry', () => {
-  const ctx = loadMics();
   const cases = [
     ['Neumann KM 184', 'NEUMANN|KM184|29.98'],
     ['KM184', 'NEUMANN|KM184|29.98'],
@@ -80,12 +165,12 @@ test('free model texts find their catalogue entry', () => {
     [null, null],
   ];
   for (const [text, want] of cases) {
-    const opt = ctx._findModelOption(text);
-    assert.strictEqual(opt ? opt.value : null, want, String(text));
+    const found = shared.run(`(() => { const o = _findModelOption(${JSON.stringify(text)}); return o ? o.value : null; })()`);
+    assert.strictEqual(found, want, String(text));
   }
 });
 
-test('duplicates mirror L/R names across the centre line and never land on their source', () => {
+test('duplicates mirror L/R names across the centre line and never land on their source', async () => {
   const cases = [
     // source name, x, z, copy name, copy x, copy z, mirrored
     ['Out L', -22, 9, 'Out R', 22, 9, true],
@@ -98,233 +183,235 @@ test('duplicates mirror L/R names across the centre line and never land on their
     ['', 1.26, 3, 'Mic copy', 3.3, 3, false],
     ['Far L', 32.96, 0, 'Far R', -33, 0, true],
   ];
+  const doc = await openPage();
   for (const [name, x, z, copyName, cx, cz, mirrored] of cases) {
-    const ctx = loadMics();
-    const src = mic('src', 4, name, x, z, { notes: 'keep' });
-    ctx.setMics([src, mic('hi', 12, 'Other')]);
-    const r = ctx._duplicateOf(src, 1000);
+    setMics(doc, [mic({ id: 'src', ch: 4, name, x, z, notes: 'keep' }), mic({ id: 'hi', ch: 12, name: 'Other' })]);
+    const r = plain(doc.run('_duplicateOf(mics[0], 1000)'));
     assert.deepStrictEqual([r.copy.name, r.copy.x, r.copy.z, r.mirrored], [copyName, cx, cz, mirrored], name);
     assert.strictEqual(r.copy.ch, 13, 'highest channel + 1');
     assert.strictEqual(r.copy.notes, 'keep');
     assert.strictEqual(r.copy.id, '1000_d');
   }
+  done(doc);
 });
 
-test('microphones made within one millisecond still get distinct ids', () => {
-  const ctx = loadMics();
-  ctx.setMics([]);
-  const a = ctx._newMicAt(0, 0, 5000);
-  ctx.mics().push(a);
-  const b = ctx._newMicAt(1, 1, 5000);
-  ctx.mics().push(b);
-  const c = ctx._newMicAt(2, 2, 5000);
-  assert.deepStrictEqual([a.id, b.id, c.id], ['5000', '5000_2', '5000_3']);
-  ctx.mics().push(c);
-  const d1 = ctx._duplicateOf(a, 7000).copy;
-  ctx.mics().push(d1);
-  const d2 = ctx._duplicateOf(a, 7000).copy;
-  assert.deepStrictEqual([d1.id, d2.id], ['7000_d', '7000_d_2']);
+test('microphones made within one millisecond still get distinct ids', async () => {
+  const doc = await openPage();
+  setMics(doc, []);
+  const ids = plain(doc.run(`(() => {
+    const out = [];
+    for (let i = 0; i < 3; i++) { const m = _newMicAt(i, i, 5000); out.push(m.id); mics.push(m); }
+    for (let i = 0; i < 2; i++) { const d = _duplicateOf(mics[0], 7000).copy; out.push(d.id); mics.push(d); }
+    return out;
+  })()`));
+  assert.deepStrictEqual(ids, ['5000', '5000_2', '5000_3', '7000_d', '7000_d_2']);
+  done(doc);
 });
 
-test('placing: channel = count + 1, the default colours in turn, one undoable step', () => {
-  const ctx = loadMics();
-  ctx.setMics([mic('a', 1, 'A'), mic('b', 2, 'B'), mic('e', 5, 'E')]);
-  const m = ctx.placeMicAt(3.2, -4.1);
-  assert.deepStrictEqual(plain(m), {
+test('placing: channel = count + 1, the default colours in turn, one undoable step', async () => {
+  const doc = await openPage();
+  setMics(doc, [mic({ id: 'a', ch: 1, name: 'A' }), mic({ id: 'b', ch: 2, name: 'B' }), mic({ id: 'e', ch: 5, name: 'E' })]);
+  const m = plain(doc.run('placeMicAt(3.2, -4.1)'));
+  assert.deepStrictEqual(m, {
     id: m.id, ch: 4, name: 'Mic 4', model: '', preamp: '', gain: '', stand: '', height: 6, x: 3.2, z: -4.1,
     color: '#8ec97e', notes: '',
   });
   assert.match(m.id, /^\d+(_\d+)?$/);
-  assert.strictEqual(ctx.run('selectedId'), m.id);
-  assert.strictEqual(ctx.run('placingMode'), false);
-  const entry = ctx.run('undoStack[0]');
-  assert.strictEqual(entry.type, 'add-mic');
-  assert.notStrictEqual(entry.mic, m, 'the entry holds a copy');
-  ctx.undo();
-  assert.deepStrictEqual(ctx.mics().map((x) => x.id), ['a', 'b', 'e']);
+  assert.strictEqual(doc.run('selectedId'), m.id);
+  assert.strictEqual(doc.run('placingMode'), false);
+  assert.deepStrictEqual(undoTypes(doc), ['add-mic']);
+  assert.strictEqual(doc.run('undoStack[0].mic !== mics[3]'), true, 'the entry holds a copy');
+  assert.deepStrictEqual(plain(doc.run('undoStack[0].mic')), m);
+  assert.strictEqual($(doc, 'btnUndo').title, 'Undo: add Mic 4 (1)');
+  assert.ok(cardIds(doc).includes(m.id), 'the list shows the new microphone');
+  click(doc, '#btnUndo');
+  assert.deepStrictEqual(micIds(doc), ['a', 'b', 'e']);
+  assert.deepStrictEqual(cardIds(doc), ['a', 'b', 'e']);
   // After deleting CH 1 of 1, 2, 3 the next one is CH 3 again.
-  ctx.setMics([mic('b', 2, 'B'), mic('c', 3, 'C')]);
-  assert.strictEqual(ctx.placeMicAt(0, 0).ch, 3);
-  const colours = [];
-  ctx.setMics([]);
-  for (let i = 0; i < 9; i++) colours.push(ctx.placeMicAt(i, 0).color);
+  setMics(doc, [mic({ id: 'b', ch: 2, name: 'B' }), mic({ id: 'c', ch: 3, name: 'C' })]);
+  assert.strictEqual(doc.run('placeMicAt(0, 0).ch'), 3);
+  setMics(doc, []);
+  const colours = plain(doc.run('Array.from({ length: 9 }, (_, i) => placeMicAt(i, 0).color)'));
   assert.deepStrictEqual(colours, ['#c8a96e', '#7eb8c9', '#c97e7e', '#8ec97e', '#b07ec9', '#c9b87e', '#7ec9b8', '#c97ea8', '#c8a96e']);
-  assert.strictEqual(new Set(ctx.mics().map((x) => x.id)).size, 9, 'a burst of placements keeps ids unique');
+  assert.strictEqual(new Set(micIds(doc)).size, 9, 'a burst of placements keeps ids unique');
+  done(doc);
 });
 
 test('a click places on the stage area, on a 0.1 ft grid', () => {
-  const ctx = loadMics();
   const cases = [[0.04, 0.06, 0, 0.1], [-40, 50, -33, 46], [33.04, -60, 33, -44], [-12.349, 7.251, -12.3, 7.3]];
-  for (const [x, z, px, pz] of cases) assert.deepStrictEqual(plain(ctx._placePoint(x, z)), { x: px, z: pz });
+  for (const [x, z, px, pz] of cases) assert.deepStrictEqual(plain(shared.run(`_placePoint(${x}, ${z})`)), { x: px, z: pz });
 });
 
-test('duplicating selects the copy and reports the mirror', () => {
-  const ctx = loadMics();
-  ctx.setMics([mic('a', 3, 'Out L', -22, 9)]);
-  const copy = ctx.duplicateMic('a');
-  assert.strictEqual(ctx.run('selectedId'), copy.id);
-  assert.deepStrictEqual(ctx.toasts.pop(), { text: 'Mirrored Out L → Out R (CH 4)', kind: 'ok', ms: 2200, action: undefined });
-  ctx.duplicateMic(copy.id);
-  assert.strictEqual(ctx.toasts.pop().text, 'Mirrored Out R → Out L (CH 5)');
-  ctx.setMics([mic('v', 1, 'Vocal')]);
-  ctx.duplicateMic('v');
-  assert.strictEqual(ctx.toasts.pop().text, 'Duplicated → Vocal copy (CH 2)');
-  assert.strictEqual(ctx.duplicateMic('nope'), null);
+test('duplicating selects the copy and reports the mirror', async () => {
+  const doc = await openPage();
+  setMics(doc, [mic({ id: 'a', ch: 3, name: 'Out L', x: -22, z: 9 })]);
+  const copyId = doc.run("duplicateMic('a').id");
+  assert.strictEqual(doc.run('selectedId'), copyId);
+  assert.deepStrictEqual(toasts(doc).pop(), { text: 'Mirrored Out L → Out R (CH 4)', kind: 'ok', ms: 2200, action: undefined });
+  // The editor's own Duplicate button works on the microphone it holds.
+  click(doc, '#editForm .btn[title^="Duplicate"]');
+  assert.strictEqual(toastTexts(doc).pop(), 'Mirrored Out R → Out L (CH 5)');
+  assert.deepStrictEqual(undoTypes(doc), ['add-mic', 'add-mic']);
+  setMics(doc, [mic({ id: 'v', ch: 1, name: 'Vocal' })]);
+  doc.run("duplicateMic('v')");
+  assert.strictEqual(toastTexts(doc).pop(), 'Duplicated → Vocal copy (CH 2)');
+  assert.strictEqual(doc.run("duplicateMic('nope')"), null);
+  done(doc);
 });
 
 test('lists sort by channel: no channel first in the mic list, last in the input list', () => {
-  const ctx = loadMics();
-  const list = [mic('a', 3, 'A'), mic('n', '', 'N'), mic('b', 1, 'B'), mic('z', 0, 'Z'), mic('c', 3, 'C')];
-  assert.deepStrictEqual(ctx._sortByChannel(list, 0).map((m) => m.id), ['n', 'z', 'b', 'a', 'c']);
-  assert.deepStrictEqual(ctx._sortByChannel(list, 999).map((m) => m.id), ['b', 'a', 'c', 'n', 'z']);
+  const list = [mic({ id: 'a', ch: 3 }), mic({ id: 'n', ch: '' }), mic({ id: 'b', ch: 1 }), mic({ id: 'z', ch: 0 }), mic({ id: 'c', ch: 3 })];
+  const order = (missing) => plain(shared.run(`_sortByChannel(${JSON.stringify(list)}, ${missing}).map((m) => m.id)`));
+  assert.deepStrictEqual(order(0), ['n', 'z', 'b', 'a', 'c']);
+  assert.deepStrictEqual(order(999), ['b', 'a', 'c', 'n', 'z']);
 });
 
 test('the filter matches name, model, preamp, notes or the channel text', () => {
-  const ctx = loadMics();
   const list = [
-    mic('c4', 4, 'Harp'), mic('c14', 14, 'Celesta'), mic('c2', 2, 'Vln 4 desk'), mic('c3', 3, 'Vc', 0, 0, { model: 'KM184' }),
-    mic('c5', 5, 'Db', 0, 0, { preamp: 'Neve 4081' }), mic('c6', 6, 'Tp', 0, 0, { notes: 'row 4' }), mic('c7', 7, 'Timp'),
+    mic({ id: 'c4', ch: 4, name: 'Harp' }), mic({ id: 'c14', ch: 14, name: 'Celesta' }), mic({ id: 'c2', ch: 2, name: 'Vln 4 desk' }),
+    mic({ id: 'c3', ch: 3, name: 'Vc', model: 'KM184' }), mic({ id: 'c5', ch: 5, name: 'Db', preamp: 'Neve 4081' }),
+    mic({ id: 'c6', ch: 6, name: 'Tp', notes: 'row 4' }), mic({ id: 'c7', ch: 7, name: 'Timp' }),
   ];
-  assert.deepStrictEqual(ctx._filterMics(list, '4').map((m) => m.id), ['c4', 'c14', 'c2', 'c3', 'c5', 'c6']);
-  assert.deepStrictEqual(ctx._filterMics(list, 'timp').map((m) => m.id), ['c7']);
-  assert.strictEqual(ctx._filterMics(list, '').length, list.length);
+  const filtered = (text) => plain(shared.run(`_filterMics(${JSON.stringify(list)}, ${JSON.stringify(text)}).map((m) => m.id)`));
+  assert.deepStrictEqual(filtered('4'), ['c4', 'c14', 'c2', 'c3', 'c5', 'c6']);
+  assert.deepStrictEqual(filtered('timp'), ['c7']);
+  assert.strictEqual(filtered('').length, list.length);
 });
 
 test('stand names are shortened for the input table', () => {
-  const ctx = loadMics();
   const cases = [['Suspended / Flown', 'Flown'], ['suspended / flown', 'Flown'], ['Regular Boom', 'Reg Boom'],
     ['Medium Boom', 'Med Boom'], ["Manfrotto 12'", "Manf 12'"], ["Manfrotto 11'", "Manf 11'"], ['Short Boom', 'Short Boom'],
     ['Regular Boom + Regular Boom', 'Reg Boom + Regular Boom']];
-  for (const [input, want] of cases) assert.strictEqual(ctx._inputStandShort(input), want);
+  for (const [input, want] of cases) assert.strictEqual(shared.run(`_inputStandShort(${JSON.stringify(input)})`), want);
 });
 
-function listDoc() {
-  return fakeDocument(['micList', 'legend', 'micFilterCount', 'tab-btn-mics', 'inputTableBody', 'inputTable', 'inputEmpty', 'delayRow']);
+test('the mic list escapes record texts and guards ids in its handlers', async () => {
+  const doc = await openPage();
+  setMics(doc, [
+    mic({ id: 'safe-1', ch: 1, name: '<img src=x onerror=alert(1)>', model: '"><b>', notes: "it's & <i>", stand: 'Regular Boom' }),
+    mic({ id: "x');alert(1);('", ch: 2, name: 'Evil id', x: 3, color: 'red;background:url(x)' }),
+  ]);
+  const list = $(doc, 'micList');
+  assert.strictEqual(list.querySelector('img, b, i'), null, 'no markup from the records');
+  const [safe, evil] = list.querySelectorAll('.mic-card');
+  assert.strictEqual(safe.querySelector('.mic-name').textContent, '<img src=x onerror=alert(1)>');
+  assert.strictEqual(safe.querySelector('.mic-model').textContent, '"><b>');
+  assert.ok(safe.textContent.includes("Note: it's & <i>"));
+  assert.strictEqual(evil.getAttribute('onclick'), "selectMic('')", 'an unsafe id becomes an empty argument');
+  assert.ok(!list.innerHTML.includes('alert(1);'));
+  assert.strictEqual(evil.getAttribute('style'), '--mic-color:#c8a96e', 'a colour that is not a hex colour is not written into the style');
+  assert.match($(doc, 'tab-btn-mics').innerHTML, /^Mic List <span class="tab-count">2<\/span>$/);
+  const legend = $(doc, 'legend');
+  assert.strictEqual(legend.querySelector('img'), null);
+  assert.ok(legend.textContent.includes('CH1 <img'));
+  assert.ok(legend.textContent.includes('Vln I'), 'the string shades follow the microphones');
+  done(doc);
+});
+
+test('card details: gain, height, position, delay and notes', async () => {
+  const doc = await openPage();
+  setMics(doc, [mic({ id: 'a', ch: 1, name: 'Main C', gain: 0, height: 0, stand: '' }),
+    mic({ id: 'b', ch: 2, name: 'Spot', z: 20, gain: '0', height: 0, stand: 'Hanger' })]);
+  const [cardA, cardB] = $(doc, 'micList').querySelectorAll('.mic-card');
+  assert.ok(cardA.textContent.includes('Gain: —'), 'a numeric gain of 0 is not set');
+  assert.ok(cardB.textContent.includes('Gain: 0dB'), 'the text 0 is');
+  assert.ok(cardB.textContent.includes('Height: 0\'0"'), 'a height of 0 shows zero feet, zero inches');
+  assert.strictEqual(cardA.querySelector('.mic-delay'), null, 'the reference has no delay');
+  const delay = cardB.querySelector('.mic-delay');
+  assert.strictEqual(delay.textContent, '⏱ 17.8 ms');
+  assert.strictEqual(delay.title, 'delay to the main array');
+  assert.strictEqual(cardB.getAttribute('style'), '--mic-color:#5599ff', 'a flown stand is blue');
+  assert.strictEqual(cardA.getAttribute('style'), '--mic-color:#c8a96e');
+  setMics(doc, [mic({ id: 'a', ch: 1, name: 'Only' })]);
+  assert.strictEqual($(doc, 'micList').querySelector('.mic-delay'), null, 'one microphone shows no delay');
+  done(doc);
+});
+
+test('a filter that hides every card says so and keeps the legend', async () => {
+  const doc = await openPage();
+  setMics(doc, [mic({ id: 'a', ch: 1, name: 'Vln' }), mic({ id: 'b', ch: 2, name: 'Vla' })]);
+  const legendBefore = $(doc, 'legend').innerHTML;
+  field(doc, 'micFilterInput', '  ZZZ ');
+  $(doc, 'micFilterInput').dispatchEvent(new doc.window.Event('input'));
+  assert.strictEqual(doc.run('micFilter'), 'zzz');
+  assert.strictEqual($(doc, 'micList').innerHTML, '<div class="mic-empty">No mics match “zzz”</div>');
+  assert.strictEqual($(doc, 'micFilterCount').textContent, '0/2');
+  assert.strictEqual($(doc, 'legend').innerHTML, legendBefore);
+  doc.run("setMicFilter('vl')");
+  assert.deepStrictEqual(cardIds(doc), ['a', 'b']);
+  assert.strictEqual($(doc, 'micFilterCount').textContent, '2/2');
+  doc.run("setMicFilter('<b>')");
+  assert.strictEqual($(doc, 'micList').querySelector('b'), null);
+  assert.strictEqual($(doc, 'micList').textContent, 'No mics match “<b>”');
+  done(doc);
+});
+
+test('the input table: rows by channel, short stands, ref and delay cells', async () => {
+  const doc = await openPage();
+  setMics(doc, [
+    mic({ id: 's', ch: 2, name: 'Spot', z: 20, stand: 'suspended / flown', gain: 38.5, height: 0 }),
+    mic({ id: 'm', ch: 1, name: 'Main C', height: 0 }),
+    mic({ id: 'n', ch: '', name: '', z: 5 }),
+  ]);
+  const rows = [...$(doc, 'inputTableBody').querySelectorAll('tr')];
+  assert.deepStrictEqual(rows.map((r) => r.dataset.micId), ['m', 's', 'n'], 'no channel sorts last');
+  const cells = (row) => [...row.querySelectorAll('td')];
+  assert.strictEqual(cells(rows[0])[1].textContent, 'Main C');
+  assert.strictEqual(rows[0].querySelector('.delay-cell').innerHTML, '<span class="delay-ref" title="reference mic">ref</span>');
+  assert.strictEqual(cells(rows[0])[6].textContent, '—', 'a height of 0 shows a dash');
+  assert.deepStrictEqual([cells(rows[1])[3].textContent, cells(rows[1])[5].textContent], ['Flown', '38.5dB']);
+  const delay = rows[1].querySelector('.delay-cell');
+  assert.strictEqual(delay.textContent, '17.8 ms · 852');
+  assert.strictEqual(delay.title, '20.0′ from the reference · 852 samples at 48 kHz');
+  assert.strictEqual($(doc, 'inputTable').style.display, '');
+  setMics(doc, []);
+  assert.strictEqual($(doc, 'inputTableBody').children.length, 0);
+  assert.strictEqual($(doc, 'inputTable').style.display, 'none');
+  assert.strictEqual($(doc, 'delayRow').style.display, 'none');
+  assert.strictEqual($(doc, 'inputEmpty').style.display, '');
+  done(doc);
+});
+
+test('without any reference the delay cells show a dash', async () => {
+  const doc = await openPage();
+  setMics(doc, [mic({ id: 'a', ch: '', name: 'Vln' }), mic({ id: 'b', ch: 0, name: 'Vla' })]);
+  const delays = [...$(doc, 'inputTableBody').querySelectorAll('td.delay-cell')].map((td) => td.textContent);
+  assert.deepStrictEqual(delays, ['—', '—']);
+  done(doc);
+});
+
+async function editorPage(list) {
+  const doc = await openPage();
+  setMics(doc, list);
+  return doc;
 }
 
-test('the mic list escapes record texts and guards ids in its handlers', () => {
-  const doc = listDoc();
-  const ctx = loadMics({ document: doc, STRING_SHADES: { 'Vln I': '#e8a45a' } });
-  ctx.setMics([
-    mic('safe-1', 1, '<img src=x onerror=alert(1)>', 0, 0, { model: '"><b>', notes: "it's & <i>", stand: 'Regular Boom' }),
-    mic("x');alert(1);('", 2, 'Evil id', 3, 0, { color: 'red;background:url(x)' }),
-  ]);
-  ctx.renderMicList();
-  const html = doc.els.get('micList').innerHTML;
-  assert.ok(!html.includes('<img'), html);
-  assert.ok(!html.includes('<b>') && !html.includes('<i>'));
-  assert.ok(html.includes('&lt;img src=x onerror=alert(1)&gt;'));
-  assert.ok(html.includes("onclick=\"selectMic('')\""), 'an unsafe id becomes an empty argument');
-  assert.ok(!html.includes('alert(1);'));
-  assert.ok(!html.includes('red;background'), 'a colour that is not a hex colour is not written into the style');
-  assert.match(doc.els.get('tab-btn-mics').innerHTML, /^Mic List <span class="tab-count">2<\/span>$/);
-  const legend = doc.els.get('legend').innerHTML;
-  assert.ok(legend.includes('CH1 &lt;img'));
-  assert.ok(legend.includes('Vln I'));
-});
-
-test('card details: gain, height, position, delay and notes', () => {
-  const doc = listDoc();
-  const ctx = loadMics({ document: doc });
-  ctx.setMics([mic('a', 1, 'Main C', 0, 0, { gain: 0, height: 0 }), mic('b', 2, 'Spot', 0, 20, { gain: '0', height: 0, stand: 'Hanger' })]);
-  ctx.renderMicList();
-  const html = doc.els.get('micList').innerHTML;
-  const [cardA, cardB] = html.split(' data-mic-id=').slice(1);
-  assert.ok(cardA.includes('Gain: —'), 'a numeric gain of 0 is not set');
-  assert.ok(cardB.includes('Gain: 0dB'), 'the text 0 is');
-  assert.ok(cardB.includes('Height: 0&#39;0&quot;'), 'a height of 0 shows zero feet, zero inches');
-  assert.ok(!cardA.includes('mic-delay'), 'the reference has no delay');
-  assert.ok(cardB.includes('<span class="mic-delay" title="delay to the main array">⏱ 17.8 ms</span>'));
-  assert.ok(cardB.includes('--mic-color:#5599ff'), 'a flown stand is blue');
-  assert.ok(cardA.includes('--mic-color:#c8a96e'));
-  ctx.setMics([mic('a', 1, 'Only', 0, 0)]);
-  ctx.renderMicList();
-  assert.ok(!doc.els.get('micList').innerHTML.includes('mic-delay'), 'one microphone shows no delay');
-});
-
-test('a filter that hides every card still lets the edit be saved', () => {
-  const doc = listDoc();
-  const ctx = loadMics({ document: doc });
-  ctx.setMics([mic('a', 1, 'Vln'), mic('b', 2, 'Vla')]);
-  ctx.renderMicList();
-  const legendBefore = doc.els.get('legend').innerHTML;
-  ctx.setMicFilter('  ZZZ ');
-  assert.strictEqual(ctx.run('micFilter'), 'zzz');
-  assert.strictEqual(doc.els.get('micList').innerHTML, '<div class="mic-empty">No mics match “zzz”</div>');
-  assert.strictEqual(doc.els.get('micFilterCount').textContent, '0/2');
-  assert.strictEqual(doc.els.get('legend').innerHTML, legendBefore);
-  const saves = ctx.calls.autosave;
-  ctx.mics()[0].name = 'Vln I';
-  ctx.renderMicList();
-  assert.strictEqual(ctx.calls.autosave, saves + 1);
-  ctx.setMicFilter('<b>');
-  assert.ok(doc.els.get('micList').innerHTML.includes('“&lt;b&gt;”'));
-});
-
-test('the input table: rows by channel, short stands, ref and delay cells', () => {
-  const doc = listDoc();
-  const ctx = loadMics({ document: doc });
-  ctx.setMics([
-    mic('s', 2, 'Spot', 0, 20, { stand: 'suspended / flown', gain: 38.5, height: 0 }),
-    mic('m', 1, 'Main C', 0, 0, { height: 0 }),
-    mic('n', '', '', 0, 5),
-  ]);
-  ctx.renderInputTable();
-  const rows = doc.els.get('inputTableBody').innerHTML.split('<tr').slice(1);
-  assert.strictEqual(rows.length, 3);
-  assert.ok(rows[0].includes('Main C') && rows[0].includes('<span class="delay-ref" title="reference mic">ref</span>'));
-  assert.ok(rows[0].includes('<td>—</td>'), 'a height of 0 shows a dash');
-  assert.ok(rows[1].includes('<td>Flown</td>') && rows[1].includes('<td>38.5dB</td>'));
-  assert.ok(rows[1].includes('title="20.0′ from the reference · 852 samples at 48 kHz">17.8 ms · 852</td>'), rows[1]);
-  assert.ok(rows[2].startsWith(' data-mic-id="n"'), 'no channel sorts last');
-  assert.strictEqual(doc.els.get('inputTable').style.display, '');
-  ctx.setMics([]);
-  ctx.renderInputTable();
-  assert.strictEqual(doc.els.get('inputTable').style.display, 'none');
-  assert.strictEqual(doc.els.get('delayRow').style.display, 'none');
-  assert.strictEqual(doc.els.get('inputEmpty').style.display, '');
-});
-
-test('without any reference the delay cells show a dash', () => {
-  const doc = listDoc();
-  const ctx = loadMics({ document: doc });
-  ctx.setMics([mic('a', '', 'Vln'), mic('b', 0, 'Vla')]);
-  ctx.renderInputTable();
-  assert.strictEqual((doc.els.get('inputTableBody').innerHTML.match(/<td class="delay-cell">—<\/td>/g) || []).length, 2);
-});
-
-function editorCtx(list, extra = {}) {
-  const doc = fakeDocument(EDITOR_IDS);
-  const ctx = loadMics({ document: doc, ...extra });
-  ctx.setMics(list);
-  ctx.doc = doc;
-  ctx.field = (id, v) => { if (v !== undefined) doc.els.get(id).value = v; return doc.els.get(id).value; };
-  return ctx;
-}
-
-test('selecting fills the editor from the record', () => {
-  const ctx = editorCtx([mic('a', 3, 'Vc <1>', -3.25, 7, { model: 'Schoeps MK5 (card)', stand: 'Suspended / flown', height: 14.5, gain: 0 })]);
-  ctx.selectMic('a');
-  assert.strictEqual(ctx.doc.els.get('editFormTitle').textContent, 'Edit — Vc <1>', 'set as text, not markup');
-  assert.deepStrictEqual(['f_ch', 'f_name', 'f_gain', 'f_height', 'f_x', 'f_z', 'f_stand'].map((id) => ctx.field(id)),
+test('selecting fills the editor from the record', async () => {
+  const doc = await editorPage([mic({ id: 'a', ch: 3, name: 'Vc <1>', x: -3.25, z: 7, model: 'Schoeps MK5 (card)', stand: 'Suspended / flown', height: 14.5, gain: 0 })]);
+  doc.run("selectMic('a')");
+  assert.strictEqual($(doc, 'editFormTitle').textContent, 'Edit — Vc <1>', 'set as text, not markup');
+  assert.deepStrictEqual(['f_ch', 'f_name', 'f_gain', 'f_height', 'f_x', 'f_z', 'f_stand'].map((id) => field(doc, id)),
     ['3', 'Vc <1>', '', '14.5', '-3.3', '7.0', 'Suspended / Flown']);
-  assert.strictEqual(ctx.doc.els.get('editForm').style.display, 'block');
-  assert.strictEqual(ctx.run('_editModelInitial'), 'SCHOEPS|MK5 (omni)|31.92');
-  ctx.mics()[0].stand = 'Tripod';
-  ctx.mics()[0].model = 'Coles 4038';
-  ctx.selectMic('a');
-  assert.deepStrictEqual([ctx.field('f_stand'), ctx.field('f_stand_other'), ctx.field('f_model_other')],
+  assert.strictEqual($(doc, 'editForm').style.display, 'block');
+  assert.strictEqual(field(doc, 'f_model'), 'SCHOEPS|MK5 (omni)|31.92');
+  assert.strictEqual(doc.run('_editModelInitial'), 'SCHOEPS|MK5 (omni)|31.92');
+  doc.run("mics[0].stand = 'Tripod'; mics[0].model = 'Coles 4038'");
+  doc.run("selectMic('a')");
+  assert.deepStrictEqual([field(doc, 'f_stand'), field(doc, 'f_stand_other'), field(doc, 'f_model_other')],
     ['__other__', 'Tripod', 'Coles 4038']);
+  assert.deepStrictEqual([$(doc, 'f_stand_other').style.display, $(doc, 'f_model_other').style.display], ['', '']);
+  done(doc);
 });
 
-test('saving keeps unusable values and says why', () => {
+test('saving keeps unusable values and says why', async () => {
   const cases = [
     // field, typed, resulting field of the record, expected value, note
-    ['f_ch', 'abc', 'ch', 3, '"abc" isn’t a channel number — kept 3'],
     ['f_ch', '0', 'ch', 3, '"0" isn’t a channel number — kept 3'],
     ['f_ch', '-3', 'ch', 3, '"-3" isn’t a channel number — kept 3'],
     ['f_ch', '200', 'ch', 200, null],
     ['f_ch', '', 'ch', 3, 'channel kept as 3'],
+    // A number field hands over nothing for letters.
+    ['f_ch', 'abc', 'ch', 3, 'channel kept as 3'],
     ['f_name', '   ', 'name', 'Vc', 'name kept as "Vc"'],
     ['f_height', '', 'height', 6, null],
     ['f_height', "5'3", 'height', 5.25, null],
@@ -335,141 +422,225 @@ test('saving keeps unusable values and says why', () => {
     ['f_z', '-50', 'z', -44, 'depth limited to -44'],
     ['f_z', 'deep', 'z', 2, 'depth "deep" not understood'],
   ];
-  for (const [field, typed, key, want, note] of cases) {
-    const ctx = editorCtx([mic('a', 3, 'Vc', 1, 2, { height: 12 })]);
-    ctx.selectMic('a');
-    ctx.field(field, typed);
-    ctx.saveMic();
-    assert.strictEqual(ctx.mics()[0][key], want, `${field} "${typed}"`);
-    const t = ctx.toasts.pop();
+  const doc = await openPage();
+  for (const [id, typed, key, want, note] of cases) {
+    setMics(doc, [mic({ id: 'a', ch: 3, name: 'Vc', x: 1, z: 2, height: 12 })]);
+    doc.run("selectMic('a')");
+    field(doc, id, typed);
+    click(doc, '#editForm .btn.primary');
+    assert.strictEqual(micsNow(doc)[0][key], want, `${id} "${typed}"`);
+    const t = toasts(doc).pop();
     if (note) {
-      assert.strictEqual(t.kind, 'info');
-      assert.strictEqual(t.ms, 5000);
+      assert.deepStrictEqual([t.kind, t.ms], ['info', 5000], t.text);
       assert.ok(t.text.endsWith(' saved — ' + note), t.text);
     } else {
-      assert.strictEqual(t.kind, 'ok', t.text);
+      assert.deepStrictEqual([t.kind, t.ms], ['ok', 2000], t.text);
     }
   }
+  done(doc);
 });
 
-test('metric input is converted to feet, and a depth beyond the stage is limited', () => {
-  const ctx = editorCtx([mic('a', 1, 'Spot', 0, 0, { height: 6 })], {});
-  ctx.run('useMetric = true');
-  ctx.selectMic('a');
-  ctx.field('f_z', '20');
-  ctx.field('f_x', '3');
-  ctx.field('f_height', '1.5');
-  ctx.saveMic();
-  const m = ctx.mics()[0];
+test('metric input is converted to feet, and a depth beyond the stage is limited', async () => {
+  const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Spot', height: 6 })]);
+  doc.run('useMetric = true');
+  doc.run("selectMic('a')");
+  field(doc, 'f_z', '20');
+  field(doc, 'f_x', '3');
+  field(doc, 'f_height', '1.5');
+  click(doc, '#editForm .btn.primary');
+  const m = micsNow(doc)[0];
   assert.strictEqual(m.z, 46);
   assert.ok(Math.abs(m.x - 3 / 0.3048) < 1e-9);
   assert.ok(Math.abs(m.height - 1.5 / 0.3048) < 1e-9);
-  assert.ok(ctx.toasts.pop().text.endsWith('depth limited to 14.02'));
-  assert.strictEqual(ctx.field('f_z'), '14.02');
+  assert.ok(toastTexts(doc).pop().endsWith('depth limited to 14.02'));
+  assert.strictEqual(field(doc, 'f_z'), '14.02');
+  done(doc);
 });
 
-test('an unchanged save records nothing, a changed one records one edit', () => {
-  const ctx = editorCtx([mic('a', 1, 'Spot', 2, 3, { model: 'Schoeps MK5 (card)', preamp: 'Neve', gain: '30.0', stand: 'Clamp', notes: '' })]);
-  ctx.selectMic('a');
-  ctx.field('f_color', '#c8a96e');
-  ctx.saveMic();
-  assert.strictEqual(ctx.run('undoStack.length'), 0);
-  assert.deepStrictEqual(ctx.toasts.pop(), { text: 'CH1 · Spot saved', kind: 'ok', ms: 2000, action: undefined });
-  assert.strictEqual(ctx.mics()[0].model, 'Schoeps MK5 (card)', 'the model text survives though the list shows the omni');
-  ctx.field('f_model', 'SHURE|BETA 52a|57.94');
-  ctx.saveMic();
-  assert.strictEqual(ctx.mics()[0].model, 'Shure BETA 52a');
-  const e = ctx.run('undoStack[0]');
+test('an unchanged save records nothing, a changed one records one edit', async () => {
+  const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Spot', x: 2, z: 3, model: 'Schoeps MK5 (card)', preamp: 'Neve', gain: '30.0', stand: 'Clamp', notes: '' })]);
+  doc.run("selectMic('a')");
+  click(doc, '#editForm .btn.primary');
+  assert.deepStrictEqual(undoTypes(doc), []);
+  assert.deepStrictEqual(toasts(doc).pop(), { text: 'CH1 · Spot saved', kind: 'ok', ms: 2000, action: undefined });
+  assert.strictEqual(micsNow(doc)[0].model, 'Schoeps MK5 (card)', 'the model text survives though the list shows the omni');
+  field(doc, 'f_model', 'SHURE|BETA 52a|57.94');
+  click(doc, '#editForm .btn.primary');
+  assert.strictEqual(micsNow(doc)[0].model, 'Shure BETA 52a');
+  const e = plain(doc.run('undoStack[0]'));
   assert.deepStrictEqual([e.type, e.before.model, e.after.model], ['edit-mic', 'Schoeps MK5 (card)', 'Shure BETA 52a']);
-  ctx.undo();
-  assert.strictEqual(ctx.mics()[0].model, 'Schoeps MK5 (card)');
+  click(doc, '#btnUndo');
+  assert.strictEqual(micsNow(doc)[0].model, 'Schoeps MK5 (card)');
+  done(doc);
 });
 
-test('a stored numeric gain always counts as a change', () => {
-  const ctx = editorCtx([mic('a', 1, 'Spot', 2, 3, { gain: 42, color: '#c8a96e' })]);
-  ctx.selectMic('a');
-  ctx.saveMic();
-  assert.strictEqual(ctx.run('undoStack.length'), 1);
-  assert.strictEqual(ctx.mics()[0].gain, '42');
+test('a stored numeric gain always counts as a change', async () => {
+  const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Spot', x: 2, z: 3, gain: 42, model: '', preamp: '', stand: '', notes: '' })]);
+  doc.run("selectMic('a')");
+  click(doc, '#editForm .btn.primary');
+  assert.deepStrictEqual(undoTypes(doc), ['edit-mic']);
+  const e = plain(doc.run('undoStack[0]'));
+  assert.deepStrictEqual([e.before.gain, e.after.gain], [42, '42']);
+  assert.deepStrictEqual({ ...e.before, gain: '42' }, e.after, 'nothing else changed');
+  done(doc);
 });
 
-test('the stand to store: a list choice, the free text, or "Other"', () => {
-  const ctx = editorCtx([]);
+test('the stand to store: a list choice, the free text, or "Other"', async () => {
+  const doc = await openPage();
   for (const [sel, other, want] of [['Clamp', 'x', 'Clamp'], ['', '', ''], ['__other__', '  Tripod ', 'Tripod'], ['__other__', ' ', 'Other']]) {
-    ctx.field('f_stand', sel);
-    ctx.field('f_stand_other', other);
-    assert.strictEqual(ctx.getStandValue(), want);
+    field(doc, 'f_stand', sel);
+    field(doc, 'f_stand_other', other);
+    assert.strictEqual(doc.run('getStandValue()'), want);
   }
+  done(doc);
 });
 
-test('flipping the sign of a position field', () => {
-  const ctx = editorCtx([]);
+test('flipping the sign of a position field', async () => {
+  const doc = await openPage();
   for (const [before, after] of [['12.5', '-12.5'], ['-3', '3'], ['  7 ', '-7'], ['', ''], ['  ', '  ']]) {
-    ctx.field('f_x', before);
-    ctx.flipSign('f_x');
-    assert.strictEqual(ctx.field('f_x'), after);
+    field(doc, 'f_x', before);
+    click(doc, '#editForm .edit-flip');
+    assert.strictEqual(field(doc, 'f_x'), after);
   }
+  done(doc);
 });
 
-test('random colours are hex colours in their lightness and saturation ranges', () => {
-  const ctx = editorCtx([]);
-  assert.strictEqual(ctx._hslToHex(0, 1, 0.5), '#ff0000');
-  assert.strictEqual(ctx._hslToHex(120, 1, 0.25), '#008000');
-  assert.strictEqual(ctx._hslToHex(210, 0.6, 0.6), '#5c99d6');
+test('random colours are hex colours in their lightness and saturation ranges', async () => {
+  const doc = await openPage();
+  assert.strictEqual(doc.run('_hslToHex(0, 1, 0.5)'), '#ff0000');
+  assert.strictEqual(doc.run('_hslToHex(120, 1, 0.25)'), '#008000');
+  assert.strictEqual(doc.run('_hslToHex(210, 0.6, 0.6)'), '#5c99d6');
   for (let i = 0; i < 50; i++) {
-    ctx.randomMicColor();
-    const hex = ctx.field('f_color');
+    click(doc, '#editForm .edit-color-row .btn');
+    const hex = field(doc, 'f_color');
     assert.match(hex, /^#[0-9a-f]{6}$/);
     const [r, g, b] = [1, 3, 5].map((k) => parseInt(hex.slice(k, k + 2), 16) / 255);
     const l = (Math.max(r, g, b) + Math.min(r, g, b)) / 2;
     assert.ok(l >= 0.545 && l <= 0.745, `${hex} lightness ${l}`);
   }
+  done(doc);
 });
 
-test('clear all needs two clicks, falls back after 3 s and is undone by the toast', () => {
-  const timers = [];
-  const ctx = editorCtx([mic('a', 1, 'A'), mic('b', 2, 'B')], {
-    setTimeout: (fn, ms) => { timers.push({ fn, ms }); return timers.length; },
-    clearTimeout: () => {},
-  });
-  const btn = { nodeType: 1, textContent: '✕', style: {}, dataset: {} };
-  ctx.clearAllMics(btn);
+test('clear all needs two clicks, falls back after 3 s and is undone by the toast', async () => {
+  const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'A' }), mic({ id: 'b', ch: 2, name: 'B' })]);
+  const btn = doc.document.querySelector('.mic-filter-row .btn.danger');
+  const label = btn.textContent;
+  btn.click();
   assert.strictEqual(btn.textContent, '⚠ Confirm Clear?');
-  assert.strictEqual(ctx.mics().length, 2);
-  assert.strictEqual(timers[0].ms, 3000);
-  timers[0].fn();
-  assert.strictEqual(btn.textContent, '✕');
-  assert.strictEqual(ctx.run('clearConfirmPending'), false);
-  ctx.clearAllMics(btn);
-  ctx.clearAllMics();
-  assert.strictEqual(ctx.mics().length, 0);
-  assert.strictEqual(btn.textContent, '✕', 'the armed button gets its label back');
-  const e = ctx.run('undoStack[0]');
+  assert.deepStrictEqual(micIds(doc), ['a', 'b']);
+  const fallback = doc.timers[doc.timers.length - 1];
+  assert.strictEqual(fallback.ms, 3000);
+  fallback.fn();
+  assert.strictEqual(btn.textContent, label);
+  assert.strictEqual(doc.run('clearConfirmPending'), false);
+  btn.click();
+  doc.run('clearAllMics()');
+  assert.deepStrictEqual(micIds(doc), []);
+  assert.strictEqual(btn.textContent, label, 'the armed button gets its label back');
+  const e = plain(doc.run('undoStack[0]'));
   assert.deepStrictEqual([e.type, e.label, e.before.length, e.after.length], ['mics-set', 'clear all mics', 2, 0]);
-  const t = ctx.toasts.pop();
-  assert.deepStrictEqual([t.text, t.kind, t.ms, t.action.label], ['All mics cleared', 'info', 6000, 'Undo']);
-  t.action.onClick();
-  assert.deepStrictEqual(ctx.mics().map((m) => m.id), ['a', 'b']);
-  ctx.setMics([]);
-  ctx.clearAllMics(btn);
-  assert.strictEqual(ctx.run('clearConfirmPending'), false, 'an empty list arms nothing');
+  assert.deepStrictEqual(toasts(doc).pop(), { text: 'All mics cleared', kind: 'info', ms: 6000, action: 'Undo' });
+  clickToastAction(doc);
+  assert.deepStrictEqual(micIds(doc), ['a', 'b']);
+  assert.deepStrictEqual(cardIds(doc), ['a', 'b']);
+  setMics(doc, []);
+  btn.click();
+  assert.strictEqual(doc.run('clearConfirmPending'), false, 'an empty list arms nothing');
+  assert.strictEqual(btn.textContent, label);
+  done(doc);
 });
 
-test('the editor delete needs two clicks and deletes whatever the editor holds then', () => {
-  const timers = [];
-  const ctx = editorCtx([mic('a', 1, 'A'), mic('b', 2, 'B')], {
-    setTimeout: (fn, ms) => { timers.push({ fn, ms }); return timers.length; },
-    clearTimeout: () => {},
-  });
-  ctx.selectMic('a');
-  ctx.deleteMic();
-  assert.strictEqual(timers[0].ms, 2500);
-  ctx.selectMic('b');
-  ctx.deleteMic();
-  assert.deepStrictEqual(ctx.mics().map((m) => m.id), ['a']);
-  assert.strictEqual(ctx.run('editingId'), null);
-  const t = ctx.toasts.pop();
-  assert.deepStrictEqual([t.text, t.action.label], ['B deleted', 'Undo']);
-  t.action.onClick();
-  assert.deepStrictEqual(ctx.mics().map((m) => m.id), ['a', 'b']);
+test('the editor delete needs two clicks and deletes whatever the editor holds then', async () => {
+  const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'A' }), mic({ id: 'b', ch: 2, name: 'B' })]);
+  const del = doc.document.querySelector('#editForm .btn.danger');
+  doc.run("selectMic('a')");
+  del.click();
+  assert.strictEqual(del.textContent, '⚠ Confirm?');
+  const fallback = doc.timers[doc.timers.length - 1];
+  assert.strictEqual(fallback.ms, 2500);
+  doc.run("selectMic('b')");
+  del.click();
+  assert.deepStrictEqual(micIds(doc), ['a']);
+  assert.strictEqual(del.textContent, 'Delete');
+  assert.strictEqual(doc.run('editingId'), null);
+  assert.deepStrictEqual(toasts(doc).pop(), { text: 'B deleted', kind: 'info', ms: 5000, action: 'Undo' });
+  clickToastAction(doc);
+  assert.deepStrictEqual(micIds(doc), ['a', 'b']);
+  // Unconfirmed, the button falls back after its delay.
+  del.click();
+  doc.timers[doc.timers.length - 1].fn();
+  assert.strictEqual(del.textContent, 'Delete');
+  del.click();
+  assert.deepStrictEqual(micIds(doc), ['a', 'b'], 'one click after the fallback only arms again');
+  done(doc);
+});
+
+test('one save in the editor is one undo step and one autosave write', async () => {
+  const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Vln', model: '', preamp: '', gain: '', stand: '', notes: '' }),
+    mic({ id: 'b', ch: 2, name: 'Vla' })]);
+  flushAutosave(doc);
+  doc.run("selectMic('a')");
+  field(doc, 'f_name', 'Vln I desk 1');
+  field(doc, 'f_ch', '5');
+  field(doc, 'f_notes', 'outside');
+  field(doc, 'f_height', '9');
+  click(doc, '#editForm .btn.primary');
+  assert.deepStrictEqual(undoTypes(doc), ['edit-mic']);
+  const e = plain(doc.run('undoStack[0]'));
+  assert.deepStrictEqual([e.before.name, e.before.ch, e.after.name, e.after.ch, e.after.notes, e.after.height],
+    ['Vln', 1, 'Vln I desk 1', 5, 'outside', 9]);
+  assert.strictEqual($(doc, 'btnUndo').title, 'Undo: edit Vln I desk 1 (1)');
+  assert.deepStrictEqual(cardIds(doc), ['b', 'a'], 'the list follows the new channel');
+  assert.ok($(doc, 'inputTableBody').lastElementChild.textContent.startsWith('5Vln I desk 1'));
+  assert.strictEqual(doc.saves.length, 0, 'the write waits for the delay');
+  await settle(AUTOSAVE_WAIT);
+  assert.strictEqual(doc.saves.length, 1);
+  const saved = JSON.parse(doc.saves[0]).mics.find((m) => m.id === 'a');
+  assert.deepStrictEqual([saved.name, saved.ch, saved.notes], ['Vln I desk 1', 5, 'outside']);
+  assert.strictEqual(doc.window.localStorage.getItem(AUTOSAVE_KEY), doc.saves[0]);
+  done(doc);
+});
+
+test('deleting a microphone is one step, closes the editor and is saved, even with every card filtered out', async () => {
+  const ways = [
+    ['the editor', 'Vln spot', (doc) => {
+      doc.run("selectMic('a')");
+      click(doc, '#editForm .btn.danger');
+      click(doc, '#editForm .btn.danger');
+    }, 'Vln spot deleted'],
+    ['the editor, unnamed', '', (doc) => {
+      doc.run("selectMic('a')");
+      click(doc, '#editForm .btn.danger');
+      click(doc, '#editForm .btn.danger');
+    }, 'mic deleted'],
+    ['the selection bar', 'Vln spot', (doc) => {
+      doc.run("selectMic('a')");
+      click(doc, '#selBarDelete');
+    }, 'Vln spot deleted'],
+    ['the Delete key', '', (doc) => {
+      doc.run("selectMic('a')");
+      doc.document.body.dispatchEvent(new doc.window.KeyboardEvent('keydown', { key: 'Delete', bubbles: true }));
+    }, 'Mic deleted'],
+  ];
+  for (const [way, name, remove, message] of ways) {
+    const target = mic({ id: 'a', ch: 1, name, model: 'KM184' });
+    const doc = await editorPage([target, mic({ id: 'b', ch: 2, name: 'Vla' })]);
+    doc.run("setMicFilter('zzz')");
+    flushAutosave(doc);
+    remove(doc);
+    assert.deepStrictEqual(micIds(doc), ['b'], way);
+    assert.deepStrictEqual(undoTypes(doc), ['delete-mic'], way);
+    assert.deepStrictEqual(plain(doc.run('undoStack[0].mic')), target, way);
+    assert.strictEqual($(doc, 'editForm').style.display, 'none', way + ': the editor closes');
+    assert.ok(!$(doc, 'tab-mics').classList.contains('editor-open'), way);
+    assert.ok(!$(doc, 'selectionBar').classList.contains('visible'), way + ': the selection bar closes');
+    assert.deepStrictEqual([doc.run('selectedId'), doc.run('editingId')], [null, null], way);
+    assert.deepStrictEqual(toasts(doc).pop(), { text: message, kind: 'info', ms: 5000, action: 'Undo' }, way);
+    assert.strictEqual($(doc, 'micFilterCount').textContent, '0/1', way + ': the filtered list is rebuilt');
+    assert.strictEqual($(doc, 'inputTableBody').querySelectorAll('tr').length, 1, way);
+    await settle(AUTOSAVE_WAIT);
+    assert.strictEqual(doc.saves.length, 1, way);
+    assert.deepStrictEqual(JSON.parse(doc.saves[0]).mics.map((m) => m.id), ['b'], way);
+    done(doc);
+  }
 });

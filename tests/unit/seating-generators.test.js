@@ -1,26 +1,31 @@
 'use strict';
+// The seating generators: string arcs, straight rows and the built-in layouts.
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadStage } = require('../support/stage-load');
+const { sharedDocument } = require('../support/document');
+const { plain } = require('../support/records');
 
-// Host-realm arrays, so deepStrictEqual compares values only.
+// Arrays of this realm, so deepStrictEqual compares values only.
 const xz = (list) => Array.from(list, (p) => [p.x, p.z]);
-const plain = (v) => JSON.parse(JSON.stringify(v));
+
+// The generators only read the page's tables and return new lists: one page
+// serves every test.
+let doc;
+let page;
+sharedDocument(test, (d) => { doc = d; page = d.window; });
 
 test('seat rounding takes halves away from zero on both sides', () => {
-  const c = loadStage();
   const cases = [[0.125, 0.13], [-0.125, -0.13], [-8.915000001, -8.92], [1.5, 1.5], [-0.004, 0], [0, 0]];
-  for (const [v, want] of cases) assert.strictEqual(c._seatRound2(v), want, String(v));
-  assert.ok(Object.is(c._seatRound2(-0.001), 0), 'no negative zero');
+  for (const [v, want] of cases) assert.strictEqual(page._seatRound2(v), want, String(v));
+  assert.ok(Object.is(page._seatRound2(-0.001), 0), 'no negative zero');
   // A seating mirrored across the centre line stays a mirror image.
   const cfg = { cz: 4, rows: [8], inset: 1.25, gap: 1.2, left: [[{ sec: 'a', n: 3, sp: 2.5 }]], right: [[{ sec: 'b', n: 3, sp: 2.5 }]] };
-  const out = c._arcLayout(cfg);
+  const out = page._arcLayout(cfg);
   assert.deepStrictEqual(xz(out.a).map(([x, z]) => [-x, z]), xz(out.b));
 });
 
 test('the American arcs give the documented seats, and equal the default strings', () => {
-  const c = loadStage();
-  const a = c._arcLayout(c.run('_SEAT_AMERICAN'));
+  const a = page._arcLayout(doc.run('_SEAT_AMERICAN'));
   assert.deepStrictEqual(xz(a.v1.slice(0, 3)), [[-8.92, 5.2], [-8.04, 8.05], [-13.2, 5.2]]);
   assert.deepStrictEqual(xz([a.v2[0], a.vc[0], a.vla[0], a.db[0], a.db.at(-1)]),
     [[-5.36, 11.23], [8.92, 5.2], [4.52, 11.78], [21.72, 5.2], [24.21, 13.48]]);
@@ -31,32 +36,30 @@ test('the American arcs give the documented seats, and equal the default strings
   assert.deepStrictEqual(xz(rowsFirstLeft), firstX.map((x) => [x, 5.2]));
   const rowsFirstRight = [a.vc[0], a.vc[2], a.vc[5], a.db[0], a.db[4]];
   assert.deepStrictEqual(xz(rowsFirstRight), firstX.map((x) => [-x, 5.2]));
-  const strings = c.run('INSTRUMENTS').slice(0, 54);
+  const strings = doc.run('INSTRUMENTS').slice(0, 54);
   assert.deepStrictEqual(xz(strings), xz([...a.v1, ...a.v2, ...a.vla, ...a.vc, ...a.db]));
 });
 
 test('the arc walk: inset, spacing, run gaps, offsets and skipped runs', () => {
-  const c = loadStage();
   const r = 10;
-  const seat = (s, sign = -1) => [c._seatRound2(sign * r * Math.cos(s / r)), c._seatRound2(4 + r * Math.sin(s / r))];
+  const seat = (s, sign = -1) => [page._seatRound2(sign * r * Math.cos(s / r)), page._seatRound2(4 + r * Math.sin(s / r))];
   const cfg = {
     cz: 4, rows: [r], inset: 1, gap: 2,
     left: [[{ sec: 'a', n: 2, sp: 3 }, { sec: 'b', n: 0, sp: 9 }, null, { sec: 'c', n: 1, sp: 4, off: 0.5 }]],
   };
-  const out = c._arcLayout(cfg);
+  const out = page._arcLayout(cfg);
   // a at 1 and 4; c after a's spacing plus the gap plus its offset: 4 + 3 + 2 + 0.5.
   assert.deepStrictEqual(xz(out.a), [seat(1), seat(4)]);
   assert.deepStrictEqual(xz(out.c), [seat(9.5)]);
   assert.ok(!('b' in out), 'a run without seats adds nothing');
   // A row with no runs on a side has no seats there.
-  assert.deepStrictEqual(plain(Object.keys(c._arcLayout({ cz: 4, rows: [9], inset: 1.2, gap: 1.2, left: [], right: [] }))), []);
+  assert.deepStrictEqual(plain(Object.keys(page._arcLayout({ cz: 4, rows: [9], inset: 1.2, gap: 1.2, left: [], right: [] }))), []);
 });
 
 test('straight rows and chair records', () => {
-  const c = loadStage();
-  assert.deepStrictEqual(xz(c._line(20, -4.5, 3, 3)), [[-4.5, 20], [-1.5, 20], [1.5, 20]]);
-  assert.deepStrictEqual(xz(c._line(1, 0.1, 3, 0.2)), [[0.1, 1], [0.3, 1], [0.5, 1]]);
-  const chairs = JSON.parse(JSON.stringify(c._chairs('ch_fl', 'Fl', 'woodwind', [{ x: 1, z: 2 }, { x: 3, z: 4 }])));
+  assert.deepStrictEqual(xz(page._line(20, -4.5, 3, 3)), [[-4.5, 20], [-1.5, 20], [1.5, 20]]);
+  assert.deepStrictEqual(xz(page._line(1, 0.1, 3, 0.2)), [[0.1, 1], [0.3, 1], [0.5, 1]]);
+  const chairs = JSON.parse(JSON.stringify(page._chairs('ch_fl', 'Fl', 'woodwind', [{ x: 1, z: 2 }, { x: 3, z: 4 }])));
   assert.deepStrictEqual(chairs, [
     { id: 'ch_fl0', label: 'Fl', section: 'woodwind', x: 1, z: 2, ww: 2, wd: 2 },
     { id: 'ch_fl1', label: 'Fl', section: 'woodwind', x: 3, z: 4, ww: 2, wd: 2 },
@@ -64,9 +67,8 @@ test('straight rows and chair records', () => {
 });
 
 test('antiphonal symphony: strings moved chair by chair, the rest as in the default', () => {
-  const c = loadStage();
-  const g = c._genPhillyStrings();
-  const def = c.run('_instrumentsOriginal');
+  const g = page._genPhillyStrings();
+  const def = doc.run('_instrumentsOriginal');
   assert.strictEqual(g.length, 89);
   assert.deepStrictEqual(Array.from(g, (s) => s.id), Array.from(def, (s) => s.id));
   const at = (id) => { const s = g.find((k) => k.id === id); return [s.x, s.z]; };
@@ -87,8 +89,7 @@ test('antiphonal symphony: strings moved chair by chair, the rest as in the defa
 });
 
 test('chamber orchestra: 34 chairs with the documented seats', () => {
-  const c = loadStage();
-  const g = JSON.parse(JSON.stringify(c._genChamber()));
+  const g = JSON.parse(JSON.stringify(page._genChamber()));
   assert.strictEqual(g.length, 34);
   const of = (label) => g.filter((s) => s.label === label);
   assert.deepStrictEqual(['Vln I', 'Vln II', 'Vla', 'Vc', 'Db', 'Fl', 'Ob', 'Cl', 'Bn', 'Hn', 'Tp', 'Timp'].map((l) => of(l).length),
@@ -107,8 +108,7 @@ test('chamber orchestra: 34 chairs with the documented seats', () => {
 });
 
 test('string orchestra: 29 chairs, basses alone on the fourth row, on the left', () => {
-  const c = loadStage();
-  const g = plain(c._genStringOrch());
+  const g = plain(page._genStringOrch());
   assert.strictEqual(g.length, 29);
   const of = (label) => g.filter((s) => s.label === label);
   assert.deepStrictEqual(['Vln I', 'Vln II', 'Vla', 'Vc', 'Db'].map((l) => of(l).length), [8, 7, 6, 5, 3]);
@@ -119,18 +119,17 @@ test('string orchestra: 29 chairs, basses alone on the fourth row, on the left',
 });
 
 test('each call returns a new list that shares nothing with the last one or the default', () => {
-  const c = loadStage();
   for (const gen of ['_genPhillyStrings', '_genChamber', '_genStringOrch']) {
-    const a = c[gen]();
-    const b = c[gen]();
+    const a = page[gen]();
+    const b = page[gen]();
     assert.deepStrictEqual(a, b, gen);
     a[0].x = 999;
     a.pop();
     assert.notStrictEqual(b[0].x, 999, gen);
     assert.notStrictEqual(a.length, b.length, gen);
   }
-  const p = c._genPhillyStrings();
+  const p = page._genPhillyStrings();
   p[60].x = 999;
-  assert.notStrictEqual(c.run('_instrumentsOriginal[60].x'), 999);
-  assert.notStrictEqual(c.run('INSTRUMENTS[60].x'), 999);
+  assert.notStrictEqual(doc.run('_instrumentsOriginal[60].x'), 999);
+  assert.notStrictEqual(doc.run('INSTRUMENTS[60].x'), 999);
 });

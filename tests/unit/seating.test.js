@@ -1,14 +1,17 @@
 'use strict';
+// The seating on stage: the built-in chairs, headings, footprints, colours
+// and the instrument layer.
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadStage } = require('../support/stage-load');
+const { openDocument, settle } = require('../support/document');
+const { loadModel } = require('../support/load-web');
+const { plain } = require('../support/records');
+const { canvasRecorder, nextFrame } = require('../support/canvas-2d');
 
-const plain = (v) => JSON.parse(JSON.stringify(v));
-const pos = (c) => [c.x, c.z];
-
-test('the default seating: 89 chairs in order, with exact positions and footprints', () => {
-  const c = loadStage();
-  const seats = c.run('INSTRUMENTS');
+test('the default seating: 89 chairs in order, with exact positions and footprints', async () => {
+  const doc = await openDocument();
+  const page = doc.window;
+  const seats = doc.run('INSTRUMENTS');
   assert.strictEqual(seats.length, 89);
   const byId = Object.fromEntries(seats.map((s) => [s.id, s]));
   assert.strictEqual(Object.keys(byId).length, 89, 'ids are unique');
@@ -32,24 +35,28 @@ test('the default seating: 89 chairs in order, with exact positions and footprin
   for (const s of seats) counts[s.label] = (counts[s.label] || 0) + 1;
   assert.deepStrictEqual([counts['Vln I'], counts['Vln II'], counts.Vla, counts.Vc, counts.Db, counts.Perc], [15, 13, 10, 9, 7, 5]);
   assert.ok(seats.every((s) => !('facing' in s) && !('riser' in s)));
+  doc.close();
 });
 
-test('the built-in copy and the reset snapshot are separate from the live seating', () => {
-  const c = loadStage();
-  c.run('INSTRUMENTS[0].x = 99');
-  assert.strictEqual(c.run('_instrumentsOriginal[0].x'), -8.92);
-  assert.strictEqual(c.run('_instrumentsSnapshot[0].x'), -8.92);
-  c.saveResetSnapshot();
-  assert.strictEqual(c.run('_instrumentsSnapshot[0].x'), 99);
-  c.run('INSTRUMENTS[0].x = 1');
-  assert.strictEqual(c.run('_instrumentsSnapshot[0].x'), 99);
+test('the built-in copy and the reset snapshot are separate from the live seating', async () => {
+  const doc = await openDocument();
+  const page = doc.window;
+  doc.run('INSTRUMENTS[0].x = 99');
+  assert.strictEqual(doc.run('_instrumentsOriginal[0].x'), -8.92);
+  assert.strictEqual(doc.run('_instrumentsSnapshot[0].x'), -8.92);
+  page.saveResetSnapshot();
+  assert.strictEqual(doc.run('_instrumentsSnapshot[0].x'), 99);
+  doc.run('INSTRUMENTS[0].x = 1');
+  assert.strictEqual(doc.run('_instrumentsSnapshot[0].x'), 99);
   // The built-in seating cannot be changed by accident.
-  assert.throws(() => c.run("'use strict'; _instrumentsOriginal[0].x = 5"), /read only/);
-  assert.throws(() => c.run("'use strict'; _instrumentsOriginal.push({})"), /not extensible/);
+  assert.throws(() => doc.run("'use strict'; _instrumentsOriginal[0].x = 5"), /read only/);
+  assert.throws(() => doc.run("'use strict'; _instrumentsOriginal.push({})"), /not extensible/);
+  doc.close();
 });
 
-test('heading rule: own facing, studio, podium-facing sections, the rest', () => {
-  const c = loadStage();
+test('heading rule: own facing, studio, podium-facing sections, the rest', async () => {
+  const doc = await openDocument();
+  const page = doc.window;
   const cases = [
     ['hall', { x: -8.92, z: 5.2, section: 'strings' }, Math.atan2(-8.92, 2.7)],
     ['hall', { x: 0, z: 2.5, section: 'strings' }, 0], // on the podium point
@@ -66,30 +73,34 @@ test('heading rule: own facing, studio, podium-facing sections, the rest', () =>
     ['studio', { x: -8.92, z: 5.2, section: 'strings', facing: -90 }, -Math.PI / 2],
   ];
   for (const [venue, chair, want] of cases) {
-    c.run(`VENUE = '${venue}'`);
-    assert.ok(Math.abs(c._chairFacing(chair) - want) < 1e-12, `${venue} ${JSON.stringify(chair)}`);
+    doc.run(`VENUE = '${venue}'`);
+    assert.ok(Math.abs(page._chairFacing(chair) - want) < 1e-12, `${venue} ${JSON.stringify(chair)}`);
   }
+  doc.close();
 });
 
-test('footprint corners are turned by the heading, in front-left, front-right, back-right, back-left order', () => {
-  const c = loadStage();
-  c.run("VENUE = 'hall'");
+test('footprint corners are turned by the heading, in front-left, front-right, back-right, back-left order', async () => {
+  const doc = await openDocument();
+  const page = doc.window;
+  doc.run("VENUE = 'hall'");
   const near = (a, b) => a.every((p, i) => Math.abs(p[0] - b[i][0]) < 1e-12 && Math.abs(p[1] - b[i][1]) < 1e-12);
-  const square = plain(c._chairCorners({ x: 10, z: 20, facing: 0 }, 1, 2));
+  const square = plain(page._chairCorners({ x: 10, z: 20, facing: 0 }, 1, 2));
   assert.ok(near(square, [[9, 22], [11, 22], [11, 18], [9, 18]]), JSON.stringify(square));
-  const turned = plain(c._chairCorners({ x: 0, z: 0, facing: 90 }, 1, 2));
+  const turned = plain(page._chairCorners({ x: 0, z: 0, facing: 90 }, 1, 2));
   // A quarter turn: across becomes depth.
   assert.ok(near(turned, [[2, 1], [2, -1], [-2, -1], [-2, 1]]), JSON.stringify(turned));
   // A podium-facing chair keeps its depth axis on the line to the podium.
   const chair = { x: -8, z: 10.5, section: 'strings' };
-  const [fl, fr, br, bl] = plain(c._chairCorners(chair, 1, 1));
+  const [fl, fr, br, bl] = plain(page._chairCorners(chair, 1, 1));
   const mid = [(fl[0] + fr[0] - br[0] - bl[0]) / 2, (fl[1] + fr[1] - br[1] - bl[1]) / 2];
   const toChair = [chair.x, chair.z - 2.5];
   assert.ok(Math.abs(mid[0] * toChair[1] - mid[1] * toChair[0]) < 1e-9, 'depth axis is parallel to the podium line');
+  doc.close();
 });
 
-test('chair colours: string shades, section colours, unknown sections as strings', () => {
-  const c = loadStage();
+test('chair colours: string shades, section colours, unknown sections as strings', async () => {
+  const doc = await openDocument();
+  const page = doc.window;
   const cases = [
     [{ section: 'strings', label: 'Vln I' }, '#e8a45a'],
     [{ section: 'strings', label: 'Db' }, '#3fae52'],
@@ -103,31 +114,51 @@ test('chair colours: string shades, section colours, unknown sections as strings
     [{ section: 'strings', label: 'constructor' }, '#d4894a'],
     [{ section: 'strings', label: '__proto__' }, '#d4894a'],
   ];
-  for (const [chair, want] of cases) assert.strictEqual(c.instColor(chair), want, JSON.stringify(chair));
+  for (const [chair, want] of cases) assert.strictEqual(page.instColor(chair), want, JSON.stringify(chair));
   // A custom section named like a prototype key is an ordinary entry.
-  c.run("INST_SECTIONS['__proto__'] = { color: '#123456', label: 'Odd' }");
-  assert.strictEqual(c.instColor({ section: '__proto__', label: 'X' }), '#123456');
-  assert.strictEqual(c.instColor({ section: 'strings', label: 'Vla' }), '#d8dde6');
-  assert.deepStrictEqual(plain(c.run('Object.keys(INST_SECTIONS)')),
+  doc.run("INST_SECTIONS['__proto__'] = { color: '#123456', label: 'Odd' }");
+  assert.strictEqual(page.instColor({ section: '__proto__', label: 'X' }), '#123456');
+  assert.strictEqual(page.instColor({ section: 'strings', label: 'Vla' }), '#d8dde6');
+  assert.deepStrictEqual(plain(doc.run('Object.keys(INST_SECTIONS)')),
     ['strings', 'woodwind', 'brass', 'percussion', 'harp', 'keyboard', '__proto__']);
+  doc.close();
 });
 
-test('the record sanitiser accepts exactly the own section keys', () => {
-  const c = loadStage();
+test('the record sanitiser accepts exactly the own section keys', async () => {
+  const model = await loadModel();
   for (const [section, want] of [['brass', 'brass'], ['Strings', 'strings'], ['constructor', 'strings'], ['__proto__', 'strings'], ['hasOwnProperty', 'strings']]) {
-    assert.strictEqual(c._sanitizeInst({ section }).section, want, section);
+    assert.strictEqual(model._sanitizeInst({ section }).section, want, section);
   }
 });
 
-test('hiding the instrument layer restyles both buttons and redraws', () => {
-  const buttons = { btnInstLayer: { style: {} }, spToggleBtn: { style: {} } };
-  let draws = 0;
-  const c = loadStage({ document: { getElementById: (id) => buttons[id] || null }, draw() { draws++; } });
-  c.toggleInstrumentLayer();
-  assert.strictEqual(c.run('showInstruments'), false);
-  assert.strictEqual(buttons.btnInstLayer.style.cssText, 'border-color:var(--border);color:var(--muted);background:none');
-  assert.strictEqual(buttons.spToggleBtn.style.cssText, buttons.btnInstLayer.style.cssText);
-  c.toggleInstrumentLayer();
-  assert.strictEqual(buttons.spToggleBtn.style.cssText, 'border-color:#c8844c;color:#c8844c;background:rgba(200,132,76,0.12)');
-  assert.strictEqual(draws, 2);
+test('hiding the instrument layer restyles its button and paints the stage without the chairs', async () => {
+  let canvas = null;
+  const doc = await openDocument({ before: (window) => { canvas = canvasRecorder(window); } });
+  // The start-up paints again after its delayed resizes; let those pass.
+  await settle(doc.run('Math.max(...STARTUP_DELAYS.resizes)') + 100);
+  const button = doc.document.getElementById('spToggleBtn');
+  const look = () => [button.style.borderColor, button.style.color, button.style.background];
+  const paintAfter = async (action) => {
+    await nextFrame(doc);
+    canvas.clear();
+    const before = doc.run('_stagePaintCount');
+    action();
+    await nextFrame(doc);
+    return { paints: doc.run('_stagePaintCount') - before, texts: canvas.texts() };
+  };
+
+  const hidden = await paintAfter(() => doc.run('toggleInstrumentLayer()'));
+  assert.strictEqual(doc.run('showInstruments'), false);
+  assert.deepStrictEqual(look(), ['var(--border)', 'var(--muted)', 'none']);
+  assert.strictEqual(hidden.paints, 1);
+  assert.ok(!hidden.texts.includes('Timp'), 'no chair labels on stage');
+  assert.ok(hidden.texts.includes('Main L'), 'the microphones are still drawn');
+
+  const shown = await paintAfter(() => button.click());
+  assert.strictEqual(doc.run('showInstruments'), true);
+  assert.deepStrictEqual(look(), ['rgb(200, 132, 76)', 'rgb(200, 132, 76)', 'rgba(200, 132, 76, 0.12)']);
+  assert.strictEqual(shown.paints, 1);
+  assert.ok(shown.texts.includes('Timp'));
+  assert.deepStrictEqual(doc.errors, []);
+  doc.close();
 });

@@ -1,14 +1,21 @@
 'use strict';
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { loadSessions, slotDocument } = require('../support/session-load');
+const { openDocument } = require('../support/document');
+const { useWebStreams } = require('../support/browser-fakes');
+const { plain } = require('../support/records');
 
-const plain = (v) => JSON.parse(JSON.stringify(v));
+let doc;
+before(async () => { doc = await openDocument({ before: (w) => useWebStreams(w) }); });
+after(() => doc.close());
 
-function liveState(ctx) {
+const nameField = (d = doc) => d.document.getElementById('sessionName');
+
+function liveState(d = doc) {
   return plain({
-    mics: ctx.run('mics'), panels: ctx.run('PANELS'), venue: ctx.run('VENUE'),
-    seating: ctx.seating, delay: ctx.run('DELAY'), name: ctx.document ? ctx.document.getElementById('sessionName').value : null,
+    mics: d.run('mics'), panels: d.run('PANELS'), venue: d.run('VENUE'),
+    seating: d.run('INSTRUMENTS'), delay: d.run('DELAY'), name: nameField(d).value,
+    list: d.document.getElementById('micList').textContent,
   });
 }
 
@@ -29,103 +36,124 @@ const HOSTILE = `{
   "camera": {"azimuth": 1e999, "elevation": "x", "zoom": 0}
 }`;
 
-test('a hostile backup loads as clean records and pollutes nothing', () => {
-  const ctx = loadSessions({ document: slotDocument(undefined, 'before') });
-  ctx.applySessionData(ctx._parseSessionText(HOSTILE));
-  const m = ctx.run('mics');
-  assert.strictEqual(m.length, 2, 'non-objects are dropped');
-  assert.strictEqual(ctx.run('({}).polluted'), undefined);
-  assert.strictEqual(ctx.run('Object.prototype.polluted'), undefined);
-  for (const mic of m) {
-    assert.strictEqual(Object.getPrototypeOf(mic), ctx.run('Object.prototype'));
-    assert.ok(Number.isFinite(mic.x) && Number.isFinite(mic.z) && Number.isFinite(mic.height), JSON.stringify(mic));
-    assert.match(mic.id, /^[A-Za-z0-9_.:-]{1,80}$/);
+test('a hostile backup loads as clean records and pollutes nothing', async () => {
+  const d = await openDocument();
+  try {
+    d.window.__hostile = HOSTILE;
+    d.run('applySessionData(_parseSessionText(__hostile))');
+    const m = d.run('mics');
+    assert.strictEqual(m.length, 2, 'non-objects are dropped');
+    assert.strictEqual(d.run('({}).polluted'), undefined);
+    assert.strictEqual(d.run('Object.prototype.polluted'), undefined);
+    for (const mic of m) {
+      assert.strictEqual(Object.getPrototypeOf(mic), d.run('Object.prototype'));
+      assert.ok(Number.isFinite(mic.x) && Number.isFinite(mic.z) && Number.isFinite(mic.height), JSON.stringify(mic));
+      assert.match(mic.id, /^[A-Za-z0-9_.:-]{1,80}$/);
+    }
+    assert.strictEqual(m[0].name, '<img src=x onerror=alert(1)>', 'text is kept as text; escaping happens where it is shown');
+    assert.strictEqual(d.document.querySelector('#micList img'), null, 'the list shows the name, not an image');
+    assert.match(d.document.getElementById('micList').textContent, /<img src=x onerror=alert\(1\)>/);
+    assert.strictEqual(m[0].color, '#c8a96e');
+    assert.strictEqual(m[0].ch, 12);
+    assert.strictEqual(m[1].notes, '5');
+    assert.strictEqual(m[1].name, '');
+    const seating = d.run('INSTRUMENTS');
+    assert.strictEqual(seating.length, 1);
+    assert.ok(Number.isFinite(seating[0].x) && seating[0].ww === 2);
+    assert.deepStrictEqual(plain(d.run('PANELS')), [{ x: 60, z: -60, w: 4, d: 0.5, a: 0, h: 6.5, label: '' }]);
+    assert.strictEqual(d.run('VENUE'), 'hall', '"Studio" is not "studio"');
+    assert.deepStrictEqual(plain(d.run('DELAY')), { ref: ['ok_1'], tempC: 20, rate: 48000 });
+    assert.strictEqual(nameField(d).value, '</script><script>alert(1)</script>');
+    assert.deepStrictEqual(d.errors, []);
+  } finally {
+    d.close();
   }
-  assert.strictEqual(m[0].name, '<img src=x onerror=alert(1)>', 'text is kept as text; escaping happens where it is shown');
-  assert.strictEqual(m[0].color, '#c8a96e');
-  assert.strictEqual(m[0].ch, 12);
-  assert.strictEqual(m[1].notes, '5');
-  assert.strictEqual(m[1].name, '');
-  assert.strictEqual(ctx.seating.length, 1);
-  assert.ok(Number.isFinite(ctx.seating[0].x) && ctx.seating[0].ww === 2);
-  const panels = plain(ctx.run('PANELS'));
-  assert.deepStrictEqual(panels, [{ x: 60, z: -60, w: 4, d: 0.5, a: 0, h: 6.5, label: '' }]);
-  assert.strictEqual(ctx.run('VENUE'), 'hall', '"Studio" is not "studio"');
-  assert.deepStrictEqual(plain(ctx.run('DELAY')), { ref: ['ok_1'], tempC: 20, rate: 48000 });
-  assert.strictEqual(ctx.document.getElementById('sessionName').value, '</script><script>alert(1)</script>');
 });
 
+// The caps are checked on the read step of a load (what applySessionData and
+// opening a file put on stage); rendering thousands of cards in jsdom would
+// take minutes.
 test('the lists are capped: 5000 mics (non-objects count), 2000 chairs, 60 valid panels', () => {
-  const ctx = loadSessions();
-  const micsIn = Array.from({ length: 6000 }, (_, i) => (i % 10 === 0 ? null : { id: 'm' + i, x: i % 60 }));
-  const panelsIn = [null, { z: 1 }, ...Array.from({ length: 70 }, (_, i) => ({ x: i % 50, z: 1, label: 'p' + i }))];
-  const chairs = Array.from({ length: 2500 }, (_, i) => ({ id: 'c' + i, x: 0, z: 1 }));
-  ctx.applySessionData({ mics: micsIn, instruments: chairs, panels: panelsIn });
-  const m = ctx.run('mics');
+  doc.window.__session = {
+    mics: Array.from({ length: 6000 }, (_, i) => (i % 10 === 0 ? null : { id: 'm' + i, x: i % 60 })),
+    instruments: Array.from({ length: 2500 }, (_, i) => ({ id: 'c' + i, x: 0, z: 1 })),
+    panels: [null, { z: 1 }, ...Array.from({ length: 70 }, (_, i) => ({ x: i % 50, z: 1, label: 'p' + i }))],
+  };
+  const prepared = doc.run('_prepareSession(__session)');
+  const m = prepared.mics;
   assert.strictEqual(m.length, 4500);
   assert.strictEqual(m[m.length - 1].id, 'm4999');
-  assert.strictEqual(ctx.seating.length, 2000);
-  const p = ctx.run('PANELS');
+  assert.strictEqual(prepared.instruments.length, 2000);
+  const p = prepared.panels;
   assert.strictEqual(p.length, 60);
   assert.strictEqual(p[0].label, 'p0');
   assert.strictEqual(p[59].label, 'p59');
+  // A start-up restore is the user's own data: only the panels are cut.
+  const restored = doc.run('_prepareSession(__session, { limits: _RESTORE_LIMITS, restore: true })');
+  assert.deepStrictEqual([restored.mics.length, restored.instruments.length, restored.panels.length], [5400, 2500, 60]);
 });
 
 test('a session that breaks midway leaves the live session untouched', () => {
-  const ctx = loadSessions({ document: slotDocument(undefined, 'My work') });
-  ctx.applySessionData({ session: 'My work', mics: [{ id: 'keep', x: 1 }], panels: [{ x: 1, z: 1 }], venue: 'studio', delay: { tempC: 30 } });
-  const before = liveState(ctx);
-  const original = ctx._sanitizePanel;
-  ctx._sanitizePanel = (p) => { if (p && p.label === 'boom') throw new Error('boom'); return original(p); };
-  const bad = {
+  doc.run(`applySessionData({ session: 'My work', mics: [{ id: 'keep', x: 1 }], panels: [{ x: 1, z: 1 }],
+    instruments: [{ id: 'k1', x: 1, z: 2 }], venue: 'studio', delay: { tempC: 30 } })`);
+  const before = liveState();
+  assert.strictEqual(before.name, 'My work');
+  // The last panel fails while it is read, after the microphones and chairs.
+  assert.throws(() => doc.run(`applySessionData({
     session: 'Other', mics: [{ id: 'new' }], venue: 'hall', delay: { tempC: 10 },
-    instruments: [{ id: 'x1', x: 5, z: 5 }], panels: [{ x: 2, z: 2 }, { x: 3, z: 3, label: 'boom' }],
-  };
-  assert.throws(() => ctx.applySessionData(bad), /boom/);
-  assert.deepStrictEqual(liveState(ctx), before);
-  for (const notASession of [null, 5, 'text', [1, 2]]) {
-    assert.throws(() => ctx.applySessionData(notASession), /no session found/);
-    assert.deepStrictEqual(liveState(ctx), before);
+    instruments: [{ id: 'x1', x: 5, z: 5 }],
+    panels: [{ x: 2, z: 2 }, { x: 3, z: 3, get label() { throw new Error('boom'); } }],
+  })`), /boom/);
+  assert.deepStrictEqual(liveState(), before);
+  for (const notASession of ['null', '5', '"text"', '[1, 2]']) {
+    assert.throws(() => doc.run(`applySessionData(${notASession})`), /no session found/);
+    assert.deepStrictEqual(liveState(), before);
   }
 });
 
 test('name, room type and seating follow the loading rules', () => {
-  const ctx = loadSessions({ document: slotDocument(undefined, 'kept?') });
-  const seatingBefore = plain(ctx.seating);
+  nameField().value = 'kept?';
+  const seatingBefore = plain(doc.run('INSTRUMENTS'));
   const cases = [
     [{ session: 'Untitled Session', panels: [] }, '', 'hall'],
     [{ session: 42, mics: [], venue: 'studio' }, '', 'studio'],
     [{ session: 'Verdi', mics: [], instruments: [], venue: 'STUDIO' }, 'Verdi', 'hall'],
   ];
-  for (const [doc, name, venue] of cases) {
-    ctx.applySessionData(doc);
-    assert.strictEqual(ctx.document.getElementById('sessionName').value, name, JSON.stringify(doc));
-    assert.strictEqual(ctx.run('VENUE'), venue, JSON.stringify(doc));
-    assert.deepStrictEqual(plain(ctx.seating), seatingBefore, 'no seating in the record keeps the current one');
-    assert.deepStrictEqual(plain(ctx.run('mics')), []);
+  for (const [session, name, venue] of cases) {
+    doc.window.__session = session;
+    doc.run('applySessionData(__session)');
+    assert.strictEqual(nameField().value, name, JSON.stringify(session));
+    assert.strictEqual(doc.run('VENUE'), venue, JSON.stringify(session));
+    assert.strictEqual(doc.document.getElementById('settingsVenue').value, venue, 'the Settings choice follows');
+    assert.deepStrictEqual(plain(doc.run('INSTRUMENTS')), seatingBefore, 'no seating in the record keeps the current one');
+    assert.deepStrictEqual(plain(doc.run('mics')), []);
   }
 });
 
 test('5000 microphones survive every session form unchanged', async () => {
-  const ctx = loadSessions({ document: slotDocument(undefined, 'Big') });
-  const many = Array.from({ length: 5000 }, (_, i) => ({
-    id: 'm' + i, ch: i + 1, name: 'Mic ' + i + ' "quoted" </script> $&', model: 'Schoeps MK4', preamp: 'Neve', gain: 40,
-    stand: 'Tall', height: 6 + (i % 7) / 4, x: (i % 66) - 33, z: (i % 90) - 44, color: '#5599dd', notes: 'n' + i, custom: { k: i },
-  }));
-  ctx.applySessionData({ session: 'Big', mics: many, panels: [] });
-  const expected = plain(ctx.run('mics'));
-  assert.strictEqual(expected.length, 5000);
-  const liveNow = ctx._liveSession();
-  const forms = [
-    ['backup', ctx._backupText(liveNow)],
-    ['autosave', ctx._autosaveTexts(liveNow, 1).full],
-    ['app file', ctx._slotValue(ctx._slotStatement(ctx._appFileRecord(liveNow, 1)))],
-    ['link', JSON.stringify(await ctx._unpackSession(await ctx._packSession(ctx._viewLinkRecord(liveNow))))],
-  ];
-  for (const [what, text] of forms) {
-    const other = loadSessions({ document: slotDocument(undefined, '') });
-    other.applySessionData(other._parseSessionText(text));
-    assert.deepStrictEqual(plain(other.run('mics')), expected, what);
-    assert.strictEqual(other.document.getElementById('sessionName').value, 'Big', what);
+  const d = await openDocument({ before: (w) => useWebStreams(w) });
+  try {
+    d.window.__many = Array.from({ length: 5000 }, (_, i) => ({
+      id: 'm' + i, ch: i + 1, name: 'Mic ' + i + ' "quoted" </script> $&', model: 'Schoeps MK4', preamp: 'Neve', gain: 40,
+      stand: 'Tall', height: 6 + (i % 7) / 4, x: (i % 66) - 33, z: (i % 90) - 44, color: '#5599dd', notes: 'n' + i, custom: { k: i },
+    }));
+    // Put on stage as a load would, without drawing 5000 cards.
+    d.run("mics = _prepareSession({ mics: __many }).mics; document.getElementById('sessionName').value = 'Big'");
+    const expected = plain(d.run('mics'));
+    assert.strictEqual(expected.length, 5000);
+    const forms = [
+      ['backup', d.run('_backupText(_liveSession())')],
+      ['autosave', d.run('_autosaveTexts(_liveSession(), 1).full')],
+      ['app file', d.run('_appFileText(_appFileRecord(_liveSession(), 1))')],
+      ['link', JSON.stringify(await d.run('_unpackSession')(await d.run('_packSession(_viewLinkRecord(_liveSession()))')))],
+    ];
+    for (const [what, text] of forms) {
+      doc.window.__text = text;
+      const back = doc.run('_prepareSession(_parseSessionText(__text))');
+      assert.deepStrictEqual(plain(back.mics), expected, what);
+      assert.strictEqual(back.name, 'Big', what);
+    }
+  } finally {
+    d.close();
   }
 });

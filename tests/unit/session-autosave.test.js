@@ -1,10 +1,12 @@
 'use strict';
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { loadSessions, QuotaStorage, MemoryStorage, slotDocument } = require('../support/session-load');
+const { openDocument, builtPage, toastTexts, settle } = require('../support/document');
+const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, notices, lastNotice, until } = require('../support/browser-fakes');
+const { plain } = require('../support/records');
 
-const plain = (v) => JSON.parse(JSON.stringify(v));
 const MIN = 60000;
+const SLOT_PREFIX = ['const', '_EMBEDDED_SESSION', '='].join(' ') + ' ';
 
 function record(fields) {
   return JSON.stringify({ session: '', mics: [], venue: 'hall', panels: [], _v: 4, ...fields });
@@ -14,35 +16,91 @@ function historyOf(storage) {
   return JSON.parse(storage.getItem('orvane_history') || '[]');
 }
 
-test('autosave on a filling storage drops the seating, then gives up, warning once each time', () => {
+// The page on a storage object the test keeps (a filling one, say).
+function pageOn(storage, options = {}) {
+  return openDocument({
+    ...options,
+    before: (w) => { useStorage(w, storage); useWebStreams(w); if (options.before) options.before(w); },
+  });
+}
+
+const ids = (doc) => plain(doc.run('mics')).map((m) => m.id);
+const nameOf = (doc) => doc.document.getElementById('sessionName').value;
+
+// App files are made by a page of their own, the way the user saves one.
+let maker;
+before(async () => { maker = await openDocument({ before: (w) => useWebStreams(w) }); });
+after(() => maker.close());
+const appFileWith = (rec) => maker.run('_appFileText')(rec);
+
+// A page whose session slot holds the given text, as a damaged file would.
+async function pageWithSlot(slotText) {
+  const html = (await builtPage()).replace(
+    /(<script type="text\/plain" id="orvaneEmbeddedSession">)[^<]*(<\/script>)/,
+    (_, open, close) => open + slotText + close);
+  assert.ok(html.includes(slotText));
+  return html;
+}
+
+test('autosave on a filling storage drops the seating, then gives up, warning once each time', async () => {
   const storage = new QuotaStorage(1e9);
-  const ctx = loadSessions({ storage, seating: Array.from({ length: 300 }, (_, i) => ({ id: 'c' + i, label: 'Vln', x: i, z: 1 })) });
-  ctx.applySessionData({ mics: [{ id: 'm1', name: 'Main L' }] });
-  const full = ctx._autosaveTexts(ctx._liveSession(), 1);
-  storage.quota = full.micsOnly.length + 200;
-  storage.removeItem('orvane_autosave');
+  const doc = await pageOn(storage);
+  try {
+    doc.window.__seating = Array.from({ length: 300 }, (_, i) => ({ id: 'c' + i, label: 'Vln', x: i % 60, z: 1 }));
+    doc.run("applySessionData({ mics: [{ id: 'm1', name: 'Main L' }], instruments: __seating })");
+    const full = doc.run('_autosaveTexts(_liveSession(), 1)');
+    storage.removeItem('orvane_autosave');
+    storage.quota = storage.used() + 'orvane_autosave'.length + full.micsOnly.length + 200;
+    assert.ok(storage.used() + full.full.length > storage.quota, 'the whole session does not fit');
 
-  assert.strictEqual(ctx._autosaveNow(), 'partial');
-  const stored = JSON.parse(storage.getItem('orvane_autosave'));
-  assert.ok(!('instruments' in stored) && stored.mics.length === 1);
-  assert.strictEqual(ctx._autosaveNow(), 'partial');
-  assert.deepStrictEqual(ctx.toasts.map((t) => t.message), [
-    'Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.',
-  ]);
+    assert.strictEqual(doc.run('_autosaveNow()'), 'partial');
+    const stored = JSON.parse(storage.getItem('orvane_autosave'));
+    assert.ok(!('instruments' in stored) && stored.mics.length === 1);
+    assert.strictEqual(doc.run('_autosaveNow()'), 'partial');
+    assert.deepStrictEqual(toastTexts(doc), [
+      'Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.',
+    ]);
 
-  storage.quota = 10;
-  assert.strictEqual(ctx._autosaveNow(), false, 'nothing stored is reported, not thrown');
-  assert.strictEqual(ctx.toasts.length, 1, 'one warning until a complete write succeeds');
+    storage.quota = 10;
+    assert.strictEqual(doc.run('_autosaveNow()'), false, 'nothing stored is reported, not thrown');
+    assert.strictEqual(notices(doc).length, 1, 'one warning until a complete write succeeds');
 
-  storage.quota = 1e9;
-  assert.strictEqual(ctx._autosaveNow(), 'full');
-  storage.quota = 10;
-  assert.strictEqual(ctx._autosaveNow(), false);
-  assert.strictEqual(ctx.toasts[1].message, 'Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.');
-  assert.strictEqual(ctx.toasts[1].kind, 'err');
+    storage.quota = 1e9;
+    assert.strictEqual(doc.run('_autosaveNow()'), 'full');
+    storage.quota = 10;
+    assert.strictEqual(doc.run('_autosaveNow()'), false);
+    const warning = lastNotice(doc);
+    assert.deepStrictEqual([warning.text, warning.kind],
+      ['Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.', 'err']);
+    assert.strictEqual(notices(doc).length, 2);
+  } finally {
+    doc.close();
+  }
 });
 
-test('restoring at start: which records come back, and what the user is told', () => {
+test('a change is written 800 ms after the last one, and at once when the page is hidden', async () => {
+  const storage = new MemoryStorage();
+  const doc = await pageOn(storage);
+  try {
+    doc.run("applySessionData({ session: 'Timed', mics: [{ id: 't1' }] })");
+    storage.removeItem('orvane_autosave');
+    await settle(500);
+    doc.run('autosave()');
+    await settle(500);
+    assert.strictEqual(storage.getItem('orvane_autosave'), null, 'a later change starts the delay again');
+    await until(() => storage.getItem('orvane_autosave'), { timeout: 1500 });
+    assert.deepStrictEqual(JSON.parse(storage.getItem('orvane_autosave')).mics.map((m) => m.id), ['t1']);
+
+    doc.run("mics[0].name = 'renamed'; autosave()");
+    doc.window.dispatchEvent(new doc.window.Event('pagehide'));
+    assert.strictEqual(JSON.parse(storage.getItem('orvane_autosave')).mics[0].name, 'renamed');
+    assert.strictEqual(doc.run('_autosaveTimer'), null, 'nothing left pending');
+  } finally {
+    doc.close();
+  }
+});
+
+test('restoring at start: which records come back, and what the user is told', async () => {
   const now = Date.now();
   const cases = [
     // [stored text, restored?, notification]
@@ -60,169 +118,228 @@ test('restoring at start: which records come back, and what the user is told', (
     [record({ session: 'Just a name', _savedAt: now }), true, null],
   ];
   for (const [text, restored, message] of cases) {
-    const storage = new MemoryStorage();
-    if (text !== null) storage.setItem('orvane_autosave', text);
-    const ctx = loadSessions({ storage, document: slotDocument(undefined, '') });
-    assert.strictEqual(ctx.restoreAutosave(), restored, text);
-    assert.deepStrictEqual(ctx.toasts.map((t) => t.message), message ? [message] : [], text);
+    const doc = await openDocument({ storage: text === null ? {} : { orvane_autosave: text } });
+    try {
+      assert.strictEqual(doc.run('_sessionWasRestored'), restored, text);
+      assert.deepStrictEqual(toastTexts(doc), message ? [message] : [], text);
+      if (restored) assert.deepStrictEqual(ids(doc), JSON.parse(text).mics.map((m) => m.id), text);
+      else assert.strictEqual(ids(doc)[0], 's1', `${text}: the sample session instead`);
+    } finally {
+      doc.close();
+    }
   }
 });
 
-test('an older build restores its mics and panels but keeps the default seating', () => {
-  const storage = new MemoryStorage();
-  storage.setItem('orvane_autosave', record({
+test('an older build restores its mics and panels but keeps the default seating', async () => {
+  const old = record({
     _v: 3, session: 'Old', mics: [{ id: 'a' }], panels: [{ x: 1, z: 2 }], instruments: [{ id: 'old1', x: 0, z: 0 }], _savedAt: Date.now(),
-  }));
-  const ctx = loadSessions({ storage, document: slotDocument(undefined, '') });
-  const seating = plain(ctx.seating);
-  assert.strictEqual(ctx.restoreAutosave(), true);
-  assert.deepStrictEqual(plain(ctx.seating), seating);
-  assert.strictEqual(ctx.run('PANELS').length, 1);
-  assert.strictEqual(ctx.document.getElementById('sessionName').value, 'Old');
-  assert.deepStrictEqual(ctx.toasts.map((t) => t.message), ['Session restored from an older build · 1 mics (seating reset to default)']);
-  assert.notStrictEqual(ctx.run('_autosaveTimer'), null, 'rewritten in the current format');
-  ctx.run('clearTimeout(_autosaveTimer)');
+  });
+  const storage = new MemoryStorage();
+  storage.setItem('orvane_autosave', old);
+  const doc = await pageOn(storage);
+  try {
+    assert.strictEqual(doc.run('_sessionWasRestored'), true);
+    assert.deepStrictEqual(plain(doc.run('INSTRUMENTS')), plain(doc.run('_instrumentsOriginal')));
+    assert.strictEqual(doc.run('PANELS.length'), 1);
+    assert.strictEqual(nameOf(doc), 'Old');
+    assert.deepStrictEqual(toastTexts(doc), ['Session restored from an older build · 1 mics (seating reset to default)']);
+    // Rewritten in the current format once the autosave delay has passed.
+    await until(() => JSON.parse(storage.getItem('orvane_autosave'))._v === 4, { timeout: 2000 });
+    const rewritten = JSON.parse(storage.getItem('orvane_autosave'));
+    assert.deepStrictEqual([rewritten.session, rewritten.mics.map((m) => m.id), rewritten.instruments.length], ['Old', ['a'], 89]);
+  } finally {
+    doc.close();
+  }
 
   // The same record inside an app file brings its seating.
-  const fromFile = loadSessions({
-    storage: new MemoryStorage(),
-    document: slotDocument(ctx._slotStatement(JSON.parse(storage.getItem('orvane_autosave'))), ''),
-  });
-  assert.strictEqual(fromFile.restoreAutosave(), true);
-  assert.deepStrictEqual(plain(fromFile.seating.map((c) => c.id)), ['old1']);
+  const fromFile = await openDocument({ html: appFileWith(JSON.parse(old)) });
+  try {
+    assert.strictEqual(fromFile.run('_sessionWasRestored'), true);
+    assert.deepStrictEqual(plain(fromFile.run('INSTRUMENTS')).map((c) => c.id), ['old1']);
+  } finally {
+    fromFile.close();
+  }
 });
 
-test('an app file start keeps the differing stored session as an earlier version first', () => {
+test('an app file start keeps the differing stored session as an earlier version first', async () => {
   const fileSession = { session: 'From file', mics: [{ id: 'f1' }], instruments: [{ id: 'c1', x: 0, z: 1 }], panels: [], venue: 'hall', _v: 4, _savedAt: 5 };
+  const html = appFileWith(fileSession);
   const mine = record({ session: 'Mine', mics: [{ id: 'u1' }, { id: 'u2' }], _savedAt: 1234 });
   const storage = new MemoryStorage();
   storage.setItem('orvane_autosave', mine);
-  const ctx = loadSessions({ storage, document: slotDocument(loadSessions()._slotStatement(fileSession), '') });
-  assert.strictEqual(ctx.restoreAutosave(), true);
-  assert.deepStrictEqual(plain(ctx.run('mics')).map((m) => m.id), ['f1']);
-  const list = historyOf(storage);
-  assert.strictEqual(list.length, 1);
-  assert.deepStrictEqual({ ...list[0], at: 0 }, { t: 1234, at: 0, name: 'Mine', n: 2, why: 'load', data: mine });
+  const doc = await pageOn(storage, { html });
+  try {
+    assert.strictEqual(doc.run('_sessionWasRestored'), true);
+    assert.deepStrictEqual(ids(doc), ['f1']);
+    assert.strictEqual(nameOf(doc), 'From file');
+    const list = historyOf(storage);
+    assert.strictEqual(list.length, 1);
+    assert.deepStrictEqual({ ...list[0], at: 0 }, { t: 1234, at: 0, name: 'Mine', n: 2, why: 'load', data: mine });
+  } finally {
+    doc.close();
+  }
 
   // The same session stored (the file was started before, nothing changed): no copy.
   const again = new MemoryStorage();
   again.setItem('orvane_autosave', JSON.stringify({ ...fileSession, _savedAt: 99 }));
-  const ctx2 = loadSessions({ storage: again, document: slotDocument(ctx._slotStatement(fileSession), '') });
-  assert.strictEqual(ctx2.restoreAutosave(), true);
-  assert.deepStrictEqual(historyOf(again), []);
-});
-
-test('a damaged slot falls back to the stored session and says so', () => {
-  const prefix = ['const', '_EMBEDDED_SESSION', '='].join(' ') + ' ';
-  for (const slot of [`${prefix}"{broken";`, `${prefix}"{\\"mics\\":[]}";`, 'garbage']) {
-    const storage = new MemoryStorage();
-    storage.setItem('orvane_autosave', record({ mics: [{ id: 'stored' }], _savedAt: Date.now() }));
-    const ctx = loadSessions({ storage, document: slotDocument(slot, '') });
-    assert.strictEqual(ctx.restoreAutosave(), true, slot);
-    assert.deepStrictEqual(plain(ctx.run('mics')).map((m) => m.id), ['stored'], slot);
-    assert.match(ctx.toasts[0].message, /could not be read/, slot);
+  const doc2 = await pageOn(again, { html });
+  try {
+    assert.deepStrictEqual(ids(doc2), ['f1']);
+    assert.deepStrictEqual(historyOf(again), []);
+  } finally {
+    doc2.close();
   }
 });
 
-test('earlier versions: duplicates ignore the save time, at most twelve, newest first', () => {
-  const storage = new MemoryStorage();
-  const ctx = loadSessions({ storage });
-  const version = (i, savedAt) => record({ session: 'v' + i, mics: [{ id: 'm' + i }], _savedAt: savedAt });
-  assert.strictEqual(ctx._historySnapshot('', version(0, 100)), true);
-  assert.strictEqual(ctx._historySnapshot('', version(0, 200)), false, 'same session, other time');
-  assert.strictEqual(ctx._historySnapshot('', record({ mics: [] })), false, 'nothing to keep');
-  for (let i = 1; i <= 12; i++) assert.strictEqual(ctx._historySnapshot(i % 2 ? 'load' : '', version(i, 1000 + i)), true);
-  const list = ctx._historyList();
-  assert.strictEqual(list.length, 12);
-  assert.deepStrictEqual(plain(list.map((e) => e.name)), ['v12', 'v11', 'v10', 'v9', 'v8', 'v7', 'v6', 'v5', 'v4', 'v3', 'v2', 'v1']);
-  assert.strictEqual(list[0].t, 1012);
-  assert.strictEqual(list[1].why, 'load');
-
-  for (const bad of ['{oops', '{"a":1}', '[{"t":"x","data":"{}"},{"t":1}]']) {
-    storage.setItem('orvane_history', bad);
-    assert.deepStrictEqual(plain(ctx._historyList()), [], bad);
+test('a damaged slot falls back to the stored session and says so', async () => {
+  for (const slot of [`${SLOT_PREFIX}"{broken";`, `${SLOT_PREFIX}"{\\"mics\\":[]}";`, 'garbage']) {
+    const doc = await openDocument({
+      html: await pageWithSlot(slot),
+      storage: { orvane_autosave: record({ mics: [{ id: 'stored' }], _savedAt: Date.now() }) },
+    });
+    try {
+      assert.strictEqual(doc.run('_sessionWasRestored'), true, slot);
+      assert.deepStrictEqual(ids(doc), ['stored'], slot);
+      assert.match(toastTexts(doc)[0], /could not be read/, slot);
+      assert.strictEqual(notices(doc)[0].kind, 'err', slot);
+    } finally {
+      doc.close();
+    }
   }
 });
 
-test('a full storage never costs the earlier versions already kept', () => {
-  const storage = new QuotaStorage(1e9);
-  const ctx = loadSessions({ storage });
-  for (let i = 0; i < 5; i++) ctx._historySnapshot('', record({ session: 'v' + i, mics: [{ id: 'm' + i }] }));
-  const before = storage.getItem('orvane_history');
-  storage.quota = storage.used() + 50;
-  assert.strictEqual(ctx._historySnapshot('', record({ session: 'big', mics: [{ id: 'x', notes: 'n'.repeat(500) }] })), false);
-  assert.strictEqual(ctx._historyKept('load', record({ session: 'big2', mics: [{ id: 'y' }] })), false);
-  assert.strictEqual(storage.getItem('orvane_history'), before);
-  assert.strictEqual(ctx._historyKept('load', JSON.parse(before)[0].data), true, 'a copy already there counts as kept');
-});
-
-test('the periodic copy keeps the stored record as it was, every ten minutes', () => {
+test('earlier versions: duplicates ignore the save time, at most twelve, newest first', async () => {
   const storage = new MemoryStorage();
-  let clock = 10 * 3600000;
-  const FakeDate = class extends Date { static now() { return clock; } };
-  const ctx = loadSessions({ storage, globals: { Date: FakeDate } });
-  storage.setItem('orvane_autosave', record({ session: 'first', mics: [{ id: 'a' }] }));
-  ctx._historyMaybeSnapshot();
-  assert.strictEqual(historyOf(storage).length, 1, 'an empty list takes the first copy at once');
-  storage.setItem('orvane_autosave', record({ session: 'second', mics: [{ id: 'b' }] }));
-  clock += 9 * MIN;
-  ctx._historyMaybeSnapshot();
-  assert.strictEqual(historyOf(storage).length, 1);
-  clock += MIN;
-  ctx._historyMaybeSnapshot();
-  assert.deepStrictEqual(historyOf(storage).map((e) => e.name), ['second', 'first']);
+  const doc = await pageOn(storage);
+  try {
+    const snapshot = doc.run('_historySnapshot');
+    const version = (i, savedAt) => record({ session: 'v' + i, mics: [{ id: 'm' + i }], _savedAt: savedAt });
+    assert.strictEqual(snapshot('', version(0, 100)), true);
+    assert.strictEqual(snapshot('', version(0, 200)), false, 'same session, other time');
+    assert.strictEqual(snapshot('', record({ mics: [] })), false, 'nothing to keep');
+    for (let i = 1; i <= 12; i++) assert.strictEqual(snapshot(i % 2 ? 'load' : '', version(i, 1000 + i)), true);
+    const list = doc.run('_historyList()');
+    assert.strictEqual(list.length, 12);
+    assert.deepStrictEqual(plain(list.map((e) => e.name)), ['v12', 'v11', 'v10', 'v9', 'v8', 'v7', 'v6', 'v5', 'v4', 'v3', 'v2', 'v1']);
+    assert.strictEqual(list[0].t, 1012);
+    assert.strictEqual(list[1].why, 'load');
+
+    for (const bad of ['{oops', '{"a":1}', '[{"t":"x","data":"{}"},{"t":1}]']) {
+      storage.setItem('orvane_history', bad);
+      assert.deepStrictEqual(plain(doc.run('_historyList()')), [], bad);
+    }
+  } finally {
+    doc.close();
+  }
 });
 
-test('opening a file when the current session cannot be kept asks first and replaces nothing', () => {
+test('a full storage never costs the earlier versions already kept', async () => {
   const storage = new QuotaStorage(1e9);
-  const ctx = loadSessions({ storage, document: slotDocument(undefined, 'Mine') });
-  ctx.applySessionData({ session: 'Mine', mics: [{ id: 'mine1' }, { id: 'mine2' }] });
-  storage.quota = storage.used() + 20;
-  const file = JSON.stringify({ session: 'From disk', mics: [{ id: 'disk1' }] });
-
-  assert.strictEqual(ctx._openSessionText(file, 'refused', 6000), false);
-  assert.deepStrictEqual(plain(ctx.run('mics')).map((m) => m.id), ['mine1', 'mine2']);
-  assert.strictEqual(ctx.document.getElementById('sessionName').value, 'Mine');
-  const warning = ctx.toasts.at(-1);
-  assert.strictEqual(warning.kind, 'err');
-  assert.match(warning.message, /could not be kept/);
-  assert.strictEqual(warning.action.label, 'Open anyway');
-
-  warning.action.onClick();
-  assert.deepStrictEqual(plain(ctx.run('mics')).map((m) => m.id), ['disk1']);
-  assert.strictEqual(ctx.toasts.at(-1).message, 'Session loaded · 1 mics');
-  ctx.run('clearTimeout(_autosaveTimer)');
-
-  // With room to keep it, the replaced session goes into the list first.
-  storage.quota = 1e9;
-  assert.strictEqual(ctx._openSessionText(JSON.stringify({ mics: [{ id: 'next' }] }), 'refused', 6000), true);
-  const kept = ctx._historyList()[0];
-  assert.strictEqual(kept.why, 'load');
-  assert.deepStrictEqual(JSON.parse(kept.data).mics.map((m) => m.id), ['disk1']);
-  ctx.run('clearTimeout(_autosaveTimer)');
+  const doc = await pageOn(storage);
+  try {
+    const snapshot = doc.run('_historySnapshot');
+    const kept = doc.run('_historyKept');
+    for (let i = 0; i < 5; i++) snapshot('', record({ session: 'v' + i, mics: [{ id: 'm' + i }] }));
+    const before = storage.getItem('orvane_history');
+    assert.strictEqual(JSON.parse(before).length, 5);
+    storage.quota = storage.used() + 50;
+    assert.strictEqual(snapshot('', record({ session: 'big', mics: [{ id: 'x', notes: 'n'.repeat(500) }] })), false);
+    assert.strictEqual(kept('load', record({ session: 'big2', mics: [{ id: 'y' }] })), false);
+    assert.strictEqual(storage.getItem('orvane_history'), before);
+    assert.strictEqual(kept('load', JSON.parse(before)[0].data), true, 'a copy already there counts as kept');
+  } finally {
+    doc.close();
+  }
 });
 
-test('while a shared plot is on screen, nothing is written and the user\'s stored session is what gets kept', () => {
+test('the periodic copy keeps the stored record as it was, every ten minutes', async () => {
+  const storage = new MemoryStorage();
+  const doc = await pageOn(storage);
+  try {
+    // The page's clock, moved by hand; nothing else is written meanwhile.
+    doc.run('clearTimeout(_autosaveTimer); _autosaveTimer = null; window.__clock = 10 * 3600000; Date.now = () => window.__clock');
+    const tick = (ms) => { doc.window.__clock += ms; };
+    storage.setItem('orvane_autosave', record({ session: 'first', mics: [{ id: 'a' }] }));
+    doc.run('_historyMaybeSnapshot()');
+    assert.strictEqual(historyOf(storage).length, 1, 'an empty list takes the first copy at once');
+    storage.setItem('orvane_autosave', record({ session: 'second', mics: [{ id: 'b' }] }));
+    tick(9 * MIN);
+    doc.run('_historyMaybeSnapshot()');
+    assert.strictEqual(historyOf(storage).length, 1);
+    tick(MIN);
+    doc.run('_historyMaybeSnapshot()');
+    assert.deepStrictEqual(historyOf(storage).map((e) => e.name), ['second', 'first']);
+  } finally {
+    doc.close();
+  }
+});
+
+test('opening a file when the current session cannot be kept asks first and replaces nothing', async () => {
+  const storage = new QuotaStorage(1e9);
+  const doc = await pageOn(storage);
+  try {
+    const open = doc.run('_openSessionText');
+    doc.run("applySessionData({ session: 'Mine', mics: [{ id: 'mine1' }, { id: 'mine2' }] })");
+    storage.quota = storage.used() + 20;
+    const file = JSON.stringify({ session: 'From disk', mics: [{ id: 'disk1' }] });
+
+    assert.strictEqual(open(file, 'refused', 6000), false);
+    assert.deepStrictEqual(ids(doc), ['mine1', 'mine2']);
+    assert.strictEqual(nameOf(doc), 'Mine');
+    const warning = lastNotice(doc);
+    assert.strictEqual(warning.kind, 'err');
+    assert.match(warning.text, /could not be kept/);
+    assert.strictEqual(warning.action, 'Open anyway');
+
+    warning.click();
+    assert.deepStrictEqual(ids(doc), ['disk1']);
+    assert.strictEqual(nameOf(doc), 'From disk');
+    assert.strictEqual(lastNotice(doc).text, 'Session loaded · 1 mics');
+
+    // With room to keep it, the replaced session goes into the list first.
+    storage.quota = 1e9;
+    assert.strictEqual(open(JSON.stringify({ mics: [{ id: 'next' }] }), 'refused', 6000), true);
+    const kept = doc.run('_historyList()[0]');
+    assert.strictEqual(kept.why, 'load');
+    assert.deepStrictEqual(JSON.parse(kept.data).mics.map((m) => m.id), ['disk1']);
+
+    // A text without a session changes nothing and says so.
+    assert.strictEqual(open('<html>no session</html>', 'refused', 6000), false);
+    assert.deepStrictEqual(ids(doc), ['next']);
+    assert.deepStrictEqual([lastNotice(doc).text, lastNotice(doc).kind], ['refused', 'err']);
+  } finally {
+    doc.close();
+  }
+});
+
+test('while a shared plot is on screen, nothing is written and the user\'s stored session is what gets kept', async () => {
   const storage = new QuotaStorage(1e9);
   const mine = record({ session: 'Mine', mics: [{ id: 'mine' }], _savedAt: 77 });
   storage.setItem('orvane_autosave', mine);
-  const ctx = loadSessions({ storage, document: slotDocument(undefined, 'Shared'), globals: { _viewOnly: true } });
-  ctx._leaveView = () => { ctx._viewOnly = false; };
-  ctx.applySessionData({ session: 'Shared', mics: [{ id: 'shared' }] });
-  assert.strictEqual(ctx.run('_autosaveTimer'), null, 'nothing scheduled');
-  assert.strictEqual(ctx._autosaveNow(), false);
-  assert.strictEqual(storage.getItem('orvane_autosave'), mine);
+  const link = await maker.run('_packSession')({ session: 'Shared', mics: [{ id: 'shared' }], _v: 4 });
+  const doc = await pageOn(storage, { hash: '#view=' + link });
+  try {
+    await until(() => doc.run('mics.length === 1 && mics[0].id === "shared"'));
+    assert.strictEqual(doc.run('_viewOnly'), true);
+    doc.run("applySessionData({ session: 'Shared', mics: [{ id: 'shared' }] })");
+    assert.strictEqual(doc.run('_autosaveTimer'), null, 'nothing scheduled');
+    assert.strictEqual(doc.run('_autosaveNow()'), false);
+    assert.strictEqual(storage.getItem('orvane_autosave'), mine);
 
-  storage.quota = storage.used() + 20;
-  assert.strictEqual(ctx._openSessionText(JSON.stringify({ mics: [{ id: 'file' }] }), 'x', 1), false);
-  assert.strictEqual(ctx._viewOnly, true, 'still viewing: leaving now would let the next write replace the stored session');
-  assert.strictEqual(storage.getItem('orvane_autosave'), mine);
+    const open = doc.run('_openSessionText');
+    storage.quota = storage.used() + 20;
+    assert.strictEqual(open(JSON.stringify({ mics: [{ id: 'file' }] }), 'x', 1), false);
+    assert.strictEqual(doc.run('_viewOnly'), true, 'still viewing: leaving now would let the next write replace the stored session');
+    assert.strictEqual(storage.getItem('orvane_autosave'), mine);
 
-  storage.quota = 1e9;
-  assert.strictEqual(ctx._openSessionText(JSON.stringify({ mics: [{ id: 'file' }] }), 'x', 1), true);
-  assert.strictEqual(ctx._viewOnly, false);
-  const kept = ctx._historyList()[0];
-  assert.deepStrictEqual([kept.why, kept.data], ['load', mine]);
-  assert.deepStrictEqual(plain(ctx.run('mics')).map((m) => m.id), ['file']);
-  ctx.run('clearTimeout(_autosaveTimer)');
+    storage.quota = 1e9;
+    assert.strictEqual(open(JSON.stringify({ mics: [{ id: 'file' }] }), 'x', 1), true);
+    assert.strictEqual(doc.run('_viewOnly'), false);
+    assert.strictEqual(doc.document.getElementById('viewBanner').hidden, true);
+    const kept = doc.run('_historyList()[0]');
+    assert.deepStrictEqual([kept.why, kept.data], ['load', mine]);
+    assert.deepStrictEqual(ids(doc), ['file']);
+  } finally {
+    doc.close();
+  }
 });

@@ -1,10 +1,17 @@
 'use strict';
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { loadSessions } = require('../support/session-load');
+const { openDocument } = require('../support/document');
+const { plain } = require('../support/records');
 
-// Values from the vm context have that context's prototypes; compare their data.
-const plain = (v) => JSON.parse(JSON.stringify(v));
+// The session forms are written and read by the page's own functions.
+let doc;
+let page;
+before(async () => {
+  doc = await openDocument();
+  page = new Proxy({}, { get: (_, name) => doc.run(name) });
+});
+after(() => doc.close());
 
 function live() {
   return {
@@ -19,16 +26,15 @@ function live() {
 }
 
 test('each session form writes its own keys in its own order', () => {
-  const ctx = loadSessions();
   const now = 1700000000000;
-  const texts = ctx._autosaveTexts(live(), now);
+  const texts = page._autosaveTexts(live(), now);
   const cases = [
-    ['data backup', ctx._backupText(live()), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay']],
-    ['app-file slot', JSON.stringify(ctx._appFileRecord(live(), now)),
+    ['data backup', page._backupText(live()), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay']],
+    ['app-file slot', JSON.stringify(page._appFileRecord(live(), now)),
       ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', '_v', '_savedAt']],
     ['autosave', texts.full, ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_v', 'instruments']],
     ['autosave without seating', texts.micsOnly, ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_v']],
-    ['view link', JSON.stringify(ctx._viewLinkRecord(live())),
+    ['view link', JSON.stringify(page._viewLinkRecord(live())),
       ['session', 'mics', 'venue', 'panels', 'delay', 'instruments', '_v']],
   ];
   for (const [what, text, keys] of cases) {
@@ -38,12 +44,11 @@ test('each session form writes its own keys in its own order', () => {
     if ('_v' in rec) assert.strictEqual(rec._v, 4, what);
     if ('_savedAt' in rec) assert.strictEqual(rec._savedAt, now, what);
   }
-  assert.match(ctx._backupText(live()), /^\{\n {2}"session": "Mahler 2",\n/);
+  assert.match(page._backupText(live()), /^\{\n {2}"session": "Mahler 2",\n/);
   assert.doesNotMatch(texts.full, /\s(?=(?:[^"]*"[^"]*")*[^"]*$)/, 'the autosave is compact');
 });
 
 test('the slot statement carries any name literally and cannot close its element', () => {
-  const ctx = loadSessions();
   const names = [
     '</script><script>alert(1)</script>',
     'Gain $& and $1 and $$ and $` and $\'',
@@ -52,64 +57,60 @@ test('the slot statement carries any name literally and cannot close its element
     'emoji 🎻 and é',
   ];
   for (const name of names) {
-    const rec = { ...ctx._appFileRecord({ ...live(), session: name }, 5), mics: [{ id: 'a', notes: name }] };
-    const statement = ctx._slotStatement(rec);
+    const rec = { ...page._appFileRecord({ ...live(), session: name }, 5), mics: [{ id: 'a', notes: name }] };
+    const statement = page._slotStatement(rec);
     assert.ok(!statement.includes('<'), `no "<" in the statement for ${JSON.stringify(name)}`);
     assert.ok(!/[\n\r]/.test(statement), 'one line');
-    const back = JSON.parse(ctx._slotValue(statement));
+    const back = JSON.parse(page._slotValue(statement));
     assert.strictEqual(back.session, name);
     assert.strictEqual(back.mics[0].notes, name);
     // The same statement inside a page is found by the file reader.
-    const page = `<!DOCTYPE html><html><body><script type="text/plain" id="x">${statement}</script><script>var a=1;</script></body></html>`;
-    assert.strictEqual(ctx._parseSessionText(page).session, name);
+    const file = `<!DOCTYPE html><html><body><script type="text/plain" id="x">${statement}</script><script>var a=1;</script></body></html>`;
+    assert.strictEqual(page._parseSessionText(file).session, name);
   }
 });
 
 test('the reader refuses texts that hold no session', () => {
-  const ctx = loadSessions();
   const refused = ['[]', '5', '"text"', 'null', '{"foo":1}', '{"mics":{}}', '', 'garbage <html>', '<html><body>no slot</body></html>'];
   for (const text of refused) {
-    assert.throws(() => ctx._parseSessionText(text), /no session found/, JSON.stringify(text));
+    assert.throws(() => page._parseSessionText(text), /no session found/, JSON.stringify(text));
   }
-  assert.deepStrictEqual(plain(ctx._parseSessionText('{"panels":[]}')), { panels: [] });
-  assert.strictEqual(ctx._parseSessionText('{"instruments":[{"id":"c"}]}').instruments.length, 1);
+  assert.deepStrictEqual(plain(page._parseSessionText('{"panels":[]}')), { panels: [] });
+  assert.strictEqual(page._parseSessionText('{"instruments":[{"id":"c"}]}').instruments.length, 1);
 });
 
 test('an app file is read from its last literal that decodes to a session', () => {
-  const ctx = loadSessions();
   const prefix = ['const', '_EMBEDDED_SESSION', '='].join(' ') + ' ';
   const good = { session: 'real', mics: [{ id: 'm1' }] };
   const text = [
-    '<script type="text/plain" id="orvaneEmbeddedSession">', ctx._slotStatement(good), '</script>',
+    '<script type="text/plain" id="orvaneEmbeddedSession">', page._slotStatement(good), '</script>',
     // The page's own script holds statements of the same shape that are not sessions.
     '<script>', `${prefix}"abc";`, `${prefix}"\\"not an object\\"";`, `${prefix}"[broken";`, '</script>',
   ].join('\n');
-  assert.deepStrictEqual(plain(ctx._parseSessionText(text)), good);
+  assert.deepStrictEqual(plain(page._parseSessionText(text)), good);
   // An older file: the session as an object literal, then ";" and a line break.
   const legacy = `<script>\n${prefix}{"session":"old","mics":[{"id":"o1"}]};\nfunction x(){}\n</script>`;
-  assert.strictEqual(ctx._parseSessionText(legacy).session, 'old');
+  assert.strictEqual(page._parseSessionText(legacy).session, 'old');
   // A malformed legacy slot is a failure too.
-  assert.throws(() => ctx._parseSessionText(`<script>\n${prefix}{"mics":[ oops };\n</script>`));
+  assert.throws(() => page._parseSessionText(`<script>\n${prefix}{"mics":[ oops };\n</script>`));
 });
 
 test('the slot statement is read in each of its forms', () => {
-  const ctx = loadSessions();
   const prefix = ['const', '_EMBEDDED_SESSION', '='].join(' ') + ' ';
-  assert.strictEqual(ctx._slotValue(`${prefix}null;`), null);
-  assert.strictEqual(ctx._slotValue(`${prefix}"{\\"mics\\":[]}";`), '{"mics":[]}');
-  assert.strictEqual(ctx._slotValue(`${prefix}'{"mics":[]}';`), '{"mics":[]}');
-  assert.deepStrictEqual(plain(ctx._slotValue(`${prefix}{"mics":[1]};\n`)), { mics: [1] });
-  assert.throws(() => ctx._slotValue('var x = 1;'));
+  assert.strictEqual(page._slotValue(`${prefix}null;`), null);
+  assert.strictEqual(page._slotValue(`${prefix}"{\\"mics\\":[]}";`), '{"mics":[]}');
+  assert.strictEqual(page._slotValue(`${prefix}'{"mics":[]}';`), '{"mics":[]}');
+  assert.deepStrictEqual(plain(page._slotValue(`${prefix}{"mics":[1]};\n`)), { mics: [1] });
+  assert.throws(() => page._slotValue('var x = 1;'));
 });
 
 test('file names follow the session name', () => {
-  const ctx = loadSessions();
   const cases = [
     ['', 'Untitled_Session_orvane.json', 'Orvane.html'],
     ['Mahler  \t2 live', 'Mahler_2_live_orvane.json', 'Mahler_2_live.html'],
   ];
   for (const [name, backup, app] of cases) {
-    assert.strictEqual(ctx._backupFileName(name), backup);
-    assert.strictEqual(ctx._appFileName(name), app);
+    assert.strictEqual(page._backupFileName(name), backup);
+    assert.strictEqual(page._appFileName(name), app);
   }
 });

@@ -1,45 +1,62 @@
 'use strict';
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const zlib = require('node:zlib');
-const { loadSessions } = require('../support/session-load');
+const { openDocument } = require('../support/document');
+const { useWebStreams } = require('../support/browser-fakes');
+const { plain } = require('../support/records');
 
-const plain = (v) => JSON.parse(JSON.stringify(v));
 const b64url = (buf) => Buffer.from(buf).toString('base64url');
 
+// The page with the stream APIs given (a current browser unless told).
+function pageWith(streams = {}) {
+  return openDocument({ before: (w) => useWebStreams(w, streams) });
+}
+
+let doc;
+before(async () => { doc = await pageWith(); });
+after(() => doc.close());
+const page = (name) => doc.run(name);
+
 test('base64url text round-trips bytes of every length, across chunk boundaries', () => {
-  const ctx = loadSessions();
   for (const n of [0, 1, 2, 3, 4, 255, 32767, 32768, 32769, 65537, 100003]) {
     const bytes = new Uint8Array(n);
     for (let i = 0; i < n; i++) bytes[i] = (i * 131 + 7) & 255;
-    const text = ctx._b64url(bytes);
+    const text = page('_b64url')(bytes);
     assert.match(text, /^[A-Za-z0-9_-]*$/, `alphabet for ${n}`);
     assert.strictEqual(text, b64url(bytes), `same text as a reference encoder for ${n}`);
-    assert.deepStrictEqual(Buffer.from(ctx._unb64url(text)), Buffer.from(bytes), `round trip for ${n}`);
+    assert.deepStrictEqual(Buffer.from(page('_unb64url')(text)), Buffer.from(bytes), `round trip for ${n}`);
   }
 });
 
 test('a packed record unpacks to the same record, compressed where possible', async () => {
   const record = { session: 'Brahms — "Ein deutsches" </script> $&', mics: [{ id: 'm1', x: -3.5, notes: '🎻' }], _v: 4 };
-  const ctx = loadSessions();
-  const z = await ctx._packSession(record);
+  const z = await page('_packSession')(record);
   assert.strictEqual(z.charAt(0), 'z');
-  assert.deepStrictEqual(plain(await ctx._unpackSession(z)), record);
+  assert.deepStrictEqual(plain(await page('_unpackSession')(z)), record);
   // Raw DEFLATE: readable by a standard raw inflater.
   assert.deepStrictEqual(JSON.parse(zlib.inflateRawSync(Buffer.from(z.slice(1), 'base64url')).toString('utf8')), record);
 
-  const old = loadSessions({ globals: { CompressionStream: undefined, DecompressionStream: undefined } });
-  const j = await old._packSession(record);
-  assert.strictEqual(j.charAt(0), 'j');
-  assert.deepStrictEqual(plain(await old._unpackSession(j)), record);
-  await assert.rejects(old._unpackSession(z), (err) => err.unsupported === true && err.message === 'unsupported');
+  const old = await pageWith({ compression: false });
+  try {
+    const j = await old.run('_packSession')(record);
+    assert.strictEqual(j.charAt(0), 'j');
+    assert.deepStrictEqual(plain(await old.run('_unpackSession')(j)), record);
+    await assert.rejects(old.run('_unpackSession')(z), (err) => err.unsupported === true && err.message === 'unsupported');
+  } finally {
+    old.close();
+  }
   // A browser that can read links but not make compressed ones still links.
-  const broken = loadSessions({ globals: { CompressionStream: class { constructor() { throw new TypeError('no'); } } } });
-  assert.strictEqual((await broken._packSession(record)).charAt(0), 'j');
+  const broken = await pageWith({ CompressionStream: class { constructor() { throw new TypeError('no'); } } });
+  try {
+    assert.strictEqual((await broken.run('_packSession')(record)).charAt(0), 'j');
+  } finally {
+    broken.close();
+  }
 });
 
 test('a link that inflates past 4 MiB is refused while inflating', async () => {
-  // 64 MiB of zeros: about 64 KB compressed.
+  // 64 MiB of spaces: about 64 KB compressed.
   const bomb = zlib.deflateRawSync(Buffer.alloc(64 * 1024 * 1024, 0x20), { level: 9 });
   let fed = 0;
   // Counts the compressed bytes the inflater was given before it stopped.
@@ -55,21 +72,25 @@ test('a link that inflates past 4 MiB is refused while inflating', async () => {
       this.readable = inner.readable;
     }
   }
-  const ctx = loadSessions({ globals: { DecompressionStream: CountingDecompressionStream } });
-  await assert.rejects(ctx._unpackSession('z' + b64url(bomb)), /link too large/);
-  assert.ok(fed < bomb.length / 2, `stopped early: fed ${fed} of ${bomb.length} compressed bytes`);
+  const counting = await pageWith({ DecompressionStream: CountingDecompressionStream });
+  try {
+    const unpack = counting.run('_unpackSession');
+    await assert.rejects(unpack('z' + b64url(bomb)), /link too large/);
+    assert.ok(fed > 0 && fed < bomb.length / 2, `stopped early: fed ${fed} of ${bomb.length} compressed bytes`);
 
-  // Just under the cap is fine; just over is not.
-  const limit = ctx.run('_LINK_MAX_BYTES');
-  assert.strictEqual(limit, 4194304);
-  const json = (n) => Buffer.from('"' + 'a'.repeat(n - 2) + '"');
-  assert.strictEqual((await ctx._unpackSession('z' + b64url(zlib.deflateRawSync(json(limit))))).length, limit - 2);
-  await assert.rejects(ctx._unpackSession('z' + b64url(zlib.deflateRawSync(json(limit + 1)))), /link too large/);
+    // Just under the cap is fine; just over is not.
+    const limit = counting.run('_LINK_MAX_BYTES');
+    assert.strictEqual(limit, 4194304);
+    const json = (n) => Buffer.from('"' + 'a'.repeat(n - 2) + '"');
+    assert.strictEqual((await unpack('z' + b64url(zlib.deflateRawSync(json(limit))))).length, limit - 2);
+    await assert.rejects(unpack('z' + b64url(zlib.deflateRawSync(json(limit + 1)))), /link too large/);
+  } finally {
+    counting.close();
+  }
 });
 
 test('damaged and unknown links fail with an error, never a record', async () => {
-  const ctx = loadSessions();
-  const good = await ctx._packSession({ mics: [{ id: 'a'.repeat(200) }] });
+  const good = await page('_packSession')({ mics: [{ id: 'a'.repeat(200) }] });
   const cases = [
     ['x' + good.slice(1), /unknown link format/],
     ['', /unknown link format/],
@@ -79,12 +100,11 @@ test('damaged and unknown links fail with an error, never a record', async () =>
     ['j!!!!', /./],
   ];
   for (const [text, expected] of cases) {
-    await assert.rejects(ctx._unpackSession(text), expected, JSON.stringify(text.slice(0, 20)));
+    await assert.rejects(page('_unpackSession')(text), expected, JSON.stringify(text.slice(0, 20)));
   }
 });
 
 test('only a well-formed #view= fragment is a view link', () => {
-  const ctx = loadSessions();
   const cases = [
     ['#view=jABCDEFGH', 'jABCDEFGH'],
     ['#view=zA-_b9xyZ0', 'zA-_b9xyZ0'],
@@ -97,5 +117,5 @@ test('only a well-formed #view= fragment is a view link', () => {
     ['', ''],
     [undefined, ''],
   ];
-  for (const [fragment, expected] of cases) assert.strictEqual(ctx._viewHashFrom(fragment), expected, String(fragment));
+  for (const [fragment, expected] of cases) assert.strictEqual(page('_viewHashFrom')(fragment), expected, String(fragment));
 });

@@ -1,33 +1,39 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadStage } = require('../support/stage-load');
+const { openDocument, settle } = require('../support/document');
+const { useCanvasRecorder, until } = require('../support/browser-fakes');
 
-// A canvas in a pane of the given CSS size; the style sheet gives the canvas
-// the pane's height less the toolbar.
-function fakeCanvas(paneW, paneH, toolbar = 40) {
-  const parent = { clientWidth: paneW, clientHeight: paneH };
-  return {
-    width: 300, height: 150, style: {}, offsetTop: toolbar, parentElement: parent,
-    get clientHeight() { return Math.max(0, parent.clientHeight - toolbar); },
-    getBoundingClientRect: () => ({ left: 0, top: toolbar, width: parent.clientWidth, height: parent.clientHeight - toolbar }),
-  };
-}
+const TOOLBAR = 40;
 
-function stageWith(dpr, paneW, paneH, extra = {}) {
-  const calls = { draw: 0, paint: [] };
-  const c = loadStage({
-    devicePixelRatio: dpr, innerWidth: 1300, // the harness's window is its global object
-    draw() { calls.draw++; },
-    _draw(w, h) { calls.paint.push([w, h]); if (extra.paintThrows) throw new Error('boom'); },
+// The page with a recording 2D context on its canvas, the stage canvas in a
+// pane whose CSS size and pixel ratio the test sets (jsdom lays nothing
+// out): the style sheet gives the canvas the pane's height less the toolbar.
+// The page's own resizes at start are over before the test begins, and the
+// view counts as not yet set up.
+async function stagePage(dpr, paneW, paneH) {
+  const pane = { dpr, w: paneW, h: paneH };
+  let recorder;
+  const doc = await openDocument({
+    before: (w) => {
+      recorder = useCanvasRecorder(w);
+      Object.defineProperty(w, 'devicePixelRatio', { configurable: true, get: () => pane.dpr });
+    },
   });
-  c.__cv = fakeCanvas(paneW, paneH);
-  c.__ctx = { save() {}, restore() {} };
-  c.run('canvas = __cv; ctx = __ctx');
-  return { c, calls };
+  await settle(600);
+  const canvas = doc.document.getElementById('stage3d');
+  const define = (el, name, get) => Object.defineProperty(el, name, { configurable: true, get });
+  define(canvas.parentElement, 'clientWidth', () => pane.w);
+  define(canvas.parentElement, 'clientHeight', () => pane.h);
+  define(canvas, 'clientHeight', () => Math.max(0, pane.h - TOOLBAR));
+  define(canvas, 'offsetTop', () => TOOLBAR);
+  doc.run('_viewInitialized = false; _cameraUserSet = false; _restoredCamVp = null');
+  return { doc, canvas, pane, recorder };
 }
 
-test('the backing store is the CSS size times the pixel ratio, capped at 2', () => {
+const camera = (doc, names) => ({ ...doc.run(`({ ${names} })`) });
+
+test('the backing store is the CSS size times the pixel ratio, capped at 2', async () => {
   const cases = [
     // ratio, pane, backing, _dpr
     [1, [900, 600], [900, 560], 1],
@@ -36,72 +42,113 @@ test('the backing store is the CSS size times the pixel ratio, capped at 2', () 
     [1.5, [801, 441], [1202, 602], 1.5],
     [0, [900, 600], [900, 560], 1], // no ratio reported
   ];
-  for (const [ratio, [w, h], [bw, bh], dpr] of cases) {
-    const { c } = stageWith(ratio, w, h);
-    c.resizeCanvas();
-    const cv = c.__cv;
-    assert.deepStrictEqual([cv.width, cv.height, cv.style.width, c.run('_dpr')], [bw, bh, w + 'px', dpr], `ratio ${ratio}`);
-    // Everything else works in CSS pixels.
-    assert.ok(Math.abs(c._vw() - w) < 1 && Math.abs(c._vh() - (h - 40)) < 1);
+  const { doc, canvas, pane } = await stagePage(1, 900, 600);
+  try {
+    for (const [ratio, [w, h], [bw, bh], dpr] of cases) {
+      Object.assign(pane, { dpr: ratio, w, h });
+      doc.run('resizeCanvas()');
+      assert.deepStrictEqual([canvas.width, canvas.height, canvas.style.width, doc.run('_dpr')], [bw, bh, w + 'px', dpr], `ratio ${ratio}`);
+      // Everything else works in CSS pixels.
+      assert.ok(Math.abs(doc.run('_vw()') - w) < 1 && Math.abs(doc.run('_vh()') - (h - TOOLBAR)) < 1);
+    }
+  } finally {
+    doc.close();
   }
 });
 
-test('an empty pane falls back to 300 × 360 rather than a zero-sized canvas', () => {
-  const { c } = stageWith(1, 0, 0);
-  c.resizeCanvas();
-  assert.deepStrictEqual([c.__cv.width, c.__cv.height], [300, 360]);
+test('an empty pane falls back to 300 × 360 rather than a zero-sized canvas', async () => {
+  const { doc, canvas } = await stagePage(1, 0, 0);
+  try {
+    doc.run('resizeCanvas()');
+    assert.deepStrictEqual([canvas.width, canvas.height], [300, 360]);
+  } finally {
+    doc.close();
+  }
 });
 
-test('the first usable resize decides the camera; later ones follow until the user takes it', () => {
-  const { c } = stageWith(1, 900, 90); // 50 px high canvas
-  c.resizeCanvas();
-  assert.strictEqual(c.run('_viewInitialized'), false);
-  c.__cv.parentElement.clientHeight = 600; // 560 px canvas
-  c.resizeCanvas();
-  assert.strictEqual(c.run('_viewInitialized'), true);
-  assert.strictEqual(c.run('zoom'), 5);
-  // Default framing follows the size while the camera is not user-set…
-  c.__cv.parentElement.clientWidth = 500;
-  c.__cv.parentElement.clientHeight = 440;
-  c.resizeCanvas();
-  assert.strictEqual(c.run('zoom'), 3.25);
-  // …and stays once the user moved it.
-  c.run('_cameraUserSet = true; zoom = 9; azimuth = 40');
-  c.__cv.parentElement.clientWidth = 1200;
-  c.resizeCanvas();
-  assert.deepStrictEqual([c.run('zoom'), c.run('azimuth')], [9, 40]);
+test('the first usable resize decides the camera; later ones follow until the user takes it', async () => {
+  const { doc, pane } = await stagePage(1, 900, 90); // 50 px high canvas
+  try {
+    doc.run('resizeCanvas()');
+    assert.strictEqual(doc.run('_viewInitialized'), false);
+    pane.h = 600; // 560 px canvas
+    doc.run('resizeCanvas()');
+    assert.strictEqual(doc.run('_viewInitialized'), true);
+    assert.strictEqual(doc.run('zoom'), 5);
+    // Default framing follows the size while the camera is not user-set…
+    Object.assign(pane, { w: 500, h: 440 });
+    doc.run('resizeCanvas()');
+    assert.strictEqual(doc.run('zoom'), 3.25);
+    // …and stays once the user moved it.
+    doc.run('_cameraUserSet = true; zoom = 9; azimuth = 40');
+    pane.w = 1200;
+    doc.run('resizeCanvas()');
+    assert.deepStrictEqual([doc.run('zoom'), doc.run('azimuth')], [9, 40]);
+  } finally {
+    doc.close();
+  }
 });
 
-test('a restored camera is kept, or refitted keeping its angles, on the first usable resize', () => {
+test('a restored camera is kept, or refitted keeping its angles, on the first usable resize', async () => {
   const sin50 = Math.sin(50 * Math.PI / 180);
   // Saved at 1440 × 800, shown in a 1300 × 760 canvas: kept, with the default pan at zoom 5.
-  let { c } = stageWith(1, 1300, 800);
-  c.run('azimuth = 30; elevation = 60; zoom = 5; panX = 12; _cameraUserSet = true');
-  c._restoredCamFrom({ vw: 1440, vh: 800 });
-  c.resizeCanvas();
-  assert.deepStrictEqual({ ...c.run('({ azimuth, elevation, zoom, panX })') }, { azimuth: 30, elevation: 60, zoom: 5, panX: 12 });
-  assert.ok(Math.abs(c.run('panY') - (-0.25 * 760 + 46 * sin50 * 10)) < 1e-9);
+  const kept = await stagePage(1, 1300, 800);
+  try {
+    kept.doc.run('azimuth = 30; elevation = 60; zoom = 5; panX = 12; _cameraUserSet = true; _restoredCamFrom({ vw: 1440, vh: 800 })');
+    kept.doc.run('resizeCanvas()');
+    assert.deepStrictEqual(camera(kept.doc, 'azimuth, elevation, zoom, panX'), { azimuth: 30, elevation: 60, zoom: 5, panX: 12 });
+    assert.ok(Math.abs(kept.doc.run('panY') - (-0.25 * 760 + 46 * sin50 * 10)) < 1e-9);
+  } finally {
+    kept.doc.close();
+  }
   // The same record in a portrait canvas: refitted, only the angles stay.
-  ({ c } = stageWith(1, 800, 1240));
-  c.run('azimuth = 30; elevation = 60; zoom = 9; panX = 12; _cameraUserSet = true');
-  c._restoredCamFrom({ vw: 1440, vh: 800 });
-  c.resizeCanvas();
-  assert.deepStrictEqual({ ...c.run('({ azimuth, elevation, zoom, panX, _cameraUserSet })') },
-    { azimuth: 30, elevation: 60, zoom: 5.5, panX: 0, _cameraUserSet: false });
+  const refitted = await stagePage(1, 800, 1240);
+  try {
+    refitted.doc.run('azimuth = 30; elevation = 60; zoom = 9; panX = 12; _cameraUserSet = true; _restoredCamFrom({ vw: 1440, vh: 800 })');
+    refitted.doc.run('resizeCanvas()');
+    assert.deepStrictEqual(camera(refitted.doc, 'azimuth, elevation, zoom, panX, _cameraUserSet'),
+      { azimuth: 30, elevation: 60, zoom: 5.5, panX: 0, _cameraUserSet: false });
+  } finally {
+    refitted.doc.close();
+  }
 });
 
-test('resizing paints at once, and falls back to a frame request when painting fails', () => {
-  let { c, calls } = stageWith(2, 900, 600);
-  c.resizeCanvas();
-  assert.deepStrictEqual(calls.paint, [[900, 560]]);
-  assert.strictEqual(calls.draw, 0);
-  ({ c, calls } = stageWith(1, 900, 600, { paintThrows: true }));
-  assert.doesNotThrow(() => c.resizeCanvas());
-  assert.strictEqual(calls.draw, 1);
+test('resizing paints at once, and falls back to a frame request when painting fails', async () => {
+  const { doc, canvas, recorder } = await stagePage(2, 900, 600);
+  try {
+    const calls = recorder.callsOf(canvas);
+    const paints = () => doc.run('_stagePaintCount');
+    const cleared = () => calls.filter((c) => c[0] === 'clearRect');
+    const before = paints();
+    calls.length = 0;
+    doc.run('resizeCanvas()');
+    assert.strictEqual(paints(), before + 1, 'painted during the resize');
+    assert.deepStrictEqual(cleared(), [['clearRect', 0, 0, 900, 560]], 'the whole canvas, in CSS pixels');
+    assert.ok(calls.some((c) => c[0] === 'setTransform' && c[1] === 2 && c[4] === 2), 'scaled to the pixel ratio');
+    assert.strictEqual(doc.run('_rafPending'), false, 'no frame needed');
+
+    // A canvas that fails mid-paint: the resize still completes, and the
+    // next frame paints again.
+    recorder.failOn = 'clearRect';
+    calls.length = 0;
+    assert.doesNotThrow(() => doc.run('resizeCanvas()'));
+    assert.strictEqual(doc.run('_rafPending'), true, 'a frame was requested');
+    recorder.failOn = null;
+    await until(() => cleared().length === 1);
+    assert.strictEqual(doc.run('_rafPending'), false);
+    assert.deepStrictEqual(doc.errors, []);
+  } finally {
+    doc.close();
+  }
 });
 
-test('without a canvas nothing happens and the rectangle is the unit one', () => {
-  const c = loadStage();
-  assert.doesNotThrow(() => c.resizeCanvas());
-  assert.deepStrictEqual({ ...c.getCanvasRect() }, { left: 0, top: 0, width: 1, height: 1 });
+test('without a canvas nothing happens and the rectangle is the unit one', async () => {
+  const doc = await openDocument();
+  try {
+    doc.run('canvas = null');
+    assert.doesNotThrow(() => doc.run('resizeCanvas()'));
+    assert.deepStrictEqual({ ...doc.run('getCanvasRect()') }, { left: 0, top: 0, width: 1, height: 1 });
+  } finally {
+    doc.close();
+  }
 });

@@ -1,9 +1,13 @@
 'use strict';
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { loadStage } = require('../support/stage-load');
+const { openDocument } = require('../support/document');
 
-const c = loadStage();
+// The label placement of the page's stage renderer.
+let doc;
+before(async () => { doc = await openDocument(); });
+after(() => doc.close());
+const stage = new Proxy({}, { get: (_, name) => doc.run(name) });
 const head = (x, y, owner) => ({ x: x - 10, y: y - 10, w: 20, h: 20, weight: 3, owner });
 
 // Places name labels one after another the way the renderer does: each
@@ -11,7 +15,7 @@ const head = (x, y, owner) => ({ x: x - 10, y: y - 10, w: 20, h: 20, weight: 3, 
 function placeAll(mics, { canvasW = 1000, many = false, memory = new Map(), extra = [] } = {}) {
   const obstacles = [...extra, ...mics.map((m) => head(m.x, m.y, m.id))];
   return mics.map((m) => {
-    const out = c._placeNameLabel({
+    const out = stage._placeNameLabel({
       headX: m.x, headY: m.y, r: 9, textW: m.w || 40, canvasW,
       remembered: memory.get(m.id), obstacles, owner: m.id, many,
     });
@@ -36,11 +40,11 @@ test('labels of a tight cluster keep off each other and off the other heads', ()
   const placed = placeAll(mics);
   for (let i = 0; i < placed.length; i++) {
     for (let j = i + 1; j < placed.length; j++) {
-      assert.strictEqual(c._overlapArea(placed[i].box, placed[j].box), 0, `${mics[i].id} / ${mics[j].id}`);
+      assert.strictEqual(stage._overlapArea(placed[i].box, placed[j].box), 0, `${mics[i].id} / ${mics[j].id}`);
     }
     for (const m of mics) {
       if (m.id === mics[i].id) continue;
-      assert.strictEqual(c._overlapArea(placed[i].box, head(m.x, m.y)), 0, `${mics[i].id} covers the head of ${m.id}`);
+      assert.strictEqual(stage._overlapArea(placed[i].box, head(m.x, m.y)), 0, `${mics[i].id} covers the head of ${m.id}`);
     }
   }
   assert.ok(placed.some((p) => p.cand.key !== 'R0'), 'the cluster needed other places');
@@ -55,11 +59,11 @@ test('the side follows the room at the canvas edges', () => {
     [30, 60, 40, 'R'], // neither fits: right anyway
   ];
   for (const [x, w, textW, side] of cases) {
-    const cands = c._nameCandidates(x, 9, textW, w);
+    const cands = stage._nameCandidates(x, 9, textW, w);
     assert.strictEqual(cands[0].key, side + '0', `${x} in ${w}`);
     assert.deepStrictEqual(Array.from(cands.slice(0, 7), (k) => k.off), [0, -17, 17, -34, 34, -51, 51]);
   }
-  assert.strictEqual(c._nameCandidates(30, 9, 40, 60).length, 7, 'only the right side when neither fits');
+  assert.strictEqual(stage._nameCandidates(30, 9, 40, 60).length, 7, 'only the right side when neither fits');
 });
 
 test('with every right-hand place taken, the label goes left, 17 px up when that is the first free place', () => {
@@ -102,19 +106,19 @@ test('a label near the top never starts above y = 2', () => {
 
 test('section pills move off a taken place and stay there while it is free', () => {
   const anchor = { sx: 400, sy: 300 };
-  const free = c._placeSectionLabel(anchor, 40, undefined, []);
+  const free = stage._placeSectionLabel(anchor, 40, undefined, []);
   assert.deepStrictEqual([free.dy, free.rect.x, free.rect.y, free.rect.w, free.rect.h], [0, 373, 290, 54, 20]);
   const nameLabel = { x: 380, y: 295, w: 40, h: 10 };
-  const moved = c._placeSectionLabel(anchor, 40, 0, [nameLabel]);
+  const moved = stage._placeSectionLabel(anchor, 40, 0, [nameLabel]);
   assert.strictEqual(moved.dy, -22);
   // The next frame remembers −22 and keeps it even when 0 is free again.
-  assert.strictEqual(c._placeSectionLabel(anchor, 40, -22, []).dy, -22);
+  assert.strictEqual(stage._placeSectionLabel(anchor, 40, -22, []).dy, -22);
   // Touching edges do not count as overlap.
-  assert.strictEqual(c._placeSectionLabel(anchor, 40, undefined, [{ x: 300, y: 310, w: 200, h: 5 }]).dy, 0);
+  assert.strictEqual(stage._placeSectionLabel(anchor, 40, undefined, [{ x: 300, y: 310, w: 200, h: 5 }]).dy, 0);
   // Nothing free: the smallest overlap, the remembered place winning a tie.
   const all = [{ x: 0, y: 0, w: 1000, h: 1000 }];
-  assert.strictEqual(c._placeSectionLabel(anchor, 40, undefined, all).dy, 0);
-  assert.strictEqual(c._placeSectionLabel(anchor, 40, 22, all).dy, 22);
+  assert.strictEqual(stage._placeSectionLabel(anchor, 40, undefined, all).dy, 0);
+  assert.strictEqual(stage._placeSectionLabel(anchor, 40, 22, all).dy, 22);
 });
 
 test('name labels count as moved when their number changes or one shifts by more than 1 px', () => {
@@ -125,7 +129,7 @@ test('name labels count as moved when their number changes or one shifts by more
     [[{ x: 10, y: 10 }], true],
     [[], true],
   ];
-  for (const [b, want] of cases) assert.strictEqual(c._nameRectsDiffer(a, b), want, JSON.stringify(b));
+  for (const [b, want] of cases) assert.strictEqual(stage._nameRectsDiffer(a, b), want, JSON.stringify(b));
 });
 
 test('the grid index of obstacles finds exactly what a plain list finds', () => {
@@ -139,12 +143,12 @@ test('the grid index of obstacles finds exactly what a plain list finds', () => 
     const list = [big, ...mics.map((m) => head(m.x, m.y, m.id))];
     let obstacles = list;
     if (useGrid) {
-      obstacles = c._labelGrid();
-      for (const r of list) c._labelGridAdd(obstacles, r);
+      obstacles = stage._labelGrid();
+      for (const r of list) stage._labelGridAdd(obstacles, r);
     }
     return mics.map((m) => {
-      const out = c._placeNameLabel({ headX: m.x, headY: m.y, r: 9, textW: m.w, canvasW: 800, remembered: undefined, obstacles, owner: m.id, many: false });
-      if (useGrid) c._labelGridAdd(obstacles, out.box); else obstacles.push(out.box);
+      const out = stage._placeNameLabel({ headX: m.x, headY: m.y, r: 9, textW: m.w, canvasW: 800, remembered: undefined, obstacles, owner: m.id, many: false });
+      if (useGrid) stage._labelGridAdd(obstacles, out.box); else obstacles.push(out.box);
       return out.cand.key;
     });
   };

@@ -3,23 +3,18 @@
 // seating.
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadWeb } = require('../support/load-web');
+const { sharedDocument } = require('../support/document');
+const { plain } = require('../support/records');
 
-const FILES = ['core/records.js', 'core/state.js', 'core/units.js',
-  'orchestra/generators.js', 'orchestra/seating-tables.js', 'orchestra/seating.js', 'orchestra/sections.js',
-  'orchestra/stage-plot-tab-data.js', 'orchestra/stage-plot-tab-layout.js'];
+// The rules only read the page's tables: one page serves every test.
+let doc;
+let page;
+sharedDocument(test, (d) => { doc = d; page = d.window; });
 
-function load() {
-  const c = loadWeb(FILES, { draw() {} });
-  c.chairs = () => c.run('INSTRUMENTS');
-  return c;
-}
-
-const plain = (v) => JSON.parse(JSON.stringify(v));
+const defaultChairs = () => doc.run('INSTRUMENTS');
 
 test('quick add continues a label beside its last chair and wraps to a new row', () => {
-  const c = load();
-  const seats = c.chairs();
+  const seats = defaultChairs();
   const cases = [
     // beside the last default "Vln I" (-24.02, 13.94), rounded to half feet
     ['Vln I', 'strings', seats, { x: -21.5, z: 14 }],
@@ -34,47 +29,43 @@ test('quick add continues a label beside its last chair and wraps to a new row',
     ['X', 'brass', [{ label: 'X', x: -3.75, z: 33.25 }], { x: -1, z: 33.5 }],
   ];
   for (const [label, section, list, want] of cases) {
-    assert.deepStrictEqual(plain(c._spQuickAddPosition(label, section, list)), want, `${label} in ${section}`);
+    assert.deepStrictEqual(plain(page._spQuickAddPosition(label, section, list)), want, `${label} in ${section}`);
   }
   const vc = seats.filter((s) => s.label === 'Vc').pop();
   assert.ok(Math.abs(vc.x + 2.5 - -8) > 14, 'the fixture really is beyond the row span');
 });
 
 test('add form: rows of eight, later rows centred on the spot, 2.5 ft apart', () => {
-  const c = load();
-  const ten = plain(c._spFormPositions('guitars', 0, 10));
+  const ten = plain(page._spFormPositions('guitars', 0, 10));
   assert.deepStrictEqual(ten.map((p) => p.z), [20, 20, 20, 20, 20, 20, 20, 20, 22.5, 22.5]);
   const firstRow = ten.slice(0, 8).map((p) => p.x);
   for (let i = 1; i < firstRow.length; i++) {
     assert.ok(firstRow[i] - firstRow[i - 1] >= 2.2, `chairs ${i - 1} and ${i} overlap: ${firstRow}`);
   }
-  const full = plain(c._spFormPositions('strings', 8, 8));
+  const full = plain(page._spFormPositions('strings', 8, 8));
   assert.deepStrictEqual(full.map((p) => p.x), [-8.75, -6.25, -3.75, -1.25, 1.25, 3.75, 6.25, 8.75].map((o) => Math.round(o * 10) / 10));
   assert.ok(full.every((p) => p.z === 17.5));
   // an existing label continues where its chairs left off
-  assert.deepStrictEqual(plain(c._spFormPositions('brass', 15, 2)).map((p) => p.z), [33.5, 36]);
+  assert.deepStrictEqual(plain(page._spFormPositions('brass', 15, 2)).map((p) => p.z), [33.5, 36]);
   // custom and unknown sections use the custom spot; percussion its own
-  assert.deepStrictEqual(plain(c._spFormPositions('backing_vocals', 0, 1)), [{ x: 0, z: 20 }]);
-  assert.deepStrictEqual(plain(c._spFormPositions('percussion', 0, 1)), [{ x: 5, z: 37 }]);
+  assert.deepStrictEqual(plain(page._spFormPositions('backing_vocals', 0, 1)), [{ x: 0, z: 20 }]);
+  assert.deepStrictEqual(plain(page._spFormPositions('percussion', 0, 1)), [{ x: 5, z: 37 }]);
 });
 
 test('the count field: leading integer, nothing or 0 means 1, at most 32', () => {
-  const c = load();
   const cases = [['10', 10], ['0', 1], ['', 1], ['  ', 1], ['abc', 1], ['40', 32], ['32', 32],
     ['3 chairs', 3], ['2.9', 2], ['-5', 1], [null, 1]];
-  for (const [text, want] of cases) assert.strictEqual(c._spParseCount(text), want, JSON.stringify(text));
+  for (const [text, want] of cases) assert.strictEqual(page._spParseCount(text), want, JSON.stringify(text));
 });
 
 test('custom section keys: lower case, white space runs become "_"', () => {
-  const c = load();
   const cases = [['Backing Vocals', 'backing_vocals'], ['Brass', 'brass'], ['Solo \t  Group', 'solo_group'],
     ['__proto__', '__proto__']];
-  for (const [name, key] of cases) assert.strictEqual(c._spCustomSectionKey(name), key);
+  for (const [name, key] of cases) assert.strictEqual(page._spCustomSectionKey(name), key);
 });
 
 test('grouping: built-in sections first, then custom ones; unknown sections are left out', () => {
-  const c = load();
-  const sections = c.run(`Object.assign(Object.create(null), INST_SECTIONS, { choir: { color: '#fff', label: 'Choir' } })`);
+  const sections = doc.run(`Object.assign(Object.create(null), INST_SECTIONS, { choir: { color: '#fff', label: 'Choir' } })`);
   const chairs = [
     { id: 'a', label: 'Sop', section: 'choir', x: 0, z: 0 },
     { id: 'b', label: 'Hn', section: 'brass', x: 0, z: 0 },
@@ -83,27 +74,26 @@ test('grouping: built-in sections first, then custom ones; unknown sections are 
     { id: 'e', label: 'Vla', section: 'strings', x: 0, z: 0 },
     { id: 'f', label: 'Vc', section: 'strings', x: 0, z: 0 },
   ];
-  const groups = plain(c._spGroupChairs(chairs, sections));
+  const groups = plain(page._spGroupChairs(chairs, sections));
   assert.deepStrictEqual(groups.map((g) => g.key), ['strings', 'brass', 'choir']);
   assert.deepStrictEqual(groups[0].labels.map((l) => [l.label, l.chairs.map((x) => x.id)]), [['Vc', ['c', 'f']], ['Vla', ['e']]]);
   // the default seating is fully listed
-  const all = c._spGroupChairs(c.chairs(), c.run('INST_SECTIONS'));
+  const all = page._spGroupChairs(defaultChairs(), doc.run('INST_SECTIONS'));
   assert.strictEqual(all.reduce((n, g) => n + g.chairs.length, 0), 89);
 });
 
 test('row positions: ranges and single chairs in a hall and in the studio', () => {
-  const c = load();
-  const vln1 = c.chairs().filter((s) => s.label === 'Vln I');
-  assert.strictEqual(c._spRangeText(vln1, false, 66), "7'–25' from L edge");
+  const vln1 = defaultChairs().filter((s) => s.label === 'Vln I');
+  assert.strictEqual(page._spRangeText(vln1, false, 66), "7'–25' from L edge");
   const pair = [{ x: -4.04, z: 0 }, { x: 3.96, z: 0 }];
   const cases = [
-    [c._spRangeText(pair, true, 66), "4' L – 4' R"],
-    [c._spRangeText([{ x: 0.04 }, { x: 0.02 }], false, 66), "33'–33' from L edge"],
-    [c._spSingleText({ x: 0.04, z: 5 }, false, 66), "CL · 5' UPSTAGE"],
-    [c._spSingleText({ x: -0.04, z: -2 }, true, 66), "CL · 2' FRONT"],
-    [c._spSingleText({ x: -24.02, z: 13.94 }, true, 66), "24.02' L · 13.94' BEHIND"],
-    [c._spSingleText({ x: 8.92, z: -1.5 }, false, 66), "41.9' from L edge · 1.5' off"],
-    [c._spSingleText({ x: 10, z: 0 }, false, 40), "30' from L edge · 0' UPSTAGE"],
+    [page._spRangeText(pair, true, 66), "4' L – 4' R"],
+    [page._spRangeText([{ x: 0.04 }, { x: 0.02 }], false, 66), "33'–33' from L edge"],
+    [page._spSingleText({ x: 0.04, z: 5 }, false, 66), "CL · 5' UPSTAGE"],
+    [page._spSingleText({ x: -0.04, z: -2 }, true, 66), "CL · 2' FRONT"],
+    [page._spSingleText({ x: -24.02, z: 13.94 }, true, 66), "24.02' L · 13.94' BEHIND"],
+    [page._spSingleText({ x: 8.92, z: -1.5 }, false, 66), "41.9' from L edge · 1.5' off"],
+    [page._spSingleText({ x: 10, z: 0 }, false, 40), "30' from L edge · 0' UPSTAGE"],
   ];
   for (const [got, want] of cases) assert.strictEqual(got, want);
 });

@@ -9,7 +9,7 @@ const DOCK = Object.freeze({
   tapTravel: 6,     // px: less movement than this is a tap
   smallWidth: 768,
   shortHeight: 520,
-  keys: Object.freeze({ docked: 'orvane_panel_dock', height: 'orvane_panel_h' }),
+  keys: Object.freeze({ docked: STORAGE_KEYS.panelDock, height: STORAGE_KEYS.panelHeight }),
 });
 
 // The panel's height before it was docked, or null when none is known.

@@ -13,9 +13,7 @@ function _initSessionNameField() {
     e.preventDefault();
   });
   field.addEventListener('blur', () => { field._keepSelection = false; });
-  field.addEventListener('input', () => {
-    autosave();
-  });
+  field.addEventListener('input', () => sessionChanged({}));
 }
 
 // The Save controls come with the sessions code as their own group in the

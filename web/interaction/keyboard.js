@@ -70,7 +70,7 @@ function _escapeSelection() {
   if (multiCount() === 0) return;
   clearMultiSelect();
   hideSelectionBar();
-  _paintSoon();
+  draw();
 }
 
 // Outside a text field only.

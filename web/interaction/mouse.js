@@ -183,11 +183,11 @@ function _onStageMouseDown(ev) {
       addToMultiSelect(mic, 'mic');
       updateMultiSelectionBar();
       _startGroupGesture(_floorAt(p));
-      _paintSoon();
+      draw();
     } else if (multiMicIds.has(mic.id)) {
       _startGroupGesture(_floorAt(p));
       _setCursor('grabbing');
-      _paintSoon();
+      draw();
     } else {
       clearMultiSelect();
       draggingMic = mic;
@@ -206,12 +206,12 @@ function _onStageMouseDown(ev) {
       updateMultiSelectionBar();
       _startGroupGesture(_floorAt(p));
       _markSeatingRows();
-      _paintSoon();
+      draw();
     } else if (multiInstIds.has(chair.id)) {
       _startGroupGesture(_floorAt(p));
       _setCursor('grabbing');
       _markSeatingRows();
-      _paintSoon();
+      draw();
     } else {
       clearMultiSelect();
       selectedInstId = chair.id;
@@ -222,7 +222,7 @@ function _onStageMouseDown(ev) {
       instDragStart = { x: chair.x, z: chair.z };
       _setCursor('grabbing');
       _markSeatingRows();
-      _paintSoon();
+      draw();
     }
     return;
   }
@@ -243,7 +243,7 @@ function _onStageMouseDown(ev) {
     marqueeStartSX = marqueeEndSX = p.sx;
     marqueeStartSY = marqueeEndSY = p.sy;
     _setCursor('crosshair');
-    _paintSoon();
+    draw();
     return;
   }
   if (multiCount() > 0 || selectedInstId != null || selectedId != null) {
@@ -253,7 +253,7 @@ function _onStageMouseDown(ev) {
     hideSelectionBar();
     _hideMicEditor();
     _markSeatingRows();
-    _paintSoon();
+    draw();
   }
   // Orbit and pan belong to the stage view's camera.
   _cameraMouseDown(ev);
@@ -272,7 +272,7 @@ function _groupDragStep(ev) {
     m.item.x = _tidy(_snap(m.start.x + dx, grid));
     m.item.z = _tidy(_snap(m.start.z + dz, grid));
   }
-  _paintSoon();
+  draw();
   _dragFeedback(_groupMoveReadout(members.length, dx));
 }
 
@@ -288,11 +288,9 @@ function _endGroupDrag() {
       moves.push({ kind: m.kind, id: m.id, x: m.start.x, z: m.start.z });
     }
   }
-  if (moves.length) pushUndo({ type: 'move-group', moves });
   multiDragStartPositions.clear();
   multiDragLastPos = null;
-  if (chairs) _rebuildSeating();
-  if (micsMoved) _rebuildMicViews();
+  commitChange(moves.length ? { type: 'move-group', moves } : null, { mics: micsMoved, seating: chairs });
   _idleReadout();
   _setCursor('grab');
 }
@@ -302,7 +300,7 @@ function _dragPanelTo(p) {
   const at = _placeIn(_AREA.panel, f.x, f.z);
   draggingPanel.x = at.x;
   draggingPanel.z = at.z;
-  _paintSoon();
+  draw();
   _dragFeedback(_posReadout(draggingPanel.label || 'gobo', undefined, at.x, at.z));
 }
 
@@ -311,7 +309,7 @@ function _dragChairTo(p) {
   const at = _placeIn(VENUE === 'studio' ? _AREA.studioInst : _AREA.inst, f.x, f.z);
   draggingInst.x = at.x;
   draggingInst.z = at.z;
-  _paintSoon();
+  draw();
   const color = instColor(draggingInst);
   _dragFeedback(_posReadout(draggingInst.label == null ? '' : draggingInst.label, color, at.x, at.z));
 }
@@ -321,7 +319,7 @@ function _dragMicTo(p) {
   const at = _placeIn(_AREA.mic, f.x, f.z);
   draggingMic.x = at.x;
   draggingMic.z = at.z;
-  _paintSoon();
+  draw();
   _dragFeedback(_posReadout(draggingMic.name || '', draggingMic.color, at.x, at.z),
     editingId === draggingMic.id ? draggingMic : null);
 }
@@ -333,7 +331,7 @@ function _onStageMouseMove(ev) {
     if (left) {
       marqueeEndSX = p.sx;
       marqueeEndSY = p.sy;
-      _paintSoon();
+      draw();
     } else {
       finishMarquee();
     }
@@ -365,25 +363,22 @@ function _endPanelDragSafe() {
 function _endChairDrag() {
   _dropDragFeedback();
   const c = draggingInst;
-  if (instDragStart && (c.x !== instDragStart.x || c.z !== instDragStart.z)) {
-    pushUndo(c.id, instDragStart.x, instDragStart.z, 'inst');
-  }
+  const moved = instDragStart && (c.x !== instDragStart.x || c.z !== instDragStart.z);
+  const entry = moved ? { type: 'move', kind: 'inst', id: c.id, x: instDragStart.x, z: instDragStart.z } : null;
   draggingInst = null;
   instDragStart = null;
-  _rebuildSeating();
+  commitChange(entry, { seating: true });
 }
 
 function _endMicDrag() {
   _dropDragFeedback();
   const m = draggingMic;
   const moved = dragStartPos && (m.x !== dragStartPos.x || m.z !== dragStartPos.z);
-  if (moved) pushUndo(m.id, dragStartPos.x, dragStartPos.z, 'mic');
+  const entry = moved ? { type: 'move', kind: 'mic', id: m.id, x: dragStartPos.x, z: dragStartPos.z } : null;
   if (editingId === m.id) _syncEditPosFields(m);
   draggingMic = null;
   dragStartPos = null;
-  // Rebuilding the lists also autosaves the new position.
-  _rebuildMicViews();
-  _paintSoon();
+  commitChange(entry, { mics: true });
 }
 
 function _cameraBusy() {
@@ -443,7 +438,7 @@ function _onPageMouseMove(ev) {
     const p = _canvasPoint(ev);
     marqueeEndSX = p.sx;
     marqueeEndSY = p.sy;
-    _paintSoon();
+    draw();
   } else if (multiDragLastPos && multiCount() > 0 && (ev.buttons & 1) === 1) {
     _groupDragStep(ev);
   }
@@ -476,7 +471,7 @@ function finishMarquee() {
   marqueeActive = false;
   const r = _marqueeRect(marqueeStartSX, marqueeStartSY, marqueeEndSX, marqueeEndSY);
   if (r.right - r.left < 4 && r.bottom - r.top < 4) {
-    _paintSoon();
+    draw();
     return;
   }
   if (selectedId != null && _micById(selectedId)) multiMicIds.add(selectedId);
@@ -499,9 +494,9 @@ function finishMarquee() {
     snapshotGroupDragStart();
     updateMultiSelectionBar();
     _markSeatingRows();
-    _tryToast(hits + ' item' + (hits > 1 ? 's' : '') + ' selected', 'info', 1500);
+    toast(hits + ' item' + (hits > 1 ? 's' : '') + ' selected', 'info', 1500);
   }
-  _paintSoon();
+  draw();
 }
 
 // Double-click on the floor places a microphone, unless a microphone or a

@@ -69,9 +69,9 @@ function _nudgeRerender() {
   if (_nudgeRerenderTimer) clearTimeout(_nudgeRerenderTimer);
   _nudgeRerenderTimer = setTimeout(() => {
     _nudgeRerenderTimer = null;
-    _rebuildMicViews();
-    if (multiInstIds.size > 0 || (multiCount() === 0 && selectedInstId != null)) _rebuildSeating();
-    _saveSoon();
+    // A run of presses is one step: its entry went in with the first press,
+    // the session changes once when the run ends.
+    sessionChanged({ mics: true, seating: multiInstIds.size > 0 || (multiCount() === 0 && selectedInstId != null) });
   }, NUDGE_RERENDER_MS);
 }
 
@@ -110,7 +110,7 @@ function _nudgeGroup(off, now) {
     m.item.x = _round01(num(m.item.x, 0) + dx);
     m.item.z = _round01(num(m.item.z, 0) + dz);
   }
-  _paintSoon();
+  draw();
   _nudgeRerender();
   _nudgeReadout('<b>Nudged ' + members.length + ' items</b>');
   return true;
@@ -123,7 +123,7 @@ function _nudgeSingle(kind, item, off, now) {
   const at = _nudgedPosition(kind, num(item.x, 0), num(item.z, 0), off.dx, off.dz);
   item.x = at.x;
   item.z = at.z;
-  _paintSoon();
+  draw();
   _nudgeRerender();
   if (kind === 'inst') {
     const color = instColor(item);

@@ -32,16 +32,16 @@ function _panelBarText(panel) {
 
 // Panel edits go on the same stack as seating edits; the chairs ride along
 // unchanged so an undo also returns the seating to how it was at this edit.
-function _panelsUndo(label, panelsBefore) {
+function _panelsEntry(label, panelsBefore) {
   const chairs = _chairList();
-  pushUndo({
+  return {
     type: 'layout-set',
     label,
     before: _copyAll(chairs),
     after: _copyAll(chairs),
     panelsBefore: _copyAll(panelsBefore),
     panelsAfter: _copyAll(PANELS),
-  });
+  };
 }
 
 function selectPanel(panel) {
@@ -54,17 +54,15 @@ function selectPanel(panel) {
   selectedPanel = panel;
   showSelectionBar('Gobo / diffuser', _panelBarText(panel));
   _markSeatingRows();
-  _paintSoon();
+  draw();
 }
 
 function addPanel() {
   const before = _copyAll(PANELS);
   const panel = _sanitizePanel({ ...NEW_PANEL, z: _newPanelZ(_chairList()) });
   PANELS.push(panel);
-  _panelsUndo('add gobo', before);
-  _rebuildSeating();
+  commitChange(_panelsEntry('add gobo', before), { seating: true });
   selectPanel(panel);
-  _saveSoon();
   return panel;
 }
 
@@ -75,11 +73,8 @@ function removePanel(panel) {
   if (i < 0) return;
   const before = _copyAll(PANELS);
   PANELS.splice(i, 1);
-  _panelsUndo('remove gobo', before);
   if (selectedPanel === panel) hideSelectionBar();
-  _rebuildSeating();
-  _paintSoon();
-  _saveSoon();
+  commitChange(_panelsEntry('remove gobo', before), { seating: true });
 }
 
 function _endPanelDrag() {
@@ -90,9 +85,7 @@ function _endPanelDrag() {
   panelDragStart = null;
   _panelsBeforeDrag = null;
   if (!panel || !start || (panel.x === start.x && panel.z === start.z)) return;
-  _panelsUndo('move gobo', Array.isArray(before) ? before : _panelsAsBeforeDrag(panel, start));
-  _rebuildSeating();
-  _saveSoon();
+  commitChange(_panelsEntry('move gobo', Array.isArray(before) ? before : _panelsAsBeforeDrag(panel, start)), { seating: true });
 }
 
 // The panels as they stood when a drag began, rebuilt from its start point

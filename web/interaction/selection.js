@@ -11,6 +11,18 @@ function clearMultiSelect() {
   multiInstIds.clear();
 }
 
+// Nothing selected and nothing being edited: no microphone, chair or group,
+// the editor closed and the selection bar hidden. (A selected panel stays
+// until the bar hides.)
+function clearSelection() {
+  clearMultiSelect();
+  selectedId = null;
+  selectedInstId = null;
+  editingId = null;
+  _hideMicEditor();
+  hideSelectionBar();
+}
+
 function addToMultiSelect(item, kind) {
   if (!item) return;
   const set = kind === 'mic' ? multiMicIds : multiInstIds;
@@ -114,10 +126,8 @@ function rotateSelectedInst(degrees) {
     const turned = { ...selectedPanel, a: _wrapAngle(num(selectedPanel.a, 0) + degrees) };
     PANELS[pi] = turned;
     selectedPanel = turned;
-    _panelsUndo('turn gobo', before);
     _syncSelRot();
-    _paintSoon();
-    _saveSoon();
+    commitChange(_panelsEntry('turn gobo', before), { seating: true });
     return;
   }
   const chairs = _chairList();
@@ -130,11 +140,12 @@ function rotateSelectedInst(degrees) {
     turned.riser = { ...chair.riser, a: _wrapAngle(num(chair.riser.a, 0) + degrees) };
   }
   chairs[ci] = turned;
-  pushUndo({ type: 'layout-set', label: 'turn ' + (chair.label || 'player'), before, after: _copyAll(chairs) });
-  _rebuildSeating();
   _syncSelRot();
-  _paintSoon();
-  _saveSoon();
+  commitChange({ type: 'layout-set', label: 'turn ' + (chair.label || 'player'), before, after: _copyAll(chairs) }, { seating: true });
+}
+
+function _markSeatingRows() {
+  try { syncSpListHighlight(); } catch (e) { /* rows are cosmetic */ }
 }
 
 function _deleteGroup() {
@@ -146,21 +157,13 @@ function _deleteGroup() {
     if (index >= 0) insts.push({ inst: _shallowCopy(chairs[index]), index });
   }
   insts.sort((a, b) => b.index - a.index);
-  // A group whose members are all gone already deletes nothing: no empty step.
-  if (groupMics.length + insts.length) pushUndo({ type: 'delete-group', mics: groupMics, insts });
   for (const m of groupMics) _removeMicById(m.id);
   for (const { inst } of insts) _removeChairById(inst.id);
-  clearMultiSelect();
-  selectedId = null;
-  selectedInstId = null;
-  editingId = null;
-  _hideMicEditor();
-  _rebuildMicViews();
-  _rebuildSeating();
-  _paintSoon();
-  hideSelectionBar();
+  clearSelection();
   const n = groupMics.length + insts.length;
-  if (n > 0) _tryToast(n + ' item' + (n === 1 ? '' : 's') + ' deleted', 'info', 5000, _undoAction());
+  // A group whose members are all gone already deletes nothing: no empty step.
+  commitChange(n ? { type: 'delete-group', mics: groupMics, insts } : null, { mics: true, seating: true });
+  if (n > 0) toast(n + ' item' + (n === 1 ? '' : 's') + ' deleted', 'info', 5000, _undoAction());
 }
 
 function deleteSelected() {
@@ -173,21 +176,20 @@ function deleteSelected() {
     return;
   }
   if (selectedInstId != null) {
-    const remove = removeInstrument;
-    if (remove) remove(selectedInstId);
+    removeInstrument(selectedInstId);
     selectedInstId = null;
     hideSelectionBar();
     return;
   }
   if (selectedId == null) return;
   const m = _micById(selectedId);
-  if (m) pushUndo({ type: 'delete-mic', mic: { ...m } });
-  if (m) _removeMicById(m.id);
+  if (m) {
+    _deleteOneMic(m, 'Mic');
+    return;
+  }
   selectedId = null;
   editingId = null;
   _hideMicEditor();
-  _rebuildMicViews();
-  _paintSoon();
   hideSelectionBar();
-  if (m) _tryToast((m.name || 'Mic') + ' deleted', 'info', 5000, _undoAction());
+  draw();
 }

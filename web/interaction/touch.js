@@ -88,13 +88,9 @@ function _finishTouchMicDrag() {
   if (!t || !t.begun) return;
   _dropDragFeedback();
   const m = t.mic;
-  if (m.x !== t.start.x || m.z !== t.start.z) {
-    pushUndo(m.id, t.start.x, t.start.z, 'mic');
-    _saveSoon();
-  }
+  const moved = m.x !== t.start.x || m.z !== t.start.z;
   if (editingId === m.id) _syncEditPosFields(m);
-  _rebuildMicViews();
-  _paintSoon();
+  commitChange(moved ? { type: 'move', kind: 'mic', id: m.id, x: t.start.x, z: t.start.z } : null, { mics: true });
   _releaseHold();
 }
 
@@ -105,7 +101,7 @@ function _selectChairByTouch(chair) {
   _hideMicEditor();
   showSelectionBar('Instrument', _chairBarText(chair));
   _markSeatingRows();
-  _paintSoon();
+  draw();
 }
 
 function _onStageTouchStart(e) {
@@ -152,7 +148,7 @@ function _onStageTouchStart(e) {
   }
   if (mic) {
     selectMic(mic.id);
-    _paintSoon();
+    draw();
     _touchMic = { mic, start: { x: mic.x, z: mic.z }, begun: false };
   } else if (chair) {
     _selectChairByTouch(chair);
@@ -177,7 +173,7 @@ function _pinchMove(touches) {
     panY += mid.y - _touchPinchMid.y;
   }
   _touchPinchMid = mid;
-  _paintSoon();
+  draw();
 }
 
 function _touchMicMove(t, dx, dy) {
@@ -193,7 +189,7 @@ function _touchMicMove(t, dx, dy) {
   const at = _placeIn(_AREA.mic, f.x, f.z);
   m.x = at.x;
   m.z = at.z;
-  _paintSoon();
+  draw();
   _dragFeedback(_posReadout(m.name || '', m.color, at.x, at.z), editingId === m.id ? m : null);
 }
 
@@ -212,7 +208,7 @@ function _touchCameraMove(dx, dy) {
     elevation = cam.elevation;
     _syncCameraSliders();
   }
-  _paintSoon();
+  draw();
 }
 
 function _onStageTouchMove(e) {

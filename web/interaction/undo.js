@@ -25,23 +25,13 @@ function pushUndo(entry, x, z, kind) {
   _syncHistoryBtns();
 }
 
+// The short description of an entry for the buttons' tooltips.
 function _undoDesc(e) {
   if (!e) return '';
   if (e.label) return String(e.label);
-  switch (e.type) {
-    case 'delete-mic': return 'delete ' + ((e.mic && e.mic.name) || 'mic');
-    case 'delete-inst': return 'delete ' + ((e.inst && e.inst.label) || 'inst');
-    case 'move-group': return 'move ' + (Array.isArray(e.moves) ? e.moves.length : 0) + ' items';
-    case 'add-mic': return 'add ' + ((e.mic && e.mic.name) || 'mic');
-    case 'edit-mic': return 'edit ' + ((e.after && e.after.name) || 'mic');
-    case 'layout-set': return 'seating template';
-    case 'mics-set': return 'mic template';
-    case 'venue': return 'room change';
-    case 'sketch-import': return 'sketch import';
-    case 'view-reset': return 'view reset';
-    case 'move': return 'move ' + (e.kind || 'item');
-    default: return e.kind ? 'move ' + e.kind : e.type || 'change';
-  }
+  const cmd = _undoCommand(e);
+  if (cmd && cmd.describe) return cmd.describe(e);
+  return e.kind ? 'move ' + e.kind : e.type || 'change';
 }
 
 function _syncHistoryBtns() {
@@ -54,14 +44,6 @@ function _syncHistoryBtns() {
     btn.style.opacity = empty ? '0.4' : '1';
     btn.title = empty ? none : prefix + _undoDesc(stack[stack.length - 1]) + ' (' + stack.length + ')';
   }
-}
-
-function _micById(id) {
-  return mics.find((m) => m.id === id) || null;
-}
-
-function _chairById(id) {
-  return _chairList().find((c) => c.id === id) || null;
 }
 
 function _itemOf(kind, id) {
@@ -101,23 +83,21 @@ function _plural(n, word) {
   return n + ' ' + word + (n > 1 ? 's' : '');
 }
 
-// "move": returns the entry for the other stack, or null when the item is gone.
+// "move": moves the item back and answers the entry for the other stack, or
+// null when the item is gone.
 function _swapMove(e) {
   const kind = e.kind || 'mic';
   const item = _itemOf(kind, e.id);
-  if (!item) return null;
+  if (!item) return { entry: null, changed: {} };
   const back = { type: 'move', kind, id: e.id, x: item.x, z: item.z };
   item.x = e.x;
   item.z = e.z;
-  if (kind === 'inst') _rebuildSeating();
-  else _rebuildMicViews();
-  return back;
+  return { entry: back, changed: kind === 'inst' ? { seating: true } : { mics: true } };
 }
 
 function _swapMoveGroup(e) {
   const moves = [];
-  let chairMoved = false;
-  let micMoved = false;
+  const changed = {};
   for (const mv of Array.isArray(e.moves) ? e.moves : []) {
     const kind = mv.kind || 'mic';
     const item = _itemOf(kind, mv.id);
@@ -125,12 +105,10 @@ function _swapMoveGroup(e) {
     moves.push({ kind, id: mv.id, x: item.x, z: item.z });
     item.x = mv.x;
     item.z = mv.z;
-    if (kind === 'inst') chairMoved = true;
-    else micMoved = true;
+    if (kind === 'inst') changed.seating = true;
+    else changed.mics = true;
   }
-  if (chairMoved) _rebuildSeating();
-  if (micMoved) _rebuildMicViews();
-  return { type: 'move-group', moves };
+  return { entry: { type: 'move-group', moves }, changed };
 }
 
 function _restoreGroup(e) {
@@ -142,16 +120,12 @@ function _restoreGroup(e) {
     if (index <= chairs.length) chairs.splice(index, 0, _shallowCopy(inst));
     else chairs.push(_shallowCopy(inst));
   }
-  _rebuildMicViews();
-  _rebuildSeating();
   return (e.mics || []).length + insts.length;
 }
 
 function _removeGroup(e) {
   for (const m of e.mics || []) _removeMicById(m.id);
   for (const { inst } of e.insts || []) _removeChairById(inst.id);
-  _rebuildMicViews();
-  _rebuildSeating();
   return (e.mics || []).length + (e.insts || []).length;
 }
 
@@ -159,20 +133,18 @@ function _replaceMic(rec) {
   const i = mics.findIndex((m) => m.id === rec.id);
   if (i >= 0) mics[i] = _shallowCopy(rec);
   if (editingId === rec.id && i >= 0) selectMic(rec.id);
-  _rebuildMicViews();
 }
 
 function _applySketch(e, micsList, instList) {
   if (e.touchedMics) {
     mics = _copyAll(micsList);
     selectedId = null;
-    _rebuildMicViews();
   }
   if (e.touchedInst) {
     _refillChairs(instList);
     selectedInstId = null;
-    _rebuildSeating();
   }
+  return { mics: !!e.touchedMics, seating: !!e.touchedInst };
 }
 
 function _applyViewReset(micsList, instList) {
@@ -180,159 +152,197 @@ function _applyViewReset(micsList, instList) {
   _refillChairs(instList);
   selectedId = null;
   selectedInstId = null;
-  _rebuildMicViews();
-  _rebuildSeating();
 }
 
 function _venueWord(v) {
   return v === 'studio' ? 'studio' : 'concert hall';
 }
 
-function _setVenueSilently(v) {
-  setVenue(v, true);
-  _saveSoon();
+function _restoreLayout(list, panels) {
+  _refillChairs(list);
+  if (Array.isArray(panels)) _setPanels(panels);
+  selectedInstId = null;
 }
 
-// Reverses one entry; returns the entry for the redo stack (null drops it).
-function _undoEntry(e) {
-  switch (e.type) {
-    case 'move': return _swapMove(e);
-    case 'move-group': return _swapMoveGroup(e);
-    case 'add-mic': {
+const _MICS = Object.freeze({ mics: true });
+const _SEATING = Object.freeze({ seating: true });
+const _BOTH = Object.freeze({ mics: true, seating: true });
+
+// Every kind of undo entry: how to take it back (revert), how to do it again
+// (apply) and how to describe it. revert and apply change the records and
+// answer { entry: the entry for the other stack (null drops it), changed:
+// what to rebuild, toast: [text, ms] or none }.
+const UNDO_COMMANDS = Object.freeze({
+  move: {
+    describe: (e) => 'move ' + (e.kind || 'item'),
+    revert: _swapMove,
+    apply: _swapMove,
+  },
+  'move-group': {
+    describe: (e) => 'move ' + (Array.isArray(e.moves) ? e.moves.length : 0) + ' items',
+    revert: _swapMoveGroup,
+    apply: _swapMoveGroup,
+  },
+  'add-mic': {
+    describe: (e) => 'add ' + ((e.mic && e.mic.name) || 'mic'),
+    revert(e) {
       const id = e.mic && e.mic.id;
       _removeMicById(id);
       if (selectedId === id) { selectedId = null; _hideMicEditor(); }
-      _rebuildMicViews();
-      _tryToast('Undo: removed ' + ((e.mic && e.mic.name) || 'mic'), 'info', 2000);
-      return { type: 'add-mic', mic: e.mic };
-    }
-    case 'delete-mic':
+      return { entry: { type: 'add-mic', mic: e.mic }, changed: _MICS, toast: ['Undo: removed ' + ((e.mic && e.mic.name) || 'mic'), 2000] };
+    },
+    apply(e) {
       mics.push(_shallowCopy(e.mic));
       _sortMicsByChannel();
-      _rebuildMicViews();
-      _tryToast('Undo: restored ' + (e.mic.name || 'mic'), 'info', 2000);
-      return { type: 'delete-mic', mic: e.mic };
-    case 'delete-inst': {
+      return { entry: { type: 'add-mic', mic: e.mic }, changed: _MICS };
+    },
+  },
+  'delete-mic': {
+    describe: (e) => 'delete ' + ((e.mic && e.mic.name) || 'mic'),
+    revert(e) {
+      mics.push(_shallowCopy(e.mic));
+      _sortMicsByChannel();
+      return { entry: { type: 'delete-mic', mic: e.mic }, changed: _MICS, toast: ['Undo: restored ' + (e.mic.name || 'mic'), 2000] };
+    },
+    apply(e) {
+      _removeMicById(e.mic.id);
+      return { entry: { type: 'delete-mic', mic: e.mic }, changed: _MICS, toast: ['Redo: deleted ' + (e.mic.name || 'mic'), 2000] };
+    },
+  },
+  'delete-inst': {
+    describe: (e) => 'delete ' + ((e.inst && e.inst.label) || 'inst'),
+    revert(e) {
       const chairs = _chairList();
       if (e.index < chairs.length) chairs.splice(e.index, 0, _shallowCopy(e.inst));
       else chairs.push(_shallowCopy(e.inst));
-      _rebuildSeating();
-      _tryToast('Undo: restored ' + (e.inst.label == null ? '' : e.inst.label), 'info', 2000);
-      return { type: 'delete-inst', inst: e.inst, index: e.index };
-    }
-    case 'delete-group': {
+      const label = e.inst.label == null ? '' : e.inst.label;
+      return { entry: { type: 'delete-inst', inst: e.inst, index: e.index }, changed: _SEATING, toast: ['Undo: restored ' + label, 2000] };
+    },
+    apply(e) {
+      _removeChairById(e.inst.id);
+      const label = e.inst.label == null ? '' : e.inst.label;
+      return { entry: { type: 'delete-inst', inst: e.inst, index: e.index }, changed: _SEATING, toast: ['Redo: removed ' + label, 2000] };
+    },
+  },
+  'delete-group': {
+    revert(e) {
       const n = _restoreGroup(e);
-      _tryToast('Undo: restored ' + _plural(n, 'item'), 'info', 2000);
-      return { type: 'delete-group', mics: e.mics, insts: e.insts };
-    }
-    case 'edit-mic':
+      return { entry: { type: 'delete-group', mics: e.mics, insts: e.insts }, changed: _BOTH, toast: ['Undo: restored ' + _plural(n, 'item'), 2000] };
+    },
+    apply(e) {
+      const n = _removeGroup(e);
+      return { entry: { type: 'delete-group', mics: e.mics, insts: e.insts }, changed: _BOTH, toast: ['Redo: deleted ' + _plural(n, 'item'), 2000] };
+    },
+  },
+  'edit-mic': {
+    describe: (e) => 'edit ' + ((e.after && e.after.name) || 'mic'),
+    revert(e) {
       _replaceMic(e.before);
-      _tryToast('Undo: edit ' + (e.before.name || 'mic') + ' reverted', 'info', 2000);
-      return e;
-    case 'mics-set':
+      return { entry: e, changed: _MICS, toast: ['Undo: edit ' + (e.before.name || 'mic') + ' reverted', 2000] };
+    },
+    apply(e) {
+      _replaceMic(e.after);
+      return { entry: e, changed: _MICS, toast: ['Redo: edit ' + (e.after.name || 'mic') + ' re-applied', 2000] };
+    },
+  },
+  'mics-set': {
+    describe: () => 'mic template',
+    revert(e) {
       mics = _copyAll(e.before);
       selectedId = null;
-      _rebuildMicViews();
-      _tryToast('Undo: mic setup restored', 'info', 1800);
-      return e;
-    case 'layout-set':
-      _refillChairs(e.before);
-      if (Array.isArray(e.panelsBefore)) _setPanels(e.panelsBefore);
-      selectedInstId = null;
-      _rebuildSeating();
-      _tryToast('Undo: seating restored', 'info', 1800);
-      return e;
-    case 'venue':
-      _setVenueSilently(e.before);
-      _tryToast('Undo: room back to ' + _venueWord(e.before), 'info', 1800);
-      return e;
-    case 'sketch-import':
-      _applySketch(e, e.micsBefore, e.instBefore);
-      _tryToast('Undo: sketch import reverted', 'info', 1800);
-      return e;
-    case 'view-reset':
-      _applyViewReset(e.micsBefore, e.instBefore);
-      _tryToast('Undo: reset reverted', 'info', 1800);
-      return e;
-    default:
-      return null;
-  }
-}
-
-// Re-applies one entry; returns the entry for the undo stack.
-function _redoEntry(e) {
-  switch (e.type) {
-    case 'move': return _swapMove(e);
-    case 'move-group': return _swapMoveGroup(e);
-    case 'add-mic':
-      mics.push(_shallowCopy(e.mic));
-      _sortMicsByChannel();
-      _rebuildMicViews();
-      return { type: 'add-mic', mic: e.mic };
-    case 'delete-mic':
-      _removeMicById(e.mic.id);
-      _rebuildMicViews();
-      _tryToast('Redo: deleted ' + (e.mic.name || 'mic'), 'info', 2000);
-      return { type: 'delete-mic', mic: e.mic };
-    case 'delete-inst':
-      _removeChairById(e.inst.id);
-      _rebuildSeating();
-      _tryToast('Redo: removed ' + (e.inst.label == null ? '' : e.inst.label), 'info', 2000);
-      return { type: 'delete-inst', inst: e.inst, index: e.index };
-    case 'delete-group': {
-      const n = _removeGroup(e);
-      _tryToast('Redo: deleted ' + _plural(n, 'item'), 'info', 2000);
-      return { type: 'delete-group', mics: e.mics, insts: e.insts };
-    }
-    case 'edit-mic':
-      _replaceMic(e.after);
-      _tryToast('Redo: edit ' + (e.after.name || 'mic') + ' re-applied', 'info', 2000);
-      return e;
-    case 'mics-set':
+      return { entry: e, changed: _MICS, toast: ['Undo: mic setup restored', 1800] };
+    },
+    apply(e) {
       mics = _copyAll(e.after);
       selectedId = null;
-      _rebuildMicViews();
-      return e;
-    case 'layout-set':
-      _refillChairs(e.after);
-      if (Array.isArray(e.panelsAfter)) _setPanels(e.panelsAfter);
-      selectedInstId = null;
-      _rebuildSeating();
-      return e;
-    case 'venue':
-      _setVenueSilently(e.after);
-      _tryToast('Redo: room set to ' + _venueWord(e.after), 'info', 1800);
-      return e;
-    case 'sketch-import':
-      _applySketch(e, e.micsAfter, e.instAfter);
-      return e;
-    case 'view-reset':
+      return { entry: e, changed: _MICS };
+    },
+  },
+  'layout-set': {
+    describe: () => 'seating template',
+    revert(e) {
+      _restoreLayout(e.before, e.panelsBefore);
+      return { entry: e, changed: _SEATING, toast: ['Undo: seating restored', 1800] };
+    },
+    apply(e) {
+      _restoreLayout(e.after, e.panelsAfter);
+      return { entry: e, changed: _SEATING };
+    },
+  },
+  venue: {
+    describe: () => 'room change',
+    revert(e) {
+      setVenue(e.before, true);
+      return { entry: e, changed: _SEATING, toast: ['Undo: room back to ' + _venueWord(e.before), 1800] };
+    },
+    apply(e) {
+      setVenue(e.after, true);
+      return { entry: e, changed: _SEATING, toast: ['Redo: room set to ' + _venueWord(e.after), 1800] };
+    },
+  },
+  'sketch-import': {
+    describe: () => 'sketch import',
+    revert(e) {
+      return { entry: e, changed: _applySketch(e, e.micsBefore, e.instBefore), toast: ['Undo: sketch import reverted', 1800] };
+    },
+    apply(e) {
+      return { entry: e, changed: _applySketch(e, e.micsAfter, e.instAfter) };
+    },
+  },
+  'view-reset': {
+    describe: () => 'view reset',
+    revert(e) {
+      _applyViewReset(e.micsBefore, e.instBefore);
+      return { entry: e, changed: _BOTH, toast: ['Undo: reset reverted', 1800] };
+    },
+    apply(e) {
       _applyViewReset(e.micsAfter, e.instAfter);
-      return e;
-    default:
-      return null;
-  }
+      return { entry: e, changed: _BOTH };
+    },
+  },
+});
+
+function _undoCommand(e) {
+  return e && typeof e.type === 'string' && Object.prototype.hasOwnProperty.call(UNDO_COMMANDS, e.type)
+    ? UNDO_COMMANDS[e.type] : null;
 }
 
-function _afterHistoryStep() {
-  _paintSoon();
-  _syncHistoryBtns();
-  _saveSoon();
+// One step of history in either direction: the command changes the records,
+// its entry moves to the other stack, then one "session changed" rebuilds,
+// paints and saves (an entry of an unknown kind is dropped, and the page is
+// still refreshed).
+function _historyStep(from, to, direction) {
+  if (!from.length) return;
+  const e = from.pop();
+  const cmd = _undoCommand(e);
+  const step = cmd ? cmd[direction](e) : null;
+  if (step && step.entry) {
+    to.push(step.entry);
+    while (to.length > MAX_UNDO) to.shift();
+  }
+  if (step && step.toast) toast(step.toast[0], 'info', step.toast[1]);
+  sessionChanged(step ? step.changed : {});
+}
+
+// The "Undo" action offered after destructive edits; an undo that fails must
+// not surface as a second error from inside the notification.
+function _undoAction() {
+  return { label: 'Undo', onClick: () => { try { undo(); } catch (e) { /* nothing to add */ } } };
 }
 
 function undo() {
-  if (!undoStack.length) return;
-  const back = _undoEntry(undoStack.pop());
-  if (back) redoStack.push(back);
-  _afterHistoryStep();
+  _historyStep(undoStack, redoStack, 'revert');
 }
 
 function redo() {
-  if (!redoStack.length) return;
-  const again = _redoEntry(redoStack.pop());
-  if (again) {
-    undoStack.push(again);
-    while (undoStack.length > MAX_UNDO) undoStack.shift();
-  }
-  _afterHistoryStep();
+  _historyStep(redoStack, undoStack, 'apply');
 }
+
+// The end of every edit of the session: records its undo entry (none for
+// edits that are not undoable) and raises one "session changed".
+function commitChange(entry, changed) {
+  if (entry) pushUndo(entry);
+  sessionChanged(changed);
+}
+
+onSessionChanged(_syncHistoryBtns);

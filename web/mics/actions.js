@@ -30,12 +30,9 @@ function _setStageCursor(c) {
 function placeMicAt(x, z) {
   const m = _newMicAt(x, z);
   mics.push(m);
-  pushUndo({ type: 'add-mic', mic: { ...m } });
   cancelPlacing();
   selectMic(m.id);
-  _rebuildMicViews();
-  _paintSoon();
-  _saveSoon();
+  commitChange({ type: 'add-mic', mic: { ...m } }, { mics: true });
   return m;
 }
 
@@ -44,13 +41,10 @@ function duplicateMic(id) {
   if (!src) return null;
   const { copy, mirrored, sourceName } = _duplicateOf(src);
   mics.push(copy);
-  pushUndo({ type: 'add-mic', mic: { ...copy } });
   selectMic(copy.id);
-  _rebuildMicViews();
-  _paintSoon();
-  _saveSoon();
+  commitChange({ type: 'add-mic', mic: { ...copy } }, { mics: true });
   const tail = copy.name + ' (CH ' + copy.ch + ')';
-  _tryToast(mirrored ? 'Mirrored ' + sourceName + ' → ' + tail : 'Duplicated → ' + tail, 'ok', 2200);
+  toast(mirrored ? 'Mirrored ' + sourceName + ' → ' + tail : 'Duplicated → ' + tail, 'ok', 2200);
   return copy;
 }
 
@@ -90,12 +84,20 @@ function deleteMic() {
     cancelEdit();
     return;
   }
-  pushUndo({ type: 'delete-mic', mic: { ...m } });
+  _deleteOneMic(m, 'mic');
+}
+
+// Deleting one microphone, from the editor or from the stage selection: one
+// undo step, the editor and the selection bar closed, and a notification
+// that offers the undo. `unnamed` is the word shown for a mic without a name.
+function _deleteOneMic(m, unnamed) {
   _removeMicById(m.id);
-  cancelEdit();
+  selectedId = null;
+  editingId = null;
+  _hideMicEditor();
   hideSelectionBar();
-  _rebuildMicViews();
-  _tryToast((m.name || 'mic') + ' deleted', 'info', 5000, _undoAction());
+  commitChange({ type: 'delete-mic', mic: { ...m } }, { mics: true });
+  toast((m.name || unnamed) + ' deleted', 'info', 5000, _undoAction());
 }
 
 function _clearButtonLabel(btn) {
@@ -141,12 +143,10 @@ function clearAllMics(btn) {
   selectedId = null;
   editingId = null;
   _hideMicEditor();
-  pushUndo({ type: 'mics-set', label: 'clear all mics', before, after: [] });
-  try { _store.del('orvane_autosave'); } catch (e) { /* a fresh autosave follows */ }
-  _rebuildMicViews();
-  _paintSoon();
+  try { _store.del(STORAGE_KEYS.autosave); } catch (e) { /* a fresh autosave follows */ }
   hideSelectionBar();
-  _tryToast('All mics cleared', 'info', 6000, _undoAction());
+  commitChange({ type: 'mics-set', label: 'clear all mics', before, after: [] }, { mics: true });
+  toast('All mics cleared', 'info', 6000, _undoAction());
 }
 
 function showMicCtxMenu(id, clientX, clientY) {

@@ -131,11 +131,9 @@ function renderDelayControls() {
   if (note) note.textContent = _delayNoteText();
 }
 
+// The delay settings are part of the session but not undoable.
 function _afterDelayChange() {
-  renderInputTable();
-  renderMicList();
-  _paintSoon();
-  _saveSoon();
+  sessionChanged({ mics: true });
 }
 
 function setDelayRef(value) {
@@ -156,6 +154,5 @@ function setDelayRate(value) {
   const r = Number(value);
   if (!DELAY_RATES.includes(r)) return;
   DELAY.rate = r;
-  renderInputTable();
-  _saveSoon();
+  sessionChanged({ mics: true });
 }

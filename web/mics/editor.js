@@ -162,7 +162,7 @@ function selectMic(id) {
     const f = _elById('editForm');
     if (f && typeof f.scrollIntoView === 'function') f.scrollIntoView({ block: 'nearest' });
   } catch (e) { /* scrolling is a courtesy */ }
-  _paintSoon();
+  draw();
   switchTab('mics');
 }
 
@@ -172,7 +172,7 @@ function cancelEdit() {
   hideSelectionBar();
   _hideMicEditor();
   _markMicListSelection();
-  _paintSoon();
+  draw();
 }
 
 function saveMic() {
@@ -209,20 +209,16 @@ function saveMic() {
     _syncEditPosFields(m);
   } catch (e) { /* the record is saved; the fields are cosmetic */ }
 
-  if (Object.keys(before).some((k) => before[k] !== m[k])) {
-    pushUndo({ type: 'edit-mic', before, after: { ...m } });
-    _saveSoon();
-  }
+  const edited = Object.keys(before).some((k) => before[k] !== m[k]);
 
   const title = _elById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + m.name;
   _refreshPosNote(m);
-  _rebuildMicViews();
-  _paintSoon();
+  commitChange(edited ? { type: 'edit-mic', before, after: { ...m } } : null, { mics: true });
 
   const head = 'CH' + m.ch + ' · ' + m.name + ' saved';
-  if (notes.length) _tryToast(head + ' — ' + notes.join('; '), 'info', 5000);
-  else _tryToast(head, 'ok', 2000);
+  if (notes.length) toast(head + ' — ' + notes.join('; '), 'info', 5000);
+  else toast(head, 'ok', 2000);
 }
 
 function onModelSelect(value) {

@@ -79,13 +79,10 @@ function renderMicList() {
     if (count) count.textContent = '';
     _setTabBadge(0);
     if (legend) legend.innerHTML = '';
-    _saveSoon();
     return;
   }
   const shown = _filterMics(_sortByChannel(mics, { missing: 0 }), micFilter);
   if (count) count.textContent = micFilter ? shown.length + '/' + mics.length : '';
-  // An edit made while the filter hides every card must still be saved.
-  _saveSoon();
   if (micFilter && !shown.length) {
     if (list) list.innerHTML = '<div class="mic-empty">No mics match “' + escHtml(micFilter) + '”</div>';
     return;
@@ -154,3 +151,9 @@ function renderInputTable() {
   if (body) body.innerHTML = _sortByChannel(mics).map((m) => _inputRowHtml(m, refPoint, u)).join('');
   renderDelayControls();
 }
+
+onSessionChanged((changed) => {
+  if (!changed.mics) return;
+  renderMicList();
+  renderInputTable();
+});

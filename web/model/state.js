@@ -2,6 +2,21 @@
 let mics = [];
 let PANELS = [];
 let VENUE = 'hall';
+// The seating. Replacing it empties and refills this same list, so every
+// holder of a reference keeps seeing the live seating.
+const INSTRUMENTS = [];
+
+function _micById(id) {
+  return mics.find((m) => m.id === id) || null;
+}
+
+function _chairById(id) {
+  return INSTRUMENTS.find((c) => c.id === id) || null;
+}
+
+function _chairList() {
+  return INSTRUMENTS;
+}
 
 // The stage's size in feet. Every stored length is in feet; the metric
 // setting changes only what is shown and how typed values are read.
@@ -15,7 +30,7 @@ function getStageD() { return STAGE_D; }
 // Read once while the page loads; only the Settings dialog's Save changes it.
 function _readMetricSetting() {
   try {
-    return _store.get('orvane_metric') === '1';
+    return _store.get(STORAGE_KEYS.metric) === '1';
   } catch (e) {
     return false;
   }

@@ -28,10 +28,9 @@ function _copyInstruments(list) {
   });
 }
 
-// Replacing the seating empties and refills this same list, so every holder
-// of a reference keeps seeing the live seating.
-const INSTRUMENTS = _buildDefaultSeating();
-const _instrumentsOriginal = Object.freeze(_copyInstruments(INSTRUMENTS).map((c) => Object.freeze(c)));
+// The default seating, kept for the view reset; the live seating starts as a copy.
+const _instrumentsOriginal = Object.freeze(_buildDefaultSeating().map((c) => Object.freeze(c)));
+_refillInstruments(_instrumentsOriginal);
 let _instrumentsSnapshot = _copyInstruments(INSTRUMENTS);
 
 function _refillInstruments(list) {

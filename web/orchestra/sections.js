@@ -5,6 +5,10 @@ const _PODIUM_Z = 2.5;
 
 let showInstruments = true;
 
+function _layerShown() {
+  return !!showInstruments;
+}
+
 function _orchOwn(obj, key) {
   return obj != null && Object.prototype.hasOwnProperty.call(obj, key);
 }

@@ -32,10 +32,6 @@ function _spRandomTail() {
   return s;
 }
 
-function _spRedraw() {
-  draw();
-}
-
 function _spLegend(legend) {
   legend.textContent = '';
   for (const key of Object.keys(INST_SECTIONS)) {
@@ -110,7 +106,6 @@ function _spScrollHolders(list) {
 }
 
 function buildStagePlotPanel() {
-  autosave();
   const legend = _spEl('spLegend');
   if (!legend) return;
   _spLegend(legend);
@@ -192,7 +187,7 @@ function spRowClick(event, idsText) {
     }
   }
   syncSpListHighlight();
-  _spRedraw();
+  draw();
 }
 
 function _spNewChair(id, label, section, pos) {
@@ -207,8 +202,7 @@ function addInstrumentToPlot() {
   const section = sel.value.slice(cut + 1);
   const pos = _spQuickAddPosition(label, section, INSTRUMENTS);
   INSTRUMENTS.push(_spNewChair(_spNewId('inst_', _spRandomTail()), label, section, pos));
-  buildStagePlotPanel();
-  _spRedraw();
+  sessionChanged({ seating: true });
 }
 
 // A custom section takes the typed name as its label; typing the name of an
@@ -244,8 +238,7 @@ function confirmAddInstrument() {
   nameEl.value = '';
   if (countEl) countEl.value = '1';
   closeAddInstForm();
-  buildStagePlotPanel();
-  _spRedraw();
+  sessionChanged({ seating: true });
 }
 
 function _spResetSectionChoice() {
@@ -277,19 +270,17 @@ function removeInstrumentFromPlot(id) {
   const index = INSTRUMENTS.findIndex((c) => c && c.id === id);
   if (index < 0) return;
   const chair = INSTRUMENTS[index];
-  pushUndo({ type: 'delete-inst', inst: { ...chair }, index });
   INSTRUMENTS.splice(index, 1);
   if (selectedInstId === id) {
     selectedInstId = null;
     hideSelectionBar();
   }
   multiInstIds.delete(id);
-  buildStagePlotPanel();
-  _spRedraw();
+  commitChange({ type: 'delete-inst', inst: { ...chair }, index }, { seating: true });
   toast('Instrument removed', 'info', 5000, { label: 'Undo', onClick: () => undo() });
 }
 
-// The delete-selection code knows the operation by this second name.
+// The same operation under the name the delete-selection code uses.
 function removeInstrument(id) {
   removeInstrumentFromPlot(id);
 }
@@ -321,14 +312,13 @@ function clearStagePlot() {
   }
   _spDisarmClear();
   INSTRUMENTS.length = 0;
-  buildStagePlotPanel();
-  _spRedraw();
+  sessionChanged({ seating: true });
 }
 
 function resetOrchestraLayout() {
   _refillInstruments(_instrumentsOriginal);
-  buildStagePlotPanel();
-  _spRedraw();
+  sessionChanged({ seating: true });
   toast('Layout reset to default', 'info', 2000);
 }
 
+onSessionChanged((changed) => { if (changed.seating) buildStagePlotPanel(); });

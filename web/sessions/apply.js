@@ -82,18 +82,6 @@ function _applyCamera(cam) {
   });
 }
 
-function _clearSelectionForLoad() {
-  _sessionTry(() => { selectedId = null; });
-  _sessionTry(() => { selectedInstId = null; });
-  _sessionTry(() => { editingId = null; });
-  _sessionTry(clearMultiSelect);
-  _sessionTry(hideSelectionBar);
-  _sessionTry(() => {
-    const form = document.getElementById('editForm');
-    if (form) form.style.display = 'none';
-  });
-}
-
 // Replaces the live session. Only plain assignments happen before the views
 // are refreshed, so the data is either all old or all new.
 function _commitSession(p, opts = {}) {
@@ -115,17 +103,21 @@ function _commitSession(p, opts = {}) {
     const select = document.getElementById('settingsVenue');
     if (select) select.value = p.venue;
   });
-  if (p.instruments || opts.restore) {
-    _sessionTry(saveResetSnapshot);
-    _sessionTry(buildStagePlotPanel);
-  }
+  const seating = !!(p.instruments || opts.restore);
+  if (seating) _sessionTry(saveResetSnapshot);
   _sessionTry(applyMetricUI);
   _applyCamera(p.camera);
-  if (!opts.restore) _clearSelectionForLoad();
-  _sessionTry(renderMicList);
-  _sessionTry(renderInputTable);
-  _sessionTry(draw);
-  if (!opts.restore) _sessionTry(autosave);
+  if (opts.restore) {
+    // The restored session is the stored one: shown, not stored again.
+    if (seating) _sessionTry(buildStagePlotPanel);
+    _sessionTry(renderMicList);
+    _sessionTry(renderInputTable);
+    _sessionTry(draw);
+    return;
+  }
+  _sessionTry(clearSelection);
+  // The room may have changed: the Stage Plot tab's wording follows it.
+  _sessionTry(() => sessionChanged({ mics: true, seating: true }));
 }
 
 // Replaces the live session by a record (an opened file, a restored version,

@@ -2,7 +2,7 @@
 // the last change; leaving the page writes a pending change at once. At start
 // the session comes back from the app file's slot or from the stored record.
 
-const _AUTOSAVE_KEY = 'orvane_autosave';
+const _AUTOSAVE_KEY = STORAGE_KEYS.autosave;
 const _AUTOSAVE_DELAY = 800;
 const _AUTOSAVE_MSG_PARTIAL = 'Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.';
 const _AUTOSAVE_MSG_NONE = 'Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.';
@@ -155,3 +155,5 @@ function restoreAutosave() {
     return false;
   }
 }
+
+onSessionChanged(() => autosave(), 'save');

@@ -1,7 +1,7 @@
 // Earlier versions: up to twelve copies of the session, newest first, taken
 // every ten minutes of work and before anything replaces the session.
 
-const _HISTORY_KEY = 'orvane_history';
+const _HISTORY_KEY = STORAGE_KEYS.history;
 const _HISTORY_MAX = 12;
 const _HISTORY_GAP = 600000;
 const _HISTORY_NAME_MAX = 80;

@@ -9,9 +9,7 @@ function _venueFrom(value) {
 // step or a save of their own.
 function setVenue(value, silent) {
   const next = _venueFrom(value);
-  if (!silent && next !== VENUE) {
-    pushUndo({ type: 'venue', before: VENUE, after: next });
-  }
+  const entry = !silent && next !== VENUE ? { type: 'venue', before: VENUE, after: next } : null;
   VENUE = next;
   const select = document.getElementById('settingsVenue');
   if (select) select.value = next;
@@ -22,6 +20,7 @@ function setVenue(value, silent) {
     _cameraUserSet = false;
     _applyDefaultView();
   } catch (err) { /* the camera stays where it is */ }
-  draw();
-  if (!silent) autosave();
+  // The Stage Plot tab words its list for the room.
+  if (silent) draw();
+  else commitChange(entry, { seating: true });
 }

@@ -68,14 +68,14 @@ function saveSettings() {
   const name = nameField ? nameField.value.trim() : '';
   if (name && headerName && headerName.value !== name) {
     headerName.value = name;
-    autosave();
+    sessionChanged({});
   }
 
   const metric = _settingsEl('settingsMetric');
   if (metric) {
     useMetric = metric.checked;
     try {
-      _store.set('orvane_metric', useMetric ? '1' : '0');
+      _store.set(STORAGE_KEYS.metric, useMetric ? '1' : '0');
     } catch (err) {
       failed.push('the units');
     }

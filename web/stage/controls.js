@@ -6,7 +6,6 @@ function _stageMicCopies(list) {
 }
 
 function updateCamera() {
-  autosave();
   _cameraUserSet = true;
   const read = (id, fallback) => {
     const el = _stageEl(id);
@@ -15,7 +14,8 @@ function updateCamera() {
   azimuth = read('azimuth', azimuth);
   elevation = read('elevation', elevation);
   zoom = read('zoomSlider', zoom);
-  draw();
+  // The camera is stored with the session.
+  sessionChanged({});
 }
 
 function _setRotateButton(on) {
@@ -80,25 +80,13 @@ function resetCamera() {
   _refillInstruments(useSnapshot ? _instrumentsSnapshot : _instrumentsOriginal);
   const loaded = _micsLoadedSnapshot;
   if (Array.isArray(loaded) && loaded.length > 0) mics = _stageMicCopies(loaded);
-  pushUndo({
+  clearSelection();
+  commitChange({
     type: 'view-reset',
     micsBefore, micsAfter: _stageMicCopies(mics),
     instBefore, instAfter: _copyInstruments(INSTRUMENTS),
-  });
-  _clearSelectionForReset();
-  renderMicList();
-  renderInputTable();
-  buildStagePlotPanel();
-  draw();
+  }, { mics: true, seating: true });
   toast('View, layout and mic positions reset', 'info', 2000);
 }
 
-function _clearSelectionForReset() {
-  selectedId = null;
-  editingId = null;
-  selectedInstId = null;
-  clearMultiSelect();
-  const form = _stageEl('editForm');
-  if (form) form.style.display = 'none';
-  hideSelectionBar();
-}
+

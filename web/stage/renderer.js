@@ -161,3 +161,5 @@ function _drawScene(width, height) {
   _labelRelayoutCheck();
   _drawMarquee();
 }
+
+onSessionChanged(() => draw(), 'paint');

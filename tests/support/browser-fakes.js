@@ -1,0 +1,131 @@
+// Browser pieces for documents opened with openDocument: storages that fill
+// up or refuse, the stream and text-coding APIs jsdom lacks, a recording 2D
+// canvas context, and reading notifications with their kind and button.
+// Install them from the `before(window)` option, before the scripts run.
+'use strict';
+const { MemoryStorage } = require('./load-web');
+
+// A Storage that refuses any write that would take it past `quota` characters,
+// the way a full browser storage throws QuotaExceededError. `quota` may be
+// changed at any time.
+class QuotaStorage extends MemoryStorage {
+  constructor(quota = Infinity) { super(); this.quota = quota; }
+  used(exceptKey) {
+    let n = 0;
+    for (const [k, v] of this.map) if (k !== exceptKey) n += k.length + v.length;
+    return n;
+  }
+  setItem(k, v) {
+    const key = String(k);
+    const value = String(v);
+    if (this.used(key) + key.length + value.length > this.quota) {
+      const err = new Error('The quota has been exceeded.');
+      err.name = 'QuotaExceededError';
+      throw err;
+    }
+    super.setItem(key, value);
+  }
+}
+
+// Makes `storage` the window's localStorage. `storage` may also be a function
+// standing for the getter (one that throws, say, like a disabled storage).
+function useStorage(window, storage) {
+  const get = typeof storage === 'function' ? storage : () => storage;
+  Object.defineProperty(window, 'localStorage', { configurable: true, enumerable: true, get });
+}
+
+// Node's implementations of the APIs a browser has and jsdom lacks: text
+// coding, streams, and raw DEFLATE (unless `compression` is false, an older
+// browser). `streams` replaces single constructors (a counting inflater).
+function useWebStreams(window, { compression = true, ...streams } = {}) {
+  const web = {
+    TextEncoder, TextDecoder, ReadableStream, WritableStream, TransformStream,
+    CompressionStream: compression ? CompressionStream : undefined,
+    DecompressionStream: compression ? DecompressionStream : undefined,
+    ...streams,
+  };
+  for (const [name, value] of Object.entries(web)) {
+    if (value === undefined) delete window[name];
+    else window[name] = value;
+  }
+}
+
+// A 2D context that records what is painted: every method call as
+// [name, ...args] in `calls` (all canvases) and in `callsOf(canvas)`,
+// property writes kept and read back. `failOn` names a method that throws
+// while set (a canvas in a bad state).
+function useCanvasRecorder(window) {
+  const byCanvas = new WeakMap();
+  const recorder = {
+    calls: [], failOn: null, contexts: 0,
+    callsOf: (canvas) => byCanvas.get(canvas) || [],
+  };
+  const gradient = () => ({ addColorStop() {} });
+  const answers = {
+    measureText: (text) => ({ width: String(text).length * 6, actualBoundingBoxAscent: 8, actualBoundingBoxDescent: 2 }),
+    createLinearGradient: gradient,
+    createRadialGradient: gradient,
+    createConicGradient: gradient,
+    createPattern: gradient,
+    getLineDash: () => [],
+    isPointInPath: () => false,
+    getTransform: () => ({ a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 }),
+  };
+  function context(canvas) {
+    const own = [];
+    byCanvas.set(canvas, own);
+    const props = { canvas, fillStyle: '#000000', strokeStyle: '#000000', font: '10px sans-serif', lineWidth: 1, globalAlpha: 1 };
+    return new Proxy({}, {
+      get(_, name) {
+        if (typeof name !== 'string') return undefined;
+        if (Object.prototype.hasOwnProperty.call(props, name)) return props[name];
+        return (...args) => {
+          if (recorder.failOn === name) throw new Error(`${name} failed`);
+          recorder.calls.push([name, ...args]);
+          own.push([name, ...args]);
+          return answers[name] ? answers[name](...args) : undefined;
+        };
+      },
+      set(_, name, value) { props[name] = value; return true; },
+    });
+  }
+  const made = new WeakMap();
+  window.HTMLCanvasElement.prototype.getContext = function getContext(kind) {
+    if (kind !== '2d') return null;
+    if (!made.has(this)) { made.set(this, context(this)); recorder.contexts++; }
+    return made.get(this);
+  };
+  return recorder;
+}
+
+// The notifications on screen, oldest first: text, kind ("ok", "err",
+// "info") and the label of their button, with `click()` pressing it.
+function notices(doc) {
+  return [...doc.document.querySelectorAll('#toast-container .toast')].map((el) => {
+    const button = el.querySelector('button');
+    const kind = [...el.classList].find((c) => c.startsWith('toast-'));
+    return {
+      text: el.querySelector('.toast-text').textContent,
+      kind: kind ? kind.slice('toast-'.length) : null,
+      action: button ? button.textContent : null,
+      click: () => button.click(),
+    };
+  });
+}
+
+function lastNotice(doc) {
+  return notices(doc).at(-1) || null;
+}
+
+// Waits until `check()` is truthy, polling every few milliseconds.
+async function until(check, { timeout = 3000, every = 5 } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = check();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for the page');
+    await new Promise((r) => setTimeout(r, every));
+  }
+}
+
+module.exports = { QuotaStorage, MemoryStorage, useStorage, useWebStreams, useCanvasRecorder, notices, lastNotice, until };

@@ -1,0 +1,5 @@
+// Small helpers over the page's elements.
+
+function _elById(id) {
+  return document.getElementById(id);
+}
