@@ -282,7 +282,8 @@ test('stand names are shortened for the input table', () => {
   const cases = [['Suspended / Flown', 'Flown'], ['suspended / flown', 'Flown'], ['Regular Boom', 'Reg Boom'],
     ['Medium Boom', 'Med Boom'], ["Manfrotto 12'", "Manf 12'"], ["Manfrotto 11'", "Manf 11'"], ['Short Boom', 'Short Boom'],
     ['Regular Boom + Regular Boom', 'Reg Boom + Regular Boom']];
-  for (const [input, want] of cases) assert.strictEqual(shared.run(`_inputStandShort(${JSON.stringify(input)})`), want);
+  // The input table's form of the stand (the formatter's, web/format/formatter.js).
+  for (const [input, want] of cases) assert.strictEqual(shared.run(`fmtMic({ stand: ${JSON.stringify(input)} }, 'stand', 'table')`), want);
 });
 
 test('the mic list escapes record texts and guards ids in its handlers', async () => {

@@ -50,8 +50,10 @@ function _itemOf(kind, id) {
   return kind === 'inst' ? _chairById(id) : _micById(id);
 }
 
+// In place, by the one channel order (web/model/fields.js), no channel first.
 function _sortMicsByChannel() {
-  mics.sort((a, b) => num(a.ch, 0) - num(b.ch, 0));
+  const sorted = _sortByChannel(mics, { missing: 0 });
+  mics.splice(0, mics.length, ...sorted);
 }
 
 function _removeMicById(id) {

@@ -1,9 +1,9 @@
 // The room: background, back wall, stage floor, lip, the area in front of the
 // stage with the audience seating, the scale and the end labels.
 
-const _HALF_W = 33;
+const _HALF_W = STAGE_W / 2;
 const _WALL_H = 26;
-const _STAGE_DEPTH = 46;
+const _STAGE_DEPTH = STAGE_D;
 const _AUD_FLOOR_HALL = -3.5;
 const _AUD_FAR_Z = -43.5;
 const _SEAT_H = 1.2;
