@@ -24,8 +24,15 @@ async function started(page) {
   await page.waitForFunction(() => mics.length > 0 && localStorage.getItem('orvane_autosave') && _autosaveTimer === null);
   await page.evaluate(() => {
     window.__toasts = [];
-    const show = toast;
-    toast = (message, kind, ms, action) => { window.__toasts.push({ message, kind }); return show(message, kind, ms, action); };
+    new MutationObserver((records) => {
+      for (const r of records) {
+        for (const n of r.addedNodes) {
+          if (n.nodeType !== 1 || !n.classList.contains('toast')) continue;
+          const kind = [...n.classList].find((c) => c.startsWith('toast-'));
+          window.__toasts.push({ message: n.querySelector('.toast-text').textContent, kind: kind && kind.slice(6) });
+        }
+      }
+    }).observe(document.getElementById('toast-container'), { childList: true });
   });
 }
 
@@ -189,32 +196,51 @@ test('an app file started again shows its own session and keeps the edits stored
   await page.context().close();
 });
 
+// Runs in the page before its own scripts: the desktop host's interface,
+// answering as window.__hostMode says, so the page's real host bridge runs
+// over it. Every write is recorded.
+function fakeDesktopHost() {
+  window.__hostMode = 'saved';
+  window.__writes = [];
+  window.__ORVANE_HOST__ = {
+    dialog: {
+      save: async (o) => (window.__hostMode === 'cancelled' ? null : '/home/user/' + o.defaultPath),
+      open: async (o) => { window.__ext = o.filters[0].extensions; return '/home/user/x.json'; },
+    },
+    fs: {
+      writeFile: async (path, bytes) => {
+        if (window.__hostMode === 'throw') throw new Error('disk full');
+        window.__writes.push({ path, size: bytes.length });
+      },
+      readTextFile: async () => '{"nope":1}',
+    },
+    shell: { open: async () => {} },
+    event: { listen: async () => () => {} },
+  };
+}
+
 test('saves through the host report what really happened', async () => {
-  const { page, errors } = await session.openPage();
+  const { page, errors } = await session.openPage('/index.html', { init: fakeDesktopHost });
   await started(page);
   const cases = [
-    ['cancelled', 'Save cancelled — nothing saved', 'cancelled'],
-    ['saved', 'Saved as HTML — open that file to restore this session', 'saved'],
-    ['throw', 'Could not save the file: disk full — nothing was saved.', 'failed'],
-    ['weird', 'Could not save the file: the file was not written — nothing was saved.', 'failed'],
+    ['cancelled', 'Save cancelled — nothing saved', 'cancelled', 0],
+    ['saved', 'Saved as HTML — open that file to restore this session', 'saved', 1],
+    ['throw', 'Could not save the file: disk full — nothing was saved.', 'failed', 0],
   ];
-  for (const [mode, message, outcome] of cases) {
+  for (const [mode, message, outcome, writes] of cases) {
     const result = await page.evaluate(async (m) => {
       window.__toasts = [];
-      window.__saved = null;
-      window.OrvaneNative = {
-        saveFile: async (args) => {
-          window.__saved = { name: args.name, mime: args.mime, size: args.blob.size };
-          if (m === 'throw') throw new Error('disk full');
-          return m;
-        },
-      };
+      window.__writes = [];
+      window.__hostMode = m;
       const r = await saveSessionHtml();
-      return { r, saved: window.__saved, toasts: window.__toasts.map((t) => t.message) };
+      return { r, writes: window.__writes, toasts: window.__toasts.map((t) => t.message) };
     }, mode);
     assert.strictEqual(result.r, outcome, mode);
-    assert.strictEqual(result.saved.name, 'Orvane.html');
-    assert.strictEqual(result.saved.mime, 'text/html');
+    assert.strictEqual(result.writes.length, writes, mode);
+    if (writes) {
+      assert.strictEqual(result.writes[0].path, '/home/user/Orvane.html');
+      assert.ok(result.writes[0].size > 1000, 'the whole app file is written');
+    }
     assert.strictEqual(result.toasts.length, 1, `${mode}: ${result.toasts.join(' | ')}`);
     assert.ok(result.toasts[0].includes(message), `${mode}: ${result.toasts[0]}`);
   }
@@ -222,7 +248,6 @@ test('saves through the host report what really happened', async () => {
   const opened = await page.evaluate(async () => {
     window.__toasts = [];
     const before = JSON.stringify(mics);
-    window.OrvaneNative = { openFile: async (o) => { window.__ext = o.extensions; return { name: 'x.json', text: '{"nope":1}' }; } };
     const r = await loadSession();
     return { r, same: JSON.stringify(mics) === before, ext: window.__ext, toasts: window.__toasts.map((t) => t.message) };
   });

@@ -128,4 +128,30 @@ async function until(check, { timeout = 3000, every = 5 } = {}) {
   }
 }
 
-module.exports = { QuotaStorage, MemoryStorage, useStorage, useWebStreams, useCanvasRecorder, notices, lastNotice, until };
+// The browser's print call, recorded: each print hands over the print
+// layer's content as it stands when printing starts, then ends at once the
+// way a closed print dialog does. Returns the list of printed bodies.
+function recordPrints(window) {
+  const printed = [];
+  window.print = () => {
+    const layer = window.document.getElementById('_printContent');
+    printed.push(layer ? layer.innerHTML : null);
+    window.dispatchEvent(new window.Event('afterprint'));
+  };
+  return printed;
+}
+
+// Downloads the page starts in a browser, recorded as the blobs handed to
+// URL.createObjectURL. Returns the list of blobs.
+function recordDownloads(window) {
+  const blobs = [];
+  const create = window.URL.createObjectURL;
+  window.URL.createObjectURL = (blob) => {
+    blobs.push(blob);
+    return create ? create.call(window.URL, blob) : 'blob:recorded-' + blobs.length;
+  };
+  window.URL.revokeObjectURL = window.URL.revokeObjectURL || (() => {});
+  return blobs;
+}
+
+module.exports = { recordPrints, recordDownloads, QuotaStorage, MemoryStorage, useStorage, useWebStreams, useCanvasRecorder, notices, lastNotice, until };

@@ -1,5 +1,6 @@
-// Loads the document's classic scripts into a fresh vm context, the way the
-// page runs them: one shared global scope, in build order.
+// Loads the document's pure layers (browser helpers, model, format) into a
+// fresh vm context, the way the page runs them: one shared global scope, in
+// build order, with no DOM.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -17,54 +18,6 @@ class MemoryStorage {
   setItem(k, v) { this.map.set(String(k), String(v)); }
   removeItem(k) { this.map.delete(String(k)); }
   clear() { this.map.clear(); }
-}
-
-// files: paths relative to web/ (e.g. 'core/records.js'), loaded in order.
-// globals: extra names to define before the scripts run (stubs, fakes).
-// Top-level let/const/class bindings of the scripts are not properties of the
-// global object; `ctx.run('expr')` evaluates an expression inside the context
-// so tests can reach them as well.
-// Where the scripts named by older tests live now; one old name may stand
-// for several files.
-const MOVED = {
-  'core/storage.js': ['base/storage.js'],
-  'core/toast.js': ['base/toast.js'],
-  'core/error-trap.js': ['base/error-trap.js'],
-  'core/records.js': ['model/records.js', 'model/sections.js'],
-  'core/state.js': ['base/storage.js', 'model/state.js', 'model/fields.js'],
-  'core/units.js': ['format/formatter.js', 'format/units.js', 'settings/units-ui.js'],
-  'orchestra/sections.js': ['model/sections.js', 'orchestra/sections.js'],
-  'page/chrome-dock.js': ['chrome/dock.js'],
-  'page/settings-venue.js': ['settings/settings-venue.js'],
-  'page/settings.js': ['settings/settings.js'],
-};
-
-function resolveFiles(files) {
-  const out = [];
-  for (const f of files) {
-    for (const g of MOVED[f] || [f]) if (!out.includes(g)) out.push(g);
-  }
-  return out;
-}
-
-function loadWeb(files, globals = {}) {
-  files = resolveFiles(files);
-  const sandbox = {
-    console, setTimeout, clearTimeout, setInterval, clearInterval, queueMicrotask,
-    TextEncoder, TextDecoder, URL, URLSearchParams, structuredClone, atob, btoa,
-    localStorage: new MemoryStorage(),
-    ORVANE_SETTINGS: Object.freeze({ ...SETTINGS }),
-    ...globals,
-  };
-  sandbox.window = sandbox;
-  sandbox.globalThis = sandbox;
-  const context = vm.createContext(sandbox);
-  for (const file of files) {
-    const full = path.join(WEB, file);
-    vm.runInContext(fs.readFileSync(full, 'utf8'), context, { filename: full });
-  }
-  sandbox.run = (code) => vm.runInContext(code, context);
-  return sandbox;
 }
 
 // The pure layers (browser helpers, model, format) as node runs them: no DOM,
@@ -85,4 +38,4 @@ async function loadModel({ storage = {} } = {}) {
   return sandbox;
 }
 
-module.exports = { loadWeb, loadModel, MemoryStorage, WEB };
+module.exports = { loadModel, MemoryStorage, WEB };

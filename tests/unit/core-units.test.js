@@ -1,4 +1,4 @@
-// Units and position wording (Part 3.102): the page's forms of the formatter.
+// Units and position wording: the page's forms of the formatter.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');

@@ -1,4 +1,4 @@
-// The time-delay calculator (Part 6.103), in the document as the page runs it.
+// The time-delay calculator, in the document as the page runs it.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');

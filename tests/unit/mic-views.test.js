@@ -1,12 +1,13 @@
 // One microphone through every view that shows it, in feet and in metres,
-// against the forms the Parts give (6.101 editor, 6.102 mic list and input
-// table, 9.102 mic plot, 9.103 stage plot and input list, 9.105 CSV and text).
-// Every form comes from the one formatter; the differences between views are
-// the Parts' own.
+// against the form each view is meant to show (the editor, the mic list and
+// input table, the mic plot, the stage plot and input list printouts, CSV and
+// text). Every form comes from the one formatter; the differences between
+// views are deliberate.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument } = require('../support/document');
+const { recordPrints, recordDownloads } = require('../support/browser-fakes');
 
 // The microphone under test, and a main microphone 20 ft away at the same
 // height that the delay calculator takes as its reference.
@@ -96,9 +97,9 @@ async function views(metric) {
   const page = await openDocument({ storage: { orvane_onboarded: '1', orvane_metric: metric ? '1' : '0' } });
   try {
     const doc = page.document;
-    page.window.__out = [];
+    const printed = recordPrints(page.window);
+    const downloads = recordDownloads(page.window);
     page.run(`mics = ${JSON.stringify([MAIN, SUBJECT])}; DELAY = { ref: [], tempC: 20, rate: 48000 };
-      openPrintWindow = (h) => window.__out.push(h); _downloadBlob = (b, n) => window.__out.push(b);
       renderMicList(); renderInputTable();`);
     const card = doc.querySelector('.mic-card[data-mic-id="m1"]');
     const row = doc.querySelector('#inputTableBody tr[data-mic-id="m1"]');
@@ -109,7 +110,8 @@ async function views(metric) {
     const limits = { notes: doc.getElementById('f_notes').maxLength, name: doc.getElementById('f_name').maxLength, preamp: doc.getElementById('f_preamp').maxLength };
     const note = text(doc.getElementById('posFromEdgeNote'));
     page.run('cancelEdit(); printOrvane(); printInputList(); printStagePlot(); exportCSV(); exportText();');
-    const [plot, list, stage, csvBlob, textBlob] = page.window.__out;
+    const [plot, list, stage] = printed;
+    const [csvBlob, textBlob] = downloads;
     const read = (blob) => new Promise((resolve) => {
       const r = new page.window.FileReader();
       r.onload = () => resolve(r.result);
@@ -117,7 +119,9 @@ async function views(metric) {
     });
     const plotRow = plot.match(/<tr style[^]*?<\/tr>/g)[1];
     const listRow = list.match(/<tr style[^]*?<\/tr>/g)[1];
-    const dot = stage.match(/<circle class="sp-mic"[^>]*\/><text [^>]*>([^<]*)<\/text>/g).find((m) => />7</.test(m));
+    // The print layer holds the printout as the page parsed it: an empty SVG
+    // element reads back with its end tag.
+    const dot = stage.match(/<circle class="sp-mic"[^>]*(?:\/>|><\/circle>)<text [^>]*>([^<]*)<\/text>/g).find((m) => />7</.test(m));
     const csv = (await read(csvBlob)).split('\n')[2];
     const lines = (await read(textBlob)).split('\n');
     const at = lines.findIndex((l) => l.startsWith('CH 7 '));

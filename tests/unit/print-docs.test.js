@@ -13,6 +13,7 @@ const eslintScope = require('eslint-scope');
 const { loadModel, WEB } = require('../support/load-web');
 const { openDocument, toastTexts } = require('../support/document');
 const { snapshot, units, plain } = require('../support/records');
+const { recordPrints } = require('../support/browser-fakes');
 
 const EVIL = '<img src=x onerror=alert(1)>';
 
@@ -61,16 +62,17 @@ test('the spot-page setting is read from storage: absent or "1" means on, "0" of
 });
 
 test('no microphones: a toast and nothing printed; no chairs: no stage plot', () => {
-  page.run('window.__printed = []; openPrintWindow = (h) => window.__printed.push(h); mics = [];');
+  const printed = recordPrints(page.window);
+  page.run('mics = [];');
   const before = toastTexts(page).length;
   page.run('printOrvane(); printInputList(); printChecked("list");');
-  assert.strictEqual(page.run('window.__printed.length'), 0);
+  assert.strictEqual(printed.length, 0);
   assert.deepStrictEqual(toastTexts(page).slice(before, before + 3).length, 3);
   assert.ok(toastTexts(page).slice(before).every((t) => t === 'No microphones to print. Add mics first.'), toastTexts(page).join('|'));
   const saved = page.run('INSTRUMENTS.slice()');
   page.run('INSTRUMENTS.length = 0; printStagePlot();');
   assert.strictEqual(toastTexts(page).pop(), 'No instruments on stage. Add instruments first.');
-  assert.strictEqual(page.run('window.__printed.length'), 0);
+  assert.strictEqual(printed.length, 0);
   page.window.__saved = saved;
   page.run('for (const c of window.__saved) INSTRUMENTS.push(c);');
 });

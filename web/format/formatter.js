@@ -1,6 +1,6 @@
 // The one formatter: every text a microphone field, a length, a position, a
 // delay or a colour is shown as, in every view. The views differ on purpose
-// (the Parts give each its own form: the printed input list is always in feet
+// (each has its own form: the printed input list is always in feet
 // and inches, the mic plot prints a gain of 0 as "0dB", the input table
 // shortens stands differently from the mic plot, …); those differences are
 // options of these functions, gathered per view in MIC_VIEWS, never copies.
@@ -34,8 +34,8 @@ function _feetAndInches(v) {
   return { feet, inches };
 }
 
-// One decimal in feet, two in metres, a bare ".0" / ".00" dropped (the
-// position wording of Part 3.102).
+// One decimal in feet, two in metres, a bare ".0" / ".00" dropped, as the
+// position wording shows them.
 function _posNumber(feet, metric) {
   return metric ? (feet * FT_TO_M).toFixed(2).replace(/\.00$/, '') : feet.toFixed(1).replace(/\.0$/, '');
 }
@@ -110,7 +110,7 @@ function fmtLength(feet, options = {}) {
 
 // ---- positions
 
-// Position wording (Part 3.102). style 'long' (posLabel; options verbose, sep)
+// Position wording. style 'long' (posLabel; options verbose, sep)
 // or 'short' (posLabelShort).
 const POS_SEP = '  \u00b7  ';
 
@@ -212,8 +212,8 @@ function fmtText(v, options = {}) {
 }
 
 // Stand abbreviations: the first occurrence of each, in table order.
-//   list  the input table (Part 6.102): "Suspended / Flown" in any case → "Flown"
-//   plot  the mic plot (Part 9.102): "Suspended / Flown" → "Susp/Flown"
+//   list  the input table: "Suspended / Flown" in any case → "Flown"
+//   plot  the mic plot: "Suspended / Flown" → "Susp/Flown"
 const STAND_SHORT = Object.freeze({
   list: [[/suspended \/ flown/i, 'Flown'], ['Regular Boom', 'Reg Boom'], ['Medium Boom', 'Med Boom'],
     ["Manfrotto 12'", "Manf 12'"], ["Manfrotto 11'", "Manf 11'"]],
@@ -228,7 +228,7 @@ function fmtStand(stand, options = {}) {
   return s;
 }
 
-// ---- delays (Part 6.103)
+// ---- delays
 
 // The milliseconds of a delay: 2 decimals below 10 ms, 1 from 10 ms up (or
 // options.decimals), then options.unit (" ms" by default).
@@ -326,12 +326,12 @@ function fmtAlphaCss(col, alphaHex, fallback) {
 
 // ---- microphones, view by view
 
-// The form of each microphone field in each view: the Parts' deliberate
-// variants. Field options are those of the formatter function of the field's
+// The form of each microphone field in each view: the deliberate
+// differences between views. Field options are those of the formatter function of the field's
 // kind (MIC_FIELDS[field].format); `units: 'feet'` shows lengths in feet
 // whatever the unit setting.
 const MIC_VIEWS = Object.freeze({
-  // Mic List cards (Part 6.102)
+  // Mic List cards
   card: {
     ch: {}, name: { missing: 'Unnamed' }, model: { missing: '' }, preamp: {}, gain: { zero: 'number' },
     stand: {}, height: { style: 'ftin' }, notes: { missing: '' }, color: { flown: FLOWN_COLOR_SCREEN },
@@ -340,17 +340,17 @@ const MIC_VIEWS = Object.freeze({
   legend: { ch: { missing: '' }, name: { missing: '' }, color: { flown: FLOWN_COLOR_SCREEN } },
   // The selection bar: "CH" + channel, or "?"
   bar: { ch: { missing: '?' }, name: { missing: 'Mic' } },
-  // Input List table (Part 6.102)
+  // Input List table
   table: {
     ch: {}, name: {}, model: {}, stand: { short: 'list' }, preamp: {}, gain: { zero: 'number' },
     height: { style: 'ftin', zero: 'missing' }, color: {},
   },
-  // Mic editor fields (Part 6.101): empty when absent or 0
+  // Mic editor fields: empty when absent or 0
   editor: {
     ch: { missing: '' }, name: { missing: '' }, preamp: { missing: '' }, gain: { zero: 'number', missing: '', unit: '' },
     height: { style: 'edit', zero: 'missing' }, notes: { missing: '' }, x: { style: 'coord' }, z: { style: 'coord' }, color: {},
   },
-  // Mic plot channel table (Part 9.102); the badge shows the row number when
+  // Mic plot channel table; the badge shows the row number when
   // there is no channel
   plot: {
     ch: { missing: 'row', zero: 'show' }, name: {}, model: {}, stand: { short: 'plot' },
@@ -360,19 +360,19 @@ const MIC_VIEWS = Object.freeze({
   // Mic plot plan: the marker (empty for no channel or 0) and the label lines
   marker: { ch: { missing: '' }, color: { flown: FLOWN_COLOR_PRINT, form: 'print' } },
   label: { ch: { missing: '', zero: 'show' }, name: { missing: '' }, height: { style: 'plot' } },
-  // Printed input list (Part 9.103): always feet and inches
+  // Printed input list: always feet and inches
   list: {
     ch: {}, name: {}, model: {}, stand: {}, preamp: {}, gain: { zero: 'any' },
     height: { style: 'prime', zero: 'missing', units: 'feet' }, notes: { missing: '' },
   },
   // Stage plot printout: the dot shows the channel, or "?"
   dot: { ch: { missing: '?', zero: 'show' }, color: { flown: FLOWN_COLOR_PRINT, form: 'print' } },
-  // Plain-text export (Part 9.105), in display units
+  // Plain-text export, in display units
   text: {
     ch: { missing: '' }, name: { missing: '' }, model: {}, preamp: {}, gain: { zero: 'any' }, stand: {},
     height: { style: 'ftin' }, notes: { missing: '' },
   },
-  // The stage (Part 4.102)
+  // The stage
   stage: { ch: { missing: '?' }, height: { style: 'ftin' }, color: { flown: FLOWN_COLOR_SCREEN, form: 'hex6' } },
   // The delay reference list: channel + " " when set (0 counts)
   select: { ch: { missing: '', zero: 'show' }, name: { missing: 'Unnamed' } },

@@ -1,4 +1,4 @@
-// Units and position wording (Part 3.102) in the page's current units and
+// Units and position wording in the page's current units and
 // room. Every stored length is in feet; the metric setting changes only what is
 // shown and how typed values are read. The texts themselves are the
 // formatter's (web/format/formatter.js); these are its forms with the page's

@@ -1,4 +1,4 @@
-// The field tables of the three records (Part 3.101): for every field of a
+// The field tables of the three records: for every field of a
 // microphone, a chair and a panel its name, kind, limits and default, how a
 // stored or loaded value is cleaned (`clean`, used by the sanitisers), and for
 // the fields a user types, how the typed text is read (`parse`). How a field is
@@ -186,7 +186,7 @@ const MIC_FIELDS = _fieldTable([
   },
 ]);
 
-// Text fields of a microphone and the length each is cut to (Part 3.101).
+// Text fields of a microphone and the length each is cut to.
 const _MIC_STR_FIELDS = MIC_FIELDS.list.filter((f) => f.kind === 'text' || f.name === 'stand' || f.name === 'id').map((f) => f.name);
 const _MIC_STR_MAX = Object.freeze(Object.fromEntries(_MIC_STR_FIELDS.map((n) => [n, MIC_FIELDS[n].max])));
 
@@ -300,8 +300,8 @@ function _channelRank(ch, missing) {
   return c ? c : missing;
 }
 
-// Stable sort by channel, the one order of every view (Parts 6.102, 6.103,
-// 9.101–9.105). options:
+// Stable sort by channel, the one order of every view (lists, delays,
+// preflight, printouts and exports). options:
 //   missing  rank of a microphone without a channel: 999 (after all others,
 //            the default) or 0 (the mic list: first)
 //   key      reads the channel of an item (default item.ch)

@@ -1,4 +1,4 @@
-// The three printouts (Parts 9.102, 9.103): each takes a snapshot (the one the
+// The three printouts: each takes a snapshot (the one the
 // channel preflight took, or a fresh one), builds its document from it
 // (web/printout) and hands it to the print layer.
 

@@ -1,4 +1,4 @@
-// The printout brand (Part 9.104) as markup: the brand block at the top of a
+// The printout brand as markup: the brand block at the top of a
 // printout and the footer text. `b` is the active BrandRecord or null.
 
 const BRAND_NAME_MAX = 80;

@@ -1,5 +1,5 @@
 // Lengths as the mic plot prints them, and the "is this mic among the players"
-// test that decides spot microphones (Part 9.106).
+// test that decides spot microphones.
 
 // Unsigned length: 6'  6"  6'6" (straight marks) or metres in metric: the
 // formatter's plot form.

@@ -1,4 +1,4 @@
-// The channel preflight's findings and the dialog's list (Part 9.101): pure,
+// The channel preflight's findings and the dialog's list: pure,
 // over the list of microphones it is given.
 
 const PREFLIGHT_MAX_LINES = 6;
