@@ -117,9 +117,8 @@ TEST(MenuTable, KeyRoutingLeavesEditingKeysToThePage) {
       }
     }
   }
-  EXPECT_EQ(bound, (std::set<std::string>{"CmdOrCtrl+N", "CmdOrCtrl+O", "CmdOrCtrl+Shift+S", "CmdOrCtrl+T",
-                                          "CmdOrCtrl+I", "CmdOrCtrl+,", "CmdOrCtrl+/", "CmdOrCtrl+Q",
-                                          "CmdOrCtrl+W"}));
+  EXPECT_EQ(bound, (std::set<std::string>{"CmdOrCtrl+N", "CmdOrCtrl+O", "CmdOrCtrl+Shift+S", "CmdOrCtrl+,",
+                                          "CmdOrCtrl+/", "CmdOrCtrl+Q", "CmdOrCtrl+W"}));
 }
 
 TEST(MenuTable, OnLinuxOnlyHideOthersAndItsStrandedSeparatorAreLeftOut) {

@@ -9,7 +9,7 @@ let ctx;
 test.before(async () => { ctx = await loadModel(); });
 
 // Values from the vm context have the context's prototypes; compare as JSON.
-const plain = (v) => JSON.parse(JSON.stringify(v));
+const { plain } = require('../support/records');
 
 test('num converts like ordinary numeric conversion and falls back on non-finite values', () => {
   const cases = [

@@ -4,7 +4,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument } = require('../support/document');
 
-const mic = (id, ch, name, x = 0, z = 0, height = 0) => ({ id, ch, name, x, z, height });
+const { mic: micRecord } = require('../support/records');
+
+const mic = (id, ch, name, x = 0, z = 0, height = 0) => micRecord({ id, ch, name, x, z, height });
 
 // One page for the file; every test starts from its own microphones and the
 // default delay settings, in feet.

@@ -6,9 +6,9 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument, toastTexts } = require('../support/document');
-const { plain } = require('../support/records');
+const { plain, mic: micRecord } = require('../support/records');
 
-const mic = (id, x, z, height = 6) => ({ id, ch: 1, name: id, x, z, height });
+const mic = (id, x, z, height = 6) => micRecord({ id, name: id, x, z, height });
 
 // The page with the given microphones, chairs and panels on stage.
 async function setup(t, micsList = [], chairs = [], panels = []) {

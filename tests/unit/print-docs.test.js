@@ -12,7 +12,7 @@ const acorn = require('acorn');
 const eslintScope = require('eslint-scope');
 const { loadModel, WEB } = require('../support/load-web');
 const { openDocument, toastTexts } = require('../support/document');
-const { snapshot, units, plain } = require('../support/records');
+const { snapshot, units, plain, mic: micRecord } = require('../support/records');
 const { recordPrints } = require('../support/browser-fakes');
 
 const EVIL = '<img src=x onerror=alert(1)>';
@@ -25,7 +25,7 @@ test.before(async () => {
 });
 test.after(() => page.close());
 
-const mic = (id, ch, name, x, z, stand = 'Tall boom', extra = {}) => ({ id, ch, name, x, z, height: 8, stand, color: '#c8a96e', ...extra });
+const mic = (id, ch, name, x, z, stand = 'Tall boom', extra = {}) => micRecord({ id, ch, name, x, z, height: 8, stand, ...extra });
 const rows = (html) => html.match(/<tr style[^]*?<\/tr>/g) || [];
 const unescape = (t) => t.replace(/&#39;/g, "'").replace(/&quot;/g, '"').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
 const cells = (row) => (row.match(/<td[^>]*>[^]*?<\/td>/g) || []).map((c) => unescape(c.replace(/<[^>]+>/g, '')));

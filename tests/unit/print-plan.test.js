@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { loadModel } = require('../support/load-web');
-const { snapshot, units } = require('../support/records');
+const { snapshot, units, plain, mic: micRecord } = require('../support/records');
 
 const SECTIONS = { strings: { color: '#d4894a', label: 'Strings' }, brass: { color: '#d4b030', label: 'Brass' } };
 
@@ -19,7 +19,7 @@ const SAMPLE = [
 ].map(([id, ch, name, height, x, z]) => ({ id, ch, name, height, x, z, model: 'Schoeps MK2H', stand: 'Suspended / Flown', color: '#5599dd' }));
 
 function mic(id, ch, name, x, z, stand = 'Tall boom', extra = {}) {
-  return { id, ch, name, x, z, height: 8, stand, color: '#c8a96e', ...extra };
+  return micRecord({ id, ch, name, x, z, height: 8, stand, ...extra });
 }
 
 // A session as the plan builder sees it: its snapshot and formatter options.
@@ -35,7 +35,6 @@ function session({ mics = [], venue = 'hall', chairs = [], panels = [], metric =
 }
 
 // Values built inside the page's context have that context's prototypes.
-const plain = (v) => JSON.parse(JSON.stringify(v));
 const overlap = (a, b) => a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 
 test('lengths print as feet and inches with straight marks, or metres', () => {
