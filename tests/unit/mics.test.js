@@ -475,6 +475,19 @@ test('an unchanged save records nothing, a changed one records one edit', async 
   done(doc);
 });
 
+test('the selection bar names the microphone as it is after a save and after its undo', async () => {
+  const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Main L' })]);
+  doc.run("selectMic('a')");
+  const barName = () => doc.document.getElementById('selBarName').textContent;
+  assert.strictEqual(barName(), 'CH1 — Main L');
+  field(doc, 'f_name', 'Tree L');
+  click(doc, '#editForm .btn.primary');
+  assert.strictEqual(barName(), 'CH1 — Tree L');
+  click(doc, '#btnUndo');
+  assert.strictEqual(barName(), 'CH1 — Main L');
+  done(doc);
+});
+
 test('a stored numeric gain always counts as a change', async () => {
   const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Spot', x: 2, z: 3, gain: 42, model: '', preamp: '', stand: '', notes: '' })]);
   doc.run("selectMic('a')");

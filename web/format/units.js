@@ -29,6 +29,18 @@ function ftIn(feet) {
   return fmtLength(feet, { style: 'ftin', metric: !!useMetric });
 }
 
+// A panel's size in the selection bar: always feet, as 4', 4'6" or 0'10".
+// The tiny offset keeps values such as 4.9999999 (left over from metric
+// round trips) from reading as 4'12".
+function fmtFtIn(feet) {
+  const v = num(feet, 0);
+  const whole = Math.floor(v + 0.000001);
+  const inches = Math.round((v - whole) * 12);
+  if (inches === 12) return (whole + 1) + "'";
+  if (!inches) return whole + "'";
+  return whole + "'" + inches + '"';
+}
+
 function _isStudio() {
   return VENUE === 'studio';
 }

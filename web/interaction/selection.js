@@ -68,6 +68,20 @@ function updateMultiSelectionBar() {
   }
 }
 
+// After an edit or an undo the bar names the selected microphone or chair
+// as it now is.
+function _refreshSelectionBar() {
+  const bar = _elById('selectionBar');
+  const name = _elById('selBarName');
+  if (!bar || !name || !bar.classList.contains('visible') || multiCount() > 0) return;
+  const m = selectedId != null ? _micById(selectedId) : null;
+  const c = !m && selectedInstId != null ? _chairById(selectedInstId) : null;
+  if (m) name.textContent = _micBarText(m);
+  else if (c) name.textContent = _chairBarText(c);
+}
+
+onSessionChanged(_refreshSelectionBar);
+
 function _finePointer() {
   try { return window.matchMedia('(pointer: fine)').matches; } catch (e) { return true; }
 }

@@ -1,7 +1,7 @@
 // The user's own name, contact line and logo on every printout. The record
 // lives only in storage; every printout reads it afresh.
 
-const BRAND_KEY = 'orvane_brand';
+const BRAND_KEY = STORAGE_KEYS.brand;
 const BRAND_LOGO_MAX_BYTES = 8388608;
 const BRAND_LOGO_BOX = { w: 600, h: 200 };
 const BRAND_PNG_MAX_CHARS = 300000;
