@@ -154,4 +154,31 @@ function recordDownloads(window) {
   return blobs;
 }
 
-module.exports = { recordPrints, recordDownloads, QuotaStorage, MemoryStorage, useStorage, useWebStreams, useCanvasRecorder, notices, lastNotice, until };
+// Every write of one storage key, as the texts written.
+function recordWrites(window, key) {
+  const writes = [];
+  const setItem = window.Storage.prototype.setItem;
+  window.Storage.prototype.setItem = function (k, value) {
+    if (k === key) writes.push(String(value));
+    return setItem.call(this, k, value);
+  };
+  return writes;
+}
+
+// Every timer the page sets, and how long each notification is set to stay:
+// a notification's leave timer is the first one set while it is the newest.
+function recordTimers(window) {
+  const timers = [];
+  const toastMs = new WeakMap();
+  const setTimeout = window.setTimeout;
+  window.setTimeout = function (fn, ms, ...args) {
+    const box = window.document.getElementById('toast-container');
+    const newest = box && box.lastElementChild;
+    if (newest && !toastMs.has(newest)) toastMs.set(newest, ms);
+    timers.push({ fn, ms });
+    return setTimeout.call(window, fn, ms, ...args);
+  };
+  return { timers, toastMs };
+}
+
+module.exports = { recordWrites, recordTimers, recordPrints, recordDownloads, QuotaStorage, MemoryStorage, useStorage, useWebStreams, useCanvasRecorder, notices, lastNotice, until };

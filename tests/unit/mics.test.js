@@ -3,6 +3,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { openDocument, toastTexts, settle } = require('../support/document');
 const { mic, plain } = require('../support/records');
+const { recordWrites, recordTimers } = require('../support/browser-fakes');
 
 const AUTOSAVE_KEY = 'orvane_autosave';
 // Past the autosave's delay after the last change.
@@ -13,27 +14,15 @@ const AUTOSAVE_WAIT = 1000;
 // after it is added, so the first timer set while it is the newest one tells
 // how long it stays.
 async function openPage() {
-  const saves = [];
-  const timers = [];
-  const toastMs = new WeakMap();
+  let saves;
+  let recorded;
   const doc = await openDocument({
     before(window) {
-      const setItem = window.Storage.prototype.setItem;
-      window.Storage.prototype.setItem = function (key, value) {
-        if (key === AUTOSAVE_KEY) saves.push(String(value));
-        return setItem.call(this, key, value);
-      };
-      const setTimeout = window.setTimeout;
-      window.setTimeout = function (fn, ms, ...args) {
-        const box = window.document.getElementById('toast-container');
-        const newest = box && box.lastElementChild;
-        if (newest && !toastMs.has(newest)) toastMs.set(newest, ms);
-        timers.push({ fn, ms });
-        return setTimeout.call(window, fn, ms, ...args);
-      };
+      saves = recordWrites(window, AUTOSAVE_KEY);
+      recorded = recordTimers(window);
     },
   });
-  return Object.assign(doc, { saves, timers, toastMs });
+  return Object.assign(doc, { saves, timers: recorded.timers, toastMs: recorded.toastMs });
 }
 
 // The notifications on screen, oldest first, as the user sees them.

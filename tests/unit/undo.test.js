@@ -3,6 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument, toastTexts, settle } = require('../support/document');
 const { mic, chair, panel, plain } = require('../support/records');
+const { recordWrites, recordTimers } = require('../support/browser-fakes');
 
 const AUTOSAVE_KEY = 'orvane_autosave';
 // Past the autosave's delay after the last change.
@@ -31,27 +32,17 @@ function recordingContext(canvas, counter) {
 // record, the stage's canvas calls, and how long each notification is set
 // to stay (its leave timer is the first one set while it is the newest).
 async function openPage() {
-  const saves = [];
+  let saves;
+  let recorded;
   const paint = { calls: 0 };
-  const toastMs = new WeakMap();
   const doc = await openDocument({
     before(window) {
-      const setItem = window.Storage.prototype.setItem;
-      window.Storage.prototype.setItem = function (key, value) {
-        if (key === AUTOSAVE_KEY) saves.push(String(value));
-        return setItem.call(this, key, value);
-      };
-      const setTimeout = window.setTimeout;
-      window.setTimeout = function (fn, ms, ...args) {
-        const box = window.document.getElementById('toast-container');
-        const newest = box && box.lastElementChild;
-        if (newest && !toastMs.has(newest)) toastMs.set(newest, ms);
-        return setTimeout.call(window, fn, ms, ...args);
-      };
+      saves = recordWrites(window, AUTOSAVE_KEY);
+      recorded = recordTimers(window);
       window.HTMLCanvasElement.prototype.getContext = function () { return recordingContext(this, paint); };
     },
   });
-  return Object.assign(doc, { saves, paint, toastMs });
+  return Object.assign(doc, { saves, paint, toastMs: recorded.toastMs });
 }
 
 function done(doc) {
