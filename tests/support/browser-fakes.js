@@ -99,8 +99,9 @@ function useCanvasRecorder(window) {
 }
 
 // The notifications on screen, oldest first: text, kind ("ok", "err",
-// "info") and the label of their button, with `click()` pressing it.
-function notices(doc) {
+// "info") and the label of their button, with `click()` pressing it; with the
+// `toastMs` of recordTimers, also how long each is set to stay.
+function notices(doc, toastMs) {
   return [...doc.document.querySelectorAll('#toast-container .toast')].map((el) => {
     const button = el.querySelector('button');
     const kind = [...el.classList].find((c) => c.startsWith('toast-'));
@@ -108,6 +109,7 @@ function notices(doc) {
       text: el.querySelector('.toast-text').textContent,
       kind: kind ? kind.slice('toast-'.length) : null,
       action: button ? button.textContent : null,
+      ms: toastMs ? toastMs.get(el) : undefined,
       click: () => button.click(),
     };
   });

@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument, toastTexts, settle } = require('../support/document');
 const { mic, chair, panel, plain } = require('../support/records');
-const { recordWrites, recordTimers } = require('../support/browser-fakes');
+const { recordWrites, recordTimers, notices } = require('../support/browser-fakes');
 
 const AUTOSAVE_KEY = 'orvane_autosave';
 // Past the autosave's delay after the last change.
@@ -54,12 +54,7 @@ const $ = (doc, id) => doc.document.getElementById(id);
 
 // The notifications on screen, oldest first, as the user sees them.
 function toasts(doc) {
-  return [...doc.document.querySelectorAll('#toast-container .toast')].map((el) => ({
-    text: el.querySelector('.toast-text').textContent,
-    kind: el.className.replace(/^toast toast-/, ''),
-    ms: doc.toastMs.get(el),
-    action: el.querySelector('button') ? el.querySelector('button').textContent : undefined,
-  }));
+  return notices(doc, doc.toastMs).map(({ text, kind, ms, action }) => ({ text, kind, ms, action: action ?? undefined }));
 }
 
 function clearToasts(doc) {
