@@ -69,20 +69,6 @@ function rel(file) {
   return path.relative(ROOT, file);
 }
 
-// Two top-level function declarations with one name do not fail to compile:
-// the later one silently replaces the earlier. Catch that here.
-function checkFunctionNames(files) {
-  const seen = new Map();
-  for (const file of files) {
-    const text = fs.readFileSync(file, 'utf8');
-    for (const m of text.matchAll(/^(?:async\s+)?function\s*\*?\s*([\w$]+)\s*\(/gm)) {
-      const where = seen.get(m[1]);
-      if (where) throw new Error(`function ${m[1]} is declared in both ${where} and ${rel(file)}`);
-      seen.set(m[1], rel(file));
-    }
-  }
-}
-
 // Fails the build when a file reaches into a later layer, tests for one of
 // the document's own names with typeof, or uses a name declared nowhere.
 // Inline handlers of the markup are checked as code of the start-up layer:
@@ -102,7 +88,6 @@ export function layerProblems() {
 }
 
 function joinScripts(settings) {
-  checkFunctionNames(scriptFiles());
   const problems = layerProblems();
   if (problems.length) throw new Error(`the document's layers do not hold:\n  ${problems.join('\n  ')}`);
   const head = `const ORVANE_SETTINGS = Object.freeze(${JSON.stringify(settings)});\n`;

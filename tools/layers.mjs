@@ -11,7 +11,9 @@
 //   page      the start-up sequence
 //
 // Upward calls go through the hooks of web/base/hooks.js. The check also
-// refuses `typeof` tests on the document's own names (a missing piece must be
+// refuses a name declared in two files (two function declarations would
+// compile, the later silently replacing the earlier), `typeof` tests on the
+// document's own names (a missing piece must be
 // a build error, not a silent no-op at run time), names used but declared
 // nowhere, and any use of the browser's document, window or storage from the
 // model and format layers, which node tests load directly.

@@ -59,6 +59,9 @@ function useCanvasRecorder(window) {
   const recorder = {
     calls: [], failOn: null, contexts: 0,
     callsOf: (canvas) => byCanvas.get(canvas) || [],
+    // The texts drawn since the last clear().
+    texts: () => recorder.calls.filter((c) => c[0] === 'fillText').map((c) => c[1]),
+    clear: () => { recorder.calls.length = 0; },
   };
   const gradient = () => ({ addColorStop() {} });
   const answers = {
@@ -70,6 +73,7 @@ function useCanvasRecorder(window) {
     getLineDash: () => [],
     isPointInPath: () => false,
     getTransform: () => ({ a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 }),
+    getImageData: (x, y, w, h) => ({ data: new Uint8ClampedArray(4 * Math.max(1, w * h)), width: w, height: h }),
   };
   function context(canvas) {
     const own = [];
@@ -96,6 +100,11 @@ function useCanvasRecorder(window) {
     return made.get(this);
   };
   return recorder;
+}
+
+// Resolves after the page's next animation frame, when a requested paint has run.
+function nextFrame(doc) {
+  return new Promise((resolve) => doc.window.requestAnimationFrame(() => resolve()));
 }
 
 // The notifications on screen, oldest first: text, kind ("ok", "err",
@@ -183,4 +192,4 @@ function recordTimers(window) {
   return { timers, toastMs };
 }
 
-module.exports = { recordWrites, recordTimers, recordPrints, recordDownloads, QuotaStorage, MemoryStorage, useStorage, useWebStreams, useCanvasRecorder, notices, lastNotice, until };
+module.exports = { recordWrites, recordTimers, recordPrints, recordDownloads, QuotaStorage, MemoryStorage, useStorage, useWebStreams, useCanvasRecorder, nextFrame, notices, lastNotice, until };

@@ -129,7 +129,7 @@ test('dragged items snap to their grid inside their area', async (t) => {
     ['panel', 1.1, -41, 1, -40],
   ];
   for (const [kind, x, z, wx, wz] of cases) {
-    const p = page._placeIn(doc.run(`_AREA.${kind}`), x, z);
+    const p = page._placeIn(doc.run(`STAGE_AREAS.${kind}`), x, z);
     assert.deepStrictEqual([p.x, p.z], [wx, wz], kind);
   }
 });

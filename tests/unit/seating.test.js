@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const { openDocument, settle } = require('../support/document');
 const { loadModel } = require('../support/load-web');
 const { plain } = require('../support/records');
-const { canvasRecorder, nextFrame } = require('../support/canvas-2d');
+const { useCanvasRecorder, nextFrame } = require('../support/browser-fakes');
 
 test('the default seating: 89 chairs in order, with exact positions and footprints', async () => {
   const doc = await openDocument();
@@ -133,7 +133,7 @@ test('the record sanitiser accepts exactly the own section keys', async () => {
 
 test('hiding the instrument layer restyles its button and paints the stage without the chairs', async () => {
   let canvas = null;
-  const doc = await openDocument({ before: (window) => { canvas = canvasRecorder(window); } });
+  const doc = await openDocument({ before: (window) => { canvas = useCanvasRecorder(window); } });
   // The start-up paints again after its delayed resizes; let those pass.
   await settle(doc.run('Math.max(...STARTUP_DELAYS.resizes)') + 100);
   const button = doc.document.getElementById('spToggleBtn');

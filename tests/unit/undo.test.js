@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument, toastTexts, settle } = require('../support/document');
 const { mic, chair, panel, plain } = require('../support/records');
-const { recordWrites, recordTimers, notices } = require('../support/browser-fakes');
+const { recordWrites, recordTimers, notices, useCanvasRecorder } = require('../support/browser-fakes');
 
 const AUTOSAVE_KEY = 'orvane_autosave';
 // Past the autosave's delay after the last change.
@@ -11,35 +11,18 @@ const AUTOSAVE_WAIT = 1000;
 // Past the list refresh that ends a run of arrow-key nudges.
 const NUDGE_WAIT = 400;
 
-// A 2D context that draws nothing and counts its calls, so a test can tell
-// whether the stage painted.
-function recordingContext(canvas, counter) {
-  const state = {};
-  return new Proxy(state, {
-    get(target, prop) {
-      if (prop in target) return target[prop];
-      if (prop === 'canvas') return canvas;
-      if (prop === 'measureText') return (s) => ({ width: String(s).length * 6, actualBoundingBoxAscent: 8, actualBoundingBoxDescent: 2 });
-      if (prop === 'getImageData') return (x, y, w, h) => ({ data: new Uint8ClampedArray(4 * Math.max(1, w * h)) });
-      if (prop === 'getLineDash') return () => [];
-      return () => { counter.calls++; return { addColorStop() {} }; };
-    },
-    set(target, prop, value) { target[prop] = value; return true; },
-  });
-}
-
 // The page with recorders on browser APIs: every write of the autosave
 // record, the stage's canvas calls, and how long each notification is set
 // to stay (its leave timer is the first one set while it is the newest).
 async function openPage() {
   let saves;
   let recorded;
-  const paint = { calls: 0 };
+  let paint;
   const doc = await openDocument({
     before(window) {
       saves = recordWrites(window, AUTOSAVE_KEY);
       recorded = recordTimers(window);
-      window.HTMLCanvasElement.prototype.getContext = function () { return recordingContext(this, paint); };
+      paint = useCanvasRecorder(window);
     },
   });
   return Object.assign(doc, { saves, paint, toastMs: recorded.toastMs });
@@ -412,19 +395,19 @@ test('every undo and redo paints and autosaves; unknown entries are dropped; emp
   doc.saves.length = 0;
   push(doc, { type: 'mystery' });
   await settle(50);
-  let calls = doc.paint.calls;
+  let calls = doc.paint.calls.length;
   press(doc, 'z'); // no modifier: not a command
   assert.deepStrictEqual(stacks(doc), { undo: 1, redo: 0 });
   doc.document.body.dispatchEvent(new doc.window.KeyboardEvent('keydown', { key: 'z', ctrlKey: true, bubbles: true }));
   assert.deepStrictEqual(stacks(doc), { undo: 0, redo: 0 });
   assert.strictEqual($(doc, 'btnUndo').title, 'Nothing to undo');
   await settle(AUTOSAVE_WAIT);
-  assert.ok(doc.paint.calls > calls, 'the stage painted');
+  assert.ok(doc.paint.calls.length > calls, 'the stage painted');
   assert.strictEqual(doc.saves.length, 1, 'the session was saved once');
-  calls = doc.paint.calls;
+  calls = doc.paint.calls.length;
   doc.run('undo(); redo()');
   await settle(AUTOSAVE_WAIT);
-  assert.strictEqual(doc.paint.calls, calls, 'empty stacks do nothing');
+  assert.strictEqual(doc.paint.calls.length, calls, 'empty stacks do nothing');
   assert.strictEqual(doc.saves.length, 1);
   done(doc);
 });

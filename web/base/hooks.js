@@ -6,6 +6,8 @@
 // What changed is a record of flags, all optional:
 //   mics      the microphones (the mic list and the input table rebuild)
 //   seating   chairs or panels (the Stage Plot tab rebuilds)
+//   stage     false when nothing drawn on the stage changed (the session's
+//             name): no repaint
 
 const _SESSION_PHASES = ['views', 'paint', 'save'];
 const _sessionListeners = { views: [], paint: [], save: [] };

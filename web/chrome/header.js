@@ -13,7 +13,7 @@ function _initSessionNameField() {
     e.preventDefault();
   });
   field.addEventListener('blur', () => { field._keepSelection = false; });
-  field.addEventListener('input', () => sessionChanged({}));
+  field.addEventListener('input', () => sessionChanged({ stage: false }));
 }
 
 // The Save controls come with the sessions code as their own group in the

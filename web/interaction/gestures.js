@@ -1,8 +1,6 @@
 // Pure rules of the mouse gestures: stage limits and grids of each kind of
-// item, and how far a group may move without any member leaving its area.
-
-// The areas come from the field tables (web/model/fields.js).
-const _AREA = STAGE_AREAS;
+// item (STAGE_AREAS, from the field tables), and how far a group may move
+// without any member leaving its area.
 
 function _snap(v, grid) {
   return (Math.round(v / grid) * grid) || 0;
@@ -25,7 +23,7 @@ function _placeIn(area, x, z) {
 // group a chair never goes in front of the line, even in a studio.
 function _limitGroupOffset(dx, dz, starts) {
   for (const s of starts) {
-    const area = s.kind === 'inst' ? _AREA.inst : _AREA.mic;
+    const area = s.kind === 'inst' ? STAGE_AREAS.inst : STAGE_AREAS.mic;
     if (dx < 0) dx = Math.max(dx, area.xMin - s.x);
     if (dx > 0) dx = Math.min(dx, area.xMax - s.x);
     if (dz < 0) dz = Math.max(dz, area.zMin - s.z);

@@ -23,7 +23,7 @@ function _commandKey(e) {
 }
 
 function _isFullscreenStage() {
-  const pane = _elById('stagePane') || (document.querySelector('.stage-pane'));
+  const pane = _elById('stagePane') || document.querySelector('.stage-pane');
   return !!(pane && pane.classList.contains('fake-fullscreen'));
 }
 
@@ -54,8 +54,7 @@ function _commandShortcut(e) {
 function _chooseToolForKey(e) {
   const k = typeof e.key === 'string' && e.key.length === 1 ? e.key.toLowerCase() : '';
   if (!Object.prototype.hasOwnProperty.call(TOOL_KEYS, k)) return;
-  const current = activeTool;
-  setTool(TOOL_KEYS[k] === 'multi' && current === 'multi' ? 'orbit' : TOOL_KEYS[k]);
+  setTool(TOOL_KEYS[k] === 'multi' && activeTool === 'multi' ? 'orbit' : TOOL_KEYS[k]);
 }
 
 function _anythingSelected() {

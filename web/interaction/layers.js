@@ -17,9 +17,6 @@ const ESC_LAYERS = Object.freeze([
   { id: 'micCtxMenu', isOpen: (el) => el.style.display === 'block', close: () => hideMicCtxMenu() },
 ]);
 
-function _closeLayer(layer) {
-  layer.close();
-}
 
 // Closes the topmost open layer; answers whether there was one.
 function _closeTopLayer() {
@@ -27,7 +24,7 @@ function _closeTopLayer() {
     const el = _elById(layer.id);
     if (!el || !layer.isOpen(el)) continue;
     try {
-      _closeLayer(layer);
+      layer.close();
     } catch (err) {
       // A failing owner must not leave the user stuck behind its dialog.
       if (layer.isOpen(el)) el.classList.remove(layer.openClass || 'active');

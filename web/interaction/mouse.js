@@ -297,7 +297,7 @@ function _endGroupDrag() {
 
 function _dragPanelTo(p) {
   const f = _floorAt(p);
-  const at = _placeIn(_AREA.panel, f.x, f.z);
+  const at = _placeIn(STAGE_AREAS.panel, f.x, f.z);
   draggingPanel.x = at.x;
   draggingPanel.z = at.z;
   draw();
@@ -306,7 +306,7 @@ function _dragPanelTo(p) {
 
 function _dragChairTo(p) {
   const f = _floorAt(p);
-  const at = _placeIn(VENUE === 'studio' ? _AREA.studioInst : _AREA.inst, f.x, f.z);
+  const at = _placeIn(VENUE === 'studio' ? STAGE_AREAS.studioInst : STAGE_AREAS.inst, f.x, f.z);
   draggingInst.x = at.x;
   draggingInst.z = at.z;
   draw();
@@ -316,7 +316,7 @@ function _dragChairTo(p) {
 
 function _dragMicTo(p) {
   const f = _floorAt(p);
-  const at = _placeIn(_AREA.mic, f.x, f.z);
+  const at = _placeIn(STAGE_AREAS.mic, f.x, f.z);
   draggingMic.x = at.x;
   draggingMic.z = at.z;
   draw();
@@ -382,7 +382,7 @@ function _endMicDrag() {
 }
 
 function _cameraBusy() {
-  return (isPanning) || (isDragging);
+  return isPanning || isDragging;
 }
 
 function _stopCamera() {

@@ -186,7 +186,7 @@ function _touchMicMove(t, dx, dy) {
   const m = drag.mic;
   const f = _floorAt(_canvasPoint(t));
   if (!Number.isFinite(f.x) || !Number.isFinite(f.z)) return;
-  const at = _placeIn(_AREA.mic, f.x, f.z);
+  const at = _placeIn(STAGE_AREAS.mic, f.x, f.z);
   m.x = at.x;
   m.z = at.z;
   draw();

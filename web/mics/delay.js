@@ -20,9 +20,8 @@ function _delayDefaults() {
 
 function _sanitizeDelay(rec) {
   if (!rec || typeof rec !== 'object' || Array.isArray(rec)) return _delayDefaults();
-  const safe = _SAFE_ID;
   const ref = Array.isArray(rec.ref)
-    ? rec.ref.filter((id) => typeof id === 'string' && safe.test(id)).slice(0, _DELAY_MAX_REFS)
+    ? rec.ref.filter((id) => typeof id === 'string' && _SAFE_ID.test(id)).slice(0, _DELAY_MAX_REFS)
     : [];
   const tempC = Math.min(50, Math.max(-30, num(rec.tempC, 20)));
   let rate = num(rec.rate, 48000);

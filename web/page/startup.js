@@ -102,8 +102,8 @@ function _showSampleSession() {
   _renderSessionLists(true);
   _startupStep(saveResetSnapshot);
   if (ctx) _redraw();
-  // The mic list saves on every render; this covers a page without it.
-  // Autosave itself does nothing while a shared plot is on screen.
+  // The samples are stored as the session; autosave itself does nothing
+  // while a shared plot is on screen.
   _startupStep(autosave);
 }
 
@@ -127,7 +127,7 @@ function _redrawWhenFontsArrive() {
 
 function _observeCanvasSize() {
   const canvasEl = document.getElementById('stage3d');
-  if (!canvasEl) return;
+  if (!canvasEl || typeof ResizeObserver !== 'function') return;
   const observer = new ResizeObserver(() => requestResize());
   observer.observe(canvasEl);
   if (canvasEl.parentElement) observer.observe(canvasEl.parentElement);
@@ -143,9 +143,9 @@ function _initApp() {
   if (_initAppDone) return;
   _initAppDone = true;
   _startupStep(_removeNoScriptNotice);
-  _startupStep(() => { _nativeLinks(); });
-  _startupStep(() => { _handleAppHash(location.hash, true); });
-  _startupStep(() => { _installShareListeners(); });
+  _startupStep(_nativeLinks);
+  _startupStep(() => _handleAppHash(location.hash, true));
+  _startupStep(_installShareListeners);
   _startupStep(() => setCoordDisplay(idleCoordHTML()));
   _startupStep(_redrawWhenFontsArrive);
   _startupStep(_observeCanvasSize);
@@ -169,7 +169,7 @@ function _startDocument() {
     const notice = document.getElementById('noJsFallback');
     if (notice) notice.hidden = true;
   });
-  _whenParsed(() => { _startupStep(applyMetricUI); });
+  _whenParsed(() => _startupStep(applyMetricUI));
 
   _startupStep(installErrorTrap);
   window.addEventListener('resize', requestResize);
@@ -186,8 +186,8 @@ function _startDocument() {
   _sessionWasRestored = viewOnly ? false : _restoreStoredSession();
   if (!_sessionWasRestored) _showSampleSession();
 
-  _startupStep(() => { _initStageTouch(); });
-  _startupStep(() => { _initKeyboard(); });
+  _startupStep(_initStageTouch);
+  _startupStep(_initKeyboard);
   _startupStep(_initPanelDock);
   _startupStep(_setUpSmallScreen);
   _startupStep(_initChrome);

@@ -93,13 +93,8 @@ function openPrintWindow(html) {
 
 // Base of the view link: the share base of the page when it has one, else the
 // public web application.
-function _printShareBase() {
-  return _shareBase();
-}
-
 async function _printInBrowser() {
-  const list = mics;
-  if (!list.length) {
+  if (!mics.length) {
     toast('No microphones to print. Add mics first.', 'info', 4000);
     return;
   }
@@ -108,14 +103,14 @@ async function _printInBrowser() {
     const nameEl = document.getElementById('sessionName');
     const packed = await _packSession({
       session: nameEl ? nameEl.value : '',
-      mics: list,
+      mics,
       venue: VENUE,
       panels: PANELS,
       delay: DELAY,
       instruments: INSTRUMENTS,
       _v: 4,
     });
-    link = _printShareBase() + '#view=' + packed;
+    link = _shareBase() + '#view=' + packed;
   } catch (e) {
     toast('Couldn\'t prepare the plot for printing on this device. Use ⬇ Save → App file and print it from a computer.', 'err', 7000);
     return;

@@ -70,10 +70,8 @@ function _applyCamera(cam) {
     zoom = cam.angles.zoom;
     _cameraUserSet = true;
     _restoredCamFrom(cam.saved);
-    const sized = _viewInitialized
-      && _vh() > 100;
-    if (sized && !_cameraFitsHere()
-     ) {
+    const sized = _viewInitialized && _vh() > 100;
+    if (sized && !_cameraFitsHere()) {
       _refitKeepingAngles();
     }
     _setSlider('azimuth', azimuth);

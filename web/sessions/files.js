@@ -63,7 +63,7 @@ async function _downloadBlob(blob, name, okMessage) {
     if (result === 'saved') { ok(); return 'saved'; }
     return _saveFailed(new Error('the file was not written'));
   }
-  if (_isMobileShareTarget() && typeof navigator.canShare === 'function') {
+  if (_isMobileShareTarget() && typeof File === 'function' && typeof navigator.canShare === 'function') {
     try {
       const file = new File([blob], name, { type: blob.type || 'application/octet-stream' });
       if (navigator.canShare({ files: [file] })) {

@@ -74,7 +74,7 @@ async function _copyText(text) {
 // The first compression of a page is slow on some phones; doing a tiny one
 // when the Save menu opens makes the real link come at once.
 function _warmShare() {
-  if (_shareWarm) return;
+  if (_shareWarm || typeof CompressionStream !== 'function') return;
   _shareWarm = true;
   try { Promise.resolve(_packSession({ w: 1 })).catch(() => {}); } catch (e) { /* only a warm-up */ }
 }

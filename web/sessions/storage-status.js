@@ -79,10 +79,6 @@ function _syncStorageStatus() {
   } catch (e) { /* the line keeps its first part */ }
 }
 
-function _isOffline() {
-  try { return navigator.onLine === false; } catch (e) { return false; }
-}
-
 function _onWentOffline() {
   _sessionToast(_NET_MSG_OFFLINE, 'info', 6000);
 }

@@ -68,7 +68,7 @@ function saveSettings() {
   const name = nameField ? nameField.value.trim() : '';
   if (name && headerName && headerName.value !== name) {
     headerName.value = name;
-    sessionChanged({});
+    sessionChanged({ stage: false });
   }
 
   const metric = _settingsEl('settingsMetric');

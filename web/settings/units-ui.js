@@ -44,8 +44,7 @@ function applyMetricUI() {
   const studio = _isStudio();
   try {
     const coord = document.getElementById('coordDisplay');
-    if (coord && (!coord.textContent || coord.textContent.startsWith('Stage '))
-     ) {
+    if (coord && (!coord.textContent || coord.textContent.startsWith('Stage '))) {
       setCoordDisplay(idleCoordHTML());
     }
   } catch (e) { /* the read-out is cosmetic */ }

@@ -59,19 +59,3 @@ function _cameraWheel(e) {
   _syncCameraSliders();
   draw();
 }
-
-// Camera-only listeners, for a page without the item picking handlers.
-function _installStageCameraMouse() {
-  if (!canvas) return;
-  canvas.addEventListener('mousedown', (e) => {
-    invalidateCanvasRect();
-    _cameraMouseDown(e);
-  });
-  canvas.addEventListener('mousemove', (e) => {
-    if (!_cameraMouseMove(e)) canvas.style.cursor = _TOOL_CURSORS[activeTool] || 'grab';
-  });
-  canvas.addEventListener('mouseup', () => _cameraMouseUp());
-  canvas.addEventListener('mouseleave', () => _cameraMouseUp());
-  canvas.addEventListener('wheel', _cameraWheel, { passive: false });
-  window.addEventListener('mouseup', () => _cameraMouseUp());
-}

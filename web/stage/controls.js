@@ -78,8 +78,7 @@ function resetCamera() {
   const instBefore = _copyInstruments(INSTRUMENTS);
   const useSnapshot = VENUE === 'studio' && _instrumentsSnapshot.length > 0;
   _refillInstruments(useSnapshot ? _instrumentsSnapshot : _instrumentsOriginal);
-  const loaded = _micsLoadedSnapshot;
-  if (Array.isArray(loaded) && loaded.length > 0) mics = _stageMicCopies(loaded);
+  if (_micsLoadedSnapshot.length > 0) mics = _stageMicCopies(_micsLoadedSnapshot);
   clearSelection();
   commitChange({
     type: 'view-reset',

@@ -13,8 +13,7 @@ let _coordHoldMinW = 0; // widest read-out during the current drag, px
 function idleCoordHTML() {
   const w = getStageW();
   const d = getStageD();
-  const metric = useMetric;
-  const size = metric
+  const size = useMetric
     ? (w * 0.3048).toFixed(1) + ' m × ' + (d * 0.3048).toFixed(1) + ' m'
     : Math.round(w) + '′ × ' + Math.round(d) + '′';
   return 'Stage <b>' + size + '</b>';

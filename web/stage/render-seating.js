@@ -35,14 +35,13 @@ function _strokePoly(pts, style, width) {
 }
 
 function _drawPanels() {
-  const sel = selectedPanel;
   for (const p of PANELS) {
     const corners = _rectCorners(num(p.x, 0), num(p.z, 0), num(p.w, 4), num(p.d, 0.5), p.a);
     const floor = corners.map(([x, z]) => project(x, 0, z));
     if (!floor.every((q) => Number.isFinite(q.sx) && Number.isFinite(q.sy))) continue;
     _fillPoly(floor, 'rgba(20,14,10,0.55)');
     const h = num(p.h, 0);
-    const isSel = sel === p;
+    const isSel = selectedPanel === p;
     if (h > 0) {
       const top = corners.map(([x, z]) => project(x, h, z));
       _drawBoxSides(floor, top, 'rgba(120,82,52,0.30)', 'rgba(150,104,66,0.34)');

@@ -162,4 +162,4 @@ function _drawScene(width, height) {
   _drawMarquee();
 }
 
-onSessionChanged(() => draw(), 'paint');
+onSessionChanged((changed) => { if (changed.stage !== false) draw(); }, 'paint');

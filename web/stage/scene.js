@@ -3,7 +3,6 @@
 
 const _HALF_W = STAGE_W / 2;
 const _WALL_H = 26;
-const _STAGE_DEPTH = STAGE_D;
 const _AUD_FLOOR_HALL = -3.5;
 const _AUD_FAR_Z = -43.5;
 const _SEAT_H = 1.2;
@@ -54,13 +53,13 @@ function _drawBackground(width, height) {
 function _drawRoom(width, height) {
   _drawBackground(width, height);
 
-  const wall = [project(-_HALF_W, _WALL_H, _STAGE_DEPTH), project(_HALF_W, _WALL_H, _STAGE_DEPTH),
-    project(_HALF_W, 0, _STAGE_DEPTH), project(-_HALF_W, 0, _STAGE_DEPTH)];
+  const wall = [project(-_HALF_W, _WALL_H, STAGE_D), project(_HALF_W, _WALL_H, STAGE_D),
+    project(_HALF_W, 0, STAGE_D), project(-_HALF_W, 0, STAGE_D)];
   _fillPoly(wall, _vGrad(wall[0], wall[3], [[0, '#ddd0b0'], [0.5, '#c0b090'], [1, '#90785c']]));
   ctx.beginPath();
   for (let x = -26; x <= 25; x += 8.5) {
-    const a = project(x, _WALL_H, _STAGE_DEPTH);
-    const b = project(x, 0, _STAGE_DEPTH);
+    const a = project(x, _WALL_H, STAGE_D);
+    const b = project(x, 0, STAGE_D);
     if (!_lineOk(a, b)) continue;
     ctx.moveTo(a.sx, a.sy);
     ctx.lineTo(b.sx, b.sy);
@@ -88,7 +87,7 @@ function _strokeLines(segments, style, width) {
 }
 
 function _drawStageFloor(studio) {
-  const q = _floorQuad(0, 0, _STAGE_DEPTH);
+  const q = _floorQuad(0, 0, STAGE_D);
   const fill = studio ? '#8c5e3c'
     : _vGrad(q[0], q[3], [[0, '#ddb060'], [0.4, '#cc9844'], [1, '#a07830']]);
   if (!_fillPoly(q, fill)) return;
@@ -97,7 +96,7 @@ function _drawStageFloor(studio) {
   ctx.clip();
   const major = [];
   const minor = [];
-  for (let i = 1; i * 1.5 < _STAGE_DEPTH; i++) {
+  for (let i = 1; i * 1.5 < STAGE_D; i++) {
     const z = i * 1.5;
     const seg = [project(-_HALF_W, 0, z), project(_HALF_W, 0, z)];
     (i % 4 === 0 ? major : minor).push(seg);
@@ -122,7 +121,7 @@ function _drawStageFloor(studio) {
   const strong = [];
   const faint = [];
   for (let d = 0; d <= 60; d += 10) {
-    (d % 20 === 0 ? strong : faint).push([project(-_HALF_W + d, 0, 0), project(-_HALF_W + d, 0, _STAGE_DEPTH)]);
+    (d % 20 === 0 ? strong : faint).push([project(-_HALF_W + d, 0, 0), project(-_HALF_W + d, 0, STAGE_D)]);
   }
   for (let z = 0; z <= 40; z += 10) {
     (z % 20 === 0 ? strong : faint).push([project(-_HALF_W, 0, z), project(_HALF_W, 0, z)]);
@@ -238,7 +237,7 @@ function _drawScaleAndEnds(studio) {
   ctx.font = '9px DM Mono, monospace';
   ctx.textAlign = 'center';
   for (let d = 0; d <= 60; d += 10) {
-    const p = project(d - _HALF_W, 0, _STAGE_DEPTH);
+    const p = project(d - _HALF_W, 0, STAGE_D);
     if (Number.isFinite(p.sx) && Number.isFinite(p.sy)) ctx.fillText(d + "'", p.sx, p.sy + 13);
   }
   ctx.textAlign = 'left';
