@@ -6,10 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config nodejs npm
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libbrotli-dev brotli)
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libbrotli-dev brotli
+  librsvg2-bin
+  fonts-noto-core fonts-noto-color-emoji
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest xvfb xauth xdotool imagemagick x11-utils poppler-utils
-    webkit2gtk-driver chromium fonts-liberation2 libreoffice-calc-nogui dbus dbus-x11 gnome-keyring libsecret-tools)
+    webkit2gtk-driver chromium fonts-liberation2 libreoffice-calc-nogui dbus dbus-x11 gnome-keyring libsecret-tools ffmpeg)
 fi
 
 missing=()
