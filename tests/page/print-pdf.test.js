@@ -93,3 +93,71 @@ test('the mic plot prints three landscape pages with the plan to its stated scal
   assert.ok(red > 20, `red dimension pixels on page 1: ${red}`);
   assert.deepStrictEqual(errors, []);
 });
+
+// Sample session seeded before the page starts, printed to a PDF of Letter
+// landscape pages; returns the file and its page count.
+async function printPlot(name, setup) {
+  const { page, errors } = await session.openPage('/index.html', { init: () => { window.print = () => {}; } });
+  await page.waitForFunction(() => typeof printChecked === 'function' && Array.isArray(mics) && mics.length === 9);
+  await page.evaluate(setup);
+  await page.evaluate(() => printChecked('plot'));
+  await page.emulateMedia({ media: 'print' });
+  const pdf = path.join(dir, name + '.pdf');
+  await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+  return { pdf, pages: Number(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }).match(/^Pages:\s+(\d+)$/m)[1]) };
+}
+
+test('a long channel list goes on as many pages as it needs, each with its header and a true page number', { skip: skipUnless(hasPoppler, 'poppler-utils not installed') }, async () => {
+  const { pdf, pages } = await printPlot('long-list', () => {
+    document.getElementById('sessionName').value = 'Mahler 2 Finale';
+    for (let ch = 10; ch <= 48; ch++) {
+      mics.push({ id: 'x' + ch, ch, name: 'Desk' + ch, model: 'KM 184', stand: 'Tall boom', height: 7, x: -20 + (ch % 10) * 4, z: 2 + Math.floor(ch / 10) * 5, color: '#c8a96e',
+        notes: ch % 7 ? '' : 'Watch the bell: cable runs under the riser, gaffer it twice. '.repeat(6) });
+    }
+  });
+  // Plan, at least two list pages, the spot page.
+  assert.ok(pages >= 4, `pages: ${pages}`);
+  const found = new Set();
+  for (let p = 1; p <= pages; p++) {
+    const text = words(pdf, p).map((w) => w.text).join(' ');
+    assert.ok(text.includes(`Page ${p} of ${pages}`), `page ${p} says "Page ${p} of ${pages}"`);
+    assert.ok(/Mahler 2 Finale|MAHLER 2 FINALE/.test(text), `page ${p} names the session`);
+    if (p > 1 && p < pages) {
+      assert.ok(text.includes('CHANNEL LIST'), `page ${p} is a channel-list page with its title`);
+      for (const m of text.matchAll(/\bDesk(\d+)\b/g)) found.add(Number(m[1]));
+    }
+  }
+  assert.ok(words(pdf, pages).some((w) => w.text === 'SPOT'), 'the spot page comes last');
+  assert.strictEqual(found.size, 39, 'every channel is listed on some page');
+});
+
+test('labels and dimension texts never print over other text; a tree on tall stands is dimensioned on page 1', { skip: skipUnless(hasPoppler, 'poppler-utils not installed') }, async () => {
+  const spot = () => mics.push({ id: 'sp', ch: 10, name: 'Vln I spot', model: 'KM 184', stand: 'Tall boom', height: 8, x: -6, z: 6, color: '#c8a96e' });
+  const cases = [
+    { name: 'hall-flown', setup: spot },
+    { name: 'hall-stands', setup: () => { for (const m of mics) m.stand = "Manfrotto 12'"; mics.push({ id: 'sp', ch: 10, name: 'Vln I spot', model: 'KM 184', stand: 'Tall boom', height: 8, x: -6, z: 6, color: '#c8a96e' }); } },
+    { name: 'studio', setup: () => setVenue('studio') },
+  ];
+  const overlap = (a, b) => a.x0 < b.x1 - 0.3 && b.x0 < a.x1 - 0.3 && a.y0 < b.y1 - 0.3 && b.y0 < a.y1 - 0.3;
+  for (const c of cases) {
+    const { pdf, pages } = await printPlot(c.name, c.setup);
+    for (const p of [1, pages]) {
+      // The white outline under a text reads as a second copy of the same word.
+      const ws = words(pdf, p);
+      const clashes = [];
+      for (let i = 0; i < ws.length; i++) {
+        for (let j = i + 1; j < ws.length; j++) if (ws[i].text !== ws[j].text && overlap(ws[i], ws[j])) clashes.push(`${ws[i].text} × ${ws[j].text}`);
+      }
+      assert.deepStrictEqual(clashes, [], `${c.name} page ${p}`);
+    }
+    if (c.name === 'hall-stands') {
+      // The 7 ft spacing of Main L/R belongs to page 1, not to the spot page.
+      assert.ok(words(pdf, 1).some((w) => w.text === "7'"), 'the tree spacing is on page 1');
+      assert.ok(!words(pdf, pages).some((w) => w.text === "7'"), 'and not on the spot page');
+      const sub = words(pdf, pages).map((w) => w.text).join(' ');
+      assert.match(sub, /Stand-mounted spot mics only — mains dimensioned on page 1/);
+    }
+  }
+});

@@ -256,3 +256,23 @@ test('the printout builders and the formatter read no state of the page', () => 
   }
   assert.ok(!fs.existsSync(path.join(WEB, 'print', 'deps.js')), 'the printouts have no fallback copy of the core');
 });
+
+test('far-off coordinates still print: the windows, grids and scales stay bounded and finite', () => {
+  // Records that arrived from a file or an old version with absurd positions.
+  const cases = [
+    { mics: [mic('a', 1, 'Lost', 0, -1e7)], chairs: [] },
+    { mics: [mic('a', 1, 'Huge', 1e308, -1e308), mic('b', 2, 'Tiny', -1e308, 1e308)], chairs: [] },
+    { mics: [mic('a', 1, 'Spot', 2, 5)], chairs: [{ id: 'c', label: 'Far', section: 'strings', x: 1e12, z: -1e12, ww: 2, wd: 2 }] },
+  ];
+  for (const venue of ['hall', 'studio']) {
+    for (const c of cases) {
+      const snap = snapshot({ ...c, venue });
+      const u = units({ venue });
+      for (const doc of [ctx._micPlotDocument(snap, u), ctx._stagePlotDocument(snap, u)]) {
+        assert.ok(!/NaN|Infinity/.test(doc), `${venue} ${JSON.stringify(c.mics.map((m) => m.name))}: every number is finite`);
+        const gridLines = (doc.match(/stroke="#(?:f1f1f1|d0d0d0|eaeaea)"/g) || []).length;
+        assert.ok(gridLines <= 4 * 130, `grid lines: ${gridLines}`);
+      }
+    }
+  }
+});

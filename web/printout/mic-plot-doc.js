@@ -7,16 +7,48 @@ const CHANNEL_COLUMNS = [
   ['Gain', 6, 'c'], ['Notes', 22, ''],
 ];
 
-// The spot page is printed when the setting is on and, in the studio, a
-// microphone is near a player, in a hall a microphone is not on a flown stand.
+// The spot page is printed when the setting is on and some microphone would
+// have its dimensions there rather than on page 1 (a spot among the players).
 function _spotPageApplies(snap, sorted) {
-  if (_printStudio(snap)) return sorted.some((m) => _nearPlayer(m.x, m.z, snap.chairs));
-  return sorted.some((m) => !isFlownStand(m.stand));
+  const studio = _printStudio(snap);
+  return sorted.some((m) => !_planIsMain([m], num(m.x), num(m.z), snap.chairs, studio));
+}
+
+// The channel list is cut into printed pages that each carry their own header
+// and footer. A row's height is estimated from its notes (the only cell that
+// wraps) so that no page overflows onto an unnumbered one, on A4 or Letter.
+const CHANNEL_PAGE_ROWS = 30;
+const CHANNEL_PAGE_BUDGET_PX = 640;
+const CHANNEL_ROW_PX = 21;
+const CHANNEL_NOTE_CHARS_PER_LINE = 45;
+const CHANNEL_NOTE_LINE_PX = 10.7;
+
+function _channelRowHeight(m) {
+  const notes = String(m.notes == null ? '' : m.notes);
+  const lines = notes ? Math.ceil(notes.length / CHANNEL_NOTE_CHARS_PER_LINE) + (notes.match(/\n/g) || []).length : 0;
+  return Math.max(CHANNEL_ROW_PX, lines * CHANNEL_NOTE_LINE_PX + 5);
+}
+
+// Row ranges [from, to) of each channel-list page.
+function _channelPages(sorted) {
+  const pages = [];
+  let from = 0; let used = 0;
+  sorted.forEach((m, i) => {
+    const h = _channelRowHeight(m);
+    if (i > from && (i - from >= CHANNEL_PAGE_ROWS || used + h > CHANNEL_PAGE_BUDGET_PX)) {
+      pages.push([from, i]);
+      from = i; used = 0;
+    }
+    used += h;
+  });
+  pages.push([from, sorted.length]);
+  return pages;
 }
 
 // Channel-table rows, every cell through the formatter's plot form.
-function _channelRows(sorted, u) {
-  return sorted.map((m, i) => {
+function _channelRows(sorted, u, from = 0, to = sorted.length) {
+  return sorted.slice(from, to).map((m, j) => {
+    const i = from + j;
     const flown = isFlownStand(m.stand);
     const col = fmtMic(m, 'color', 'plot', u);
     const f = (field) => escHtml(fmtMic(m, field, 'plot', u));
@@ -66,6 +98,7 @@ body { font-family: 'Helvetica Neue',Arial,sans-serif; font-size: 10px; color: #
 .hide-spot-dims .spot-dim, .hide-flown-dims .flown-dim { display: none; }
 .p1-footer { flex: none; display: flex; justify-content: space-between; font-size: 6.5px; color: #888; margin-top: 2px; }
 .list-page { padding-top: 2px; }
+.list-page + .list-page { break-before: page; page-break-before: always; }
 .p2-hdr { display: flex; justify-content: space-between; align-items: flex-end; border-bottom: 2.5px solid #000; padding-bottom: 3px; margin-bottom: 4px; }
 .p2-title { font-size: 15px; font-weight: 900; }
 .tbl-legend { font-size: 7.5px; color: #666; }
@@ -93,7 +126,8 @@ function _micPlotDocument(snap, u) {
   const studio = _printStudio(snap);
   const T = escHtml(title);
   const n = sorted.length;
-  const pages = spot ? 3 : 2;
+  const listPages = _channelPages(sorted);
+  const pages = 1 + listPages.length + (spot ? 1 : 0);
   const main = _micPlan(snap, u, 'main', sorted);
   const spotPlan = spot ? _micPlan(snap, u, 'spots', sorted) : null;
   const risers = _riserInches(snap.chairs);
@@ -114,16 +148,16 @@ function _micPlotDocument(snap, u) {
 </section>`;
   const cols = CHANNEL_COLUMNS.map(([, w]) => `<col style="width:${w}%">`).join('');
   const heads = CHANNEL_COLUMNS.map(([h, , c]) => `<th${c ? ' class="c"' : ''}>${h}</th>`).join('');
-  const page2 = `<section class="list-page">
+  const page2 = listPages.map(([from, to], i) => `<section class="list-page">
 <div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>
-<div class="tbl-legend">L/R = distance from the centre line (${studio ? 'facing the players' : 'audience perspective'}) &nbsp;·&nbsp; ${studio ? 'BEHIND/FRONT = from the front line' : 'UP/AUD = from the stage edge'} &nbsp;·&nbsp; ↕ = height above floor &nbsp;·&nbsp; Page 2 of ${pages}</div></div>
-<div class="p2-meta">${T}<br>${_printPlural(n, 'microphone')}  &nbsp;·&nbsp;  ${escHtml(date)}</div></div>
-<table class="ch-table"><colgroup>${cols}</colgroup><thead><tr>${heads}</tr></thead><tbody>${_channelRows(sorted, u)}</tbody></table>
+<div class="tbl-legend">L/R = distance from the centre line (${studio ? 'facing the players' : 'audience perspective'}) &nbsp;·&nbsp; ${studio ? 'BEHIND/FRONT = from the front line' : 'UP/AUD = from the stage edge'} &nbsp;·&nbsp; ↕ = height above floor &nbsp;·&nbsp; Page ${2 + i} of ${pages}</div></div>
+<div class="p2-meta">${T}<br>${_printPlural(n, 'microphone')}  &nbsp;·&nbsp;  ${escHtml(date)}${listPages.length > 1 ? ` &nbsp;·&nbsp; channels ${from + 1}–${to}` : ''}</div></div>
+<table class="ch-table"><colgroup>${cols}</colgroup><thead><tr>${heads}</tr></thead><tbody>${_channelRows(sorted, u, from, to)}</tbody></table>
 <div class="p2-footer"><span>${brandFoot}</span><span>${n} channels · feet′inches″ · L/R from centre · ${studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip'}</span></div>
-</section>`;
+</section>`).join('');
   const page3 = !spot ? '' : `<section class="spot-page">
 <div class="p1-hdr"><div class="p1-hdr-left"><div class="p1-title">SPOT MIC MEASUREMENTS</div><div class="p1-session">${T}</div>
-<div class="p1-sub">${studio ? 'Close mics on the players — enlarged; mains, sides and room mics are dimensioned on page 1' : 'Stand-mounted spot mics only — flown mains dimensioned on page 1'} · Page 3 of 3</div></div>
+<div class="p1-sub">${studio ? 'Close mics on the players — enlarged; mains, sides and room mics are dimensioned on page 1' : `Stand-mounted spot mics only — ${main.layout.groups.every((g) => !g.mainDims || g.isSusp) ? 'flown mains' : 'mains'} dimensioned on page 1`} · Page ${pages} of ${pages}</div></div>
 <div class="p1-hdr-right"><b style="text-transform:uppercase">Legend</b><br>○ on stand &nbsp; Number = channel<br>→ = dist to centre &nbsp; ↕ = dist from ${zeroWord}</div></div>
 <div class="plan-label">PLAN VIEW — ${studio ? 'CLOSE MICS (ENLARGED)' : 'SPOT / STAND MIC DIMENSIONS'}${scaleNote(spotPlan)}</div>
 <div class="plan-wrap hide-flown-dims">${spotPlan.svg}</div>

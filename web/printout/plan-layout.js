@@ -28,7 +28,7 @@ function _planGroups(frame, sorted) {
   const byKey = new Map();
   const groups = [];
   for (const m of sorted) {
-    const x = num(m.x); const z = num(m.z);
+    const x = _planCoord(m.x); const z = _planCoord(m.z);
     const key = Math.round(20 * x) + ',' + Math.round(20 * z);
     let g = byKey.get(key);
     if (!g) {
@@ -45,12 +45,23 @@ function _planGroups(frame, sorted) {
     g.idx = i;
     g.isSusp = g.ms.every((m) => isFlownStand(m.stand));
     g.col = fmtMic(g.ms[0], 'color', 'marker', frame.u);
-    g.mainDims = frame.studio ? !_nearPlayer(g.x, g.z, frame.snap.chairs) : g.isSusp;
+    g.mainDims = _planIsMain(g.ms, g.x, g.z, frame.snap.chairs, frame.studio);
     g.partner = null;
     g.centreRow = -1;
     g.depth = false;
   });
   return kept;
+}
+
+// Whose dimensions page 1 carries. In the studio every group away from the
+// players. In a hall the mains: flown groups and groups on main-array stands
+// (a tree on tall stands hangs over the players just like a flown one); the
+// spot page carries the stands at spot height.
+const PLAN_MAIN_STAND_HEIGHT = 9;
+
+function _planIsMain(ms, x, z, chairs, studio) {
+  if (studio) return !_nearPlayer(x, z, chairs);
+  return ms.every((m) => isFlownStand(m.stand)) || ms.every((m) => num(_lengthValue(m.height), 0) >= PLAN_MAIN_STAND_HEIGHT);
 }
 
 function _planPairs(groups) {
@@ -219,7 +230,7 @@ function _planLeaderBad(g, groups, placed, ownMarker, box, anchor) {
   const len = Math.hypot(ex - g.t, ey - g.n);
   if (len < 22) return false;
   if (groups.some((o) => o !== g && _planSegPointDist(g.t, g.n, ex, ey, o.t, o.n) < 10)) return true;
-  const steps = Math.ceil(len / 3);
+  const steps = Math.min(Math.ceil(len / 3), 400);
   for (let j = 1; j < steps; j++) {
     const sx = g.t + (ex - g.t) * j / steps; const sy = g.n + (ey - g.n) * j / steps;
     if (placed.some((b) => b !== ownMarker && sx > b.x0 && sx < b.x1 && sy > b.y0 && sy < b.y1)) return true;
@@ -284,7 +295,7 @@ function _planChooseText(text, cands, placed, obstacles, ownBox) {
   return { text, x: pick[0], y: pick[1], box };
 }
 
-function _planPairY(frame, dim, groups, placed, obstacles, markerSet) {
+function _planPairY(frame, dim, groups, placed, obstacles, markerSet, captionSet) {
   const { L, R } = dim;
   const eL = L.t; const eR = R.t;
   const lower = Math.max(L.n, R.n); const upper = Math.min(L.n, R.n);
@@ -292,13 +303,15 @@ function _planPairY(frame, dim, groups, placed, obstacles, markerSet) {
   const offsets = [];
   for (let j = 1; j <= 8; j++) offsets.push(d * (8 + 12 * j), -d * (8 + 12 * j));
   const spans = (b) => b.x0 < eR && eL < b.x1;
-  for (const strict of [true, false]) {
+  // Strict: clear of every obstacle; then clear of every text; last clear of
+  // the labels and the plan's own captions but not of section captions.
+  for (const pass of ['strict', 'texts', 'labels']) {
     for (const off of offsets) {
       const y = (off > 0 ? lower : upper) + off;
       if (!(y > 34 && y < 530)) continue;
       if (groups.some((o) => o !== L && o !== R && o.t > eL - 8 && o.t < eR + 8 && Math.abs(o.n - y) < 11)) continue;
-      if (placed.some((b) => !markerSet.has(b) && spans(b) && y > b.y0 - 2 && y < b.y1 + 2)) continue;
-      if (strict && obstacles.some((b) => spans(b) && y > b.y0 && y < b.y1)) continue;
+      if (placed.some((b) => !markerSet.has(b) && !(pass === 'labels' && captionSet.has(b)) && spans(b) && y > b.y0 - 2 && y < b.y1 + 2)) continue;
+      if (pass === 'strict' && obstacles.some((b) => spans(b) && y > b.y0 && y < b.y1)) continue;
       return y;
     }
   }
@@ -306,7 +319,7 @@ function _planPairY(frame, dim, groups, placed, obstacles, markerSet) {
 }
 
 // Second pass, after the labels: dimension texts, and the pair lines' heights.
-function _planFinishDims(frame, groups, dims, placed, obstacles, markerSet) {
+function _planFinishDims(frame, groups, dims, placed, obstacles, markerSet, captionSet) {
   const { E, C } = frame;
   for (const dim of dims) {
     const g = dim.group;
@@ -323,11 +336,15 @@ function _planFinishDims(frame, groups, dims, placed, obstacles, markerSet) {
       cands.push([g.t, m]);
       dim.label = _planChooseText(text, cands, placed, obstacles, dim.box);
     } else if (dim.kind === 'pair') {
-      dim.y = _planPairY(frame, dim, groups, placed, obstacles, markerSet);
+      dim.y = _planPairY(frame, dim, groups, placed, obstacles, markerSet, captionSet);
       const text = _plotLen(dim.R.x - dim.L.x, frame.u);
       const w = _planTextWidth(text);
       const mid = (dim.L.t + dim.R.t) / 2;
       const cands = [[mid, dim.y - 3], [mid, dim.y + 10], [mid - w, dim.y - 3], [mid + w, dim.y - 3]];
+      // A long span has room further along for a text that is crowded out.
+      for (let f = 1.5; f * w < (dim.R.t - dim.L.t) / 2 - w / 2; f += 1) {
+        cands.push([mid - f * w, dim.y - 3], [mid + f * w, dim.y - 3], [mid - f * w, dim.y + 10], [mid + f * w, dim.y + 10]);
+      }
       dim.label = _planChooseText(text, cands, placed, obstacles, null);
       dim.box = _planGrow({ x0: dim.L.t, y0: dim.y, x1: dim.R.t, y1: dim.y }, 1.5);
       obstacles.push(dim.box);
@@ -344,6 +361,74 @@ function _planFinishDims(frame, groups, dims, placed, obstacles, markerSet) {
   }
 }
 
+// Page box of a one-line text: baseline y, anchor "start", "middle" or "end";
+// bold text and letter spacing widen it.
+function _planTextBox(x, y, text, size, anchor, extra = 0) {
+  const w = String(text).length * (size * 0.62 + extra) + 2;
+  const x0 = anchor === 'start' ? x : anchor === 'end' ? x - w : x - w / 2;
+  return { x0, y0: y - 0.8 * size, x1: x0 + w, y1: y + 0.25 * size };
+}
+
+// The plan's own fixed texts (zero-line caption, conductor, upstage, audience):
+// labels and dimension texts keep clear of them.
+function _planFixedBoxes(frame) {
+  const { E, C, studio, xL, xR, px } = frame;
+  const A = PLAN_AREA;
+  const cxPlot = A.x0 + A.w / 2;
+  const out = [_planTextBox(cxPlot, 41, studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE', 9, 'middle', 1.3)];
+  if (studio) {
+    out.push(_planTextBox(46, E - 4, 'FRONT LINE · 0′', 8, 'start'));
+  } else {
+    const sL = px(Math.max(xL, -frame.stageW / 2)); const sR = px(Math.min(xR, frame.stageW / 2));
+    out.push(_planTextBox((sL + sR) / 2, E + 10, '▼  STAGE EDGE  ▼', 8, 'middle', 1.44));
+    out.push({ x0: C - 13, y0: E - 16, x1: C + 13, y1: E - 4 });
+    out.push(_planTextBox(C, E - 20, 'COND', 7, 'middle'));
+    if (frame.zF < -6) out.push(_planTextBox(48, A.y1 - 8, 'HALL / AUDIENCE', 9, 'start', 1.3));
+  }
+  return out.filter((b) => b.y1 > A.y0 && b.y0 < A.y1);
+}
+
+// Section captions at the middle of their chairs, all in one size: the
+// largest at which no two of them run into each other. Where even the smallest
+// would, the later caption moves off its chairs' middle, so neighbouring
+// captions never print over each other.
+function _planCaptions(frame, fixed = []) {
+  const byLabel = new Map();
+  for (const c of frame.snap.chairs) {
+    const label = c.label == null ? '' : String(c.label);
+    if (!byLabel.has(label)) byLabel.set(label, { first: c, xs: [], ys: [] });
+    const e = byLabel.get(label);
+    e.xs.push(frame.px(num(c.x))); e.ys.push(frame.py(num(c.z)));
+  }
+  const mean = (a) => a.reduce((t, v) => t + v, 0) / a.length;
+  const items = [];
+  for (const [label, e] of byLabel) {
+    if (!label.trim()) continue;
+    const x = mean(e.xs); const y = mean(e.ys);
+    if (x < PLAN_AREA.x0 || x > PLAN_AREA.x1 || y < PLAN_AREA.y0 || y > PLAN_AREA.y1) continue;
+    items.push({ label, first: e.first, x, y });
+  }
+  const base = frame.studio ? 11 : 8;
+  const sizes = [base, base * 0.85, base * 0.72, 6].filter((v, i, a) => v >= 6 && a.indexOf(v) === i);
+  const boxAt = (it, size, dy = 0) => _planTextBox(it.x, it.y + dy + 0.35 * size, it.label, size, 'middle');
+  const clear = (size) => {
+    const boxes = items.map((it) => boxAt(it, size));
+    return boxes.every((b, i) => !fixed.some((f) => _planOverlap(b, f)) && boxes.every((o, j) => j <= i || !_planOverlap(b, o)));
+  };
+  const size = sizes.find(clear) || sizes[sizes.length - 1];
+  const out = [];
+  for (const it of items) {
+    let dy = 0;
+    let box = boxAt(it, size);
+    for (const d of [0, -0.9, 0.9, -1.8, 1.8]) {
+      const b = boxAt(it, size, d * size);
+      if (!out.some((o) => _planOverlap(o.box, b)) && !fixed.some((f) => _planOverlap(f, b))) { dy = d * size; box = b; break; }
+    }
+    out.push({ label: it.label, first: it.first, x: it.x, y: it.y + dy, size, box });
+  }
+  return out;
+}
+
 // The whole layout of one plan.
 function _planLayout(frame, sorted) {
   const groups = _planGroups(frame, sorted);
@@ -356,8 +441,15 @@ function _planLayout(frame, sorted) {
     markerBoxes.set(g, b);
     placed.push(b);
   }
+  // Fixed captions and section captions are text too: labels and dimension
+  // texts never go over them, and the pair lines prefer to run clear of them.
+  const fixed = _planFixedBoxes(frame);
+  const captions = _planCaptions(frame, fixed);
+  const textBoxes = [...fixed, ...captions.map((c) => c.box)];
+  placed.push(...textBoxes);
   const markerSet = new Set(markerBoxes.values());
-  const obstacles = [];
+  const captionSet = new Set(captions.map((c) => c.box));
+  const obstacles = [...textBoxes];
   for (const c of frame.snap.chairs) {
     const r = _chairRiser(c);
     const hw = Math.max(Math.abs(num(c.ww, 0) || 2.4) / 2, r ? r.w / 2 : 0) * frame.k;
@@ -374,6 +466,6 @@ function _planLayout(frame, sorted) {
   }
   const dims = _planLayDims(frame, groups, obstacles);
   const labels = _planPlaceLabels(groups, placed, obstacles, markerBoxes, frame.u);
-  _planFinishDims(frame, groups, dims, placed, obstacles, markerSet);
-  return { groups, dims, labels, placed, obstacles, markerBoxes };
+  _planFinishDims(frame, groups, dims, placed, obstacles, markerSet, captionSet);
+  return { groups, dims, labels, placed, obstacles, markerBoxes, captions };
 }

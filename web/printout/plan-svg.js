@@ -148,23 +148,12 @@ function _planFurnitureSvg(frame) {
   return out.join('');
 }
 
-function _planCaptionsSvg(frame) {
-  const byLabel = new Map();
-  for (const c of frame.snap.chairs) {
-    const label = c.label == null ? '' : String(c.label);
-    if (!byLabel.has(label)) byLabel.set(label, { first: c, xs: [], ys: [] });
-    const e = byLabel.get(label);
-    e.xs.push(frame.px(num(c.x))); e.ys.push(frame.py(num(c.z)));
-  }
-  const size = frame.studio ? 11 : 8;
-  const mean = (a) => a.reduce((s, v) => s + v, 0) / a.length;
-  const out = [];
-  for (const [label, e] of byLabel) {
-    const fill = frame.studio ? '#7a4a1a' : _printSectionColor(e.first, frame.snap.sections);
+function _planCaptionsSvg(frame, captions) {
+  return captions.map((c) => {
+    const fill = frame.studio ? '#7a4a1a' : _printSectionColor(c.first, frame.snap.sections);
     const op = frame.studio ? 0.9 : 0.5;
-    out.push(_svgText(mean(e.xs), mean(e.ys) + 0.35 * size, label, `class="plan-caption" font-size="${size}" fill="${fill}" opacity="${op}" font-weight="700" text-anchor="middle"`));
-  }
-  return out.join('');
+    return _svgText(c.x, c.y + 0.35 * c.size, c.label, `class="plan-caption" font-size="${_f1(c.size)}" fill="${fill}" opacity="${op}" font-weight="700" text-anchor="middle"`);
+  }).join('');
 }
 
 // One plan of the mic plot, from a snapshot and the formatter options: mode
@@ -204,7 +193,7 @@ function _micPlan(snap, u, mode, sorted = _printSorted(snap)) {
     parts.push(_svgText(C, E - 20, 'COND', 'font-size="7" fill="#aaa" text-anchor="middle"'));
   }
   parts.push(`<g clip-path="url(#${clipId})">${_planFurnitureSvg(frame)}</g>`);
-  parts.push(_planCaptionsSvg(frame));
+  parts.push(_planCaptionsSvg(frame, layout.captions));
   if (studio) {
     parts.push(_svgLine(A.x0, E, A.x1, E, 'class="plan-zero" stroke="#d33" stroke-width="1.4" stroke-dasharray="9,6"'));
     parts.push(_svgText(46, E - 4, 'FRONT LINE · 0′', 'font-size="8" fill="#d33" font-weight="700"'));

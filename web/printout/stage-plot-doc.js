@@ -9,11 +9,11 @@ function _stagePlotFrame(snap) {
     const r = _chairRiser(c);
     const h = r ? Math.max(r.w, r.d) / 2 + 0.5
       : Math.max(Math.abs(num(c.ww, 0) || 2.4), Math.abs(num(c.wd, 0) || 2.4)) / 2;
-    const x = num(c.x); const z = num(c.z);
+    const x = _planCoord(c.x); const z = _planCoord(c.z);
     pts.push([x - h, z - h], [x + h, z + h]);
   }
-  for (const m of snap.mics) pts.push([num(m.x), num(m.z)]);
-  for (const p of snap.panels) pts.push(..._panelCorners(p));
+  for (const m of snap.mics) pts.push([_planCoord(m.x), _planCoord(m.z)]);
+  for (const p of snap.panels) pts.push(..._panelCorners(p).map(([x, z]) => [_planCoord(x), _planCoord(z)]));
   const { xmin, xmax, zmin, zmax } = _planExtent(pts);
   const W = snap.stageW; const D = snap.stageD;
   let xL; let xR; let zF; let zB;
@@ -26,9 +26,10 @@ function _stagePlotFrame(snap) {
   }
   const s = Math.min(844 / (xR - xL), 560 / (zB - zF));
   const aw = (xR - xL) * s; const ah = (zB - zF) * s;
-  const px = (x) => 44 + (x - xL) * s;
-  const py = (z) => 22 + (zB - z) * s;
-  const step = Math.max(xR - xL, zB - zF) > 40 ? 10 : 5;
+  const px = (x) => 44 + (_planCoord(x) - xL) * s;
+  const py = (z) => 22 + (zB - _planCoord(z)) * s;
+  const span = Math.max(xR - xL, zB - zF);
+  const step = span > 40 ? _planGridStep(span) : 5;
   return { studio, xL, xR, zF, zB, s, aw, ah, px, py, step, E: py(0), C: px(0), vw: 44 + aw + 12, vh: 22 + ah + 28 };
 }
 
