@@ -55,3 +55,24 @@ test('localStorage and last-moment writes survive Quit and a restart', { skip },
   });
   await session.close();
 });
+
+test('a hall saved from the Templates dialog is there after a restart', { skip }, async (t) => {
+  const x = await h.startXvfb();
+  const profile = h.makeProfile();
+  const driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
+  t.after(() => { driver.stop(); x.stop(); profile.remove(); });
+
+  let session = await driver.newSession();
+  await session.run(`openTemplatesModal(); toggleHallForm(true);
+    document.getElementById('hallName').value = 'Brennick Hall'; saveHallFromForm()`);
+  await quitWith(session, x.display, 'keys');
+
+  session = await driver.newSession();
+  const card = await session.run(`openTemplatesModal();
+    return [...document.querySelectorAll('#tplHallGrid .tpl-name')].map((el) => el.textContent)`);
+  assert.deepStrictEqual(card, ['Brennick Hall']);
+  const loaded = await session.run(`loadHallById(loadHalls()[0].id);
+    return document.querySelector('#toast-container .toast:last-child .toast-text').textContent`);
+  assert.strictEqual(loaded, 'Brennick Hall loaded · 89 seats · house mics already on the plot');
+  await session.close();
+});
