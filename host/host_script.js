@@ -113,6 +113,31 @@
     }
   }
   function attach() { if (document.body) document.body.addEventListener('click', onClick, false); }
+
+  // "javascript:" addresses run their text as script when followed, and the
+  // host's navigation policy never sees them: links and forms that carry one
+  // do nothing, whoever wrote them. Caught first, on the window.
+  const SCRIPT_ADDRESS = /^javascript:/i;
+  function scriptLink(ev) {
+    const path = typeof ev.composedPath === 'function' ? ev.composedPath() : [];
+    for (const node of path) {
+      if (node && node.nodeType === 1 && (node.localName === 'a' || node.localName === 'area') && node.hasAttribute('href')) {
+        return SCRIPT_ADDRESS.test(String(node.href)) ? node : null;
+      }
+    }
+    return null;
+  }
+  function refuseScriptLink(ev) {
+    if (scriptLink(ev)) ev.preventDefault();
+  }
+  function refuseScriptForm(ev) {
+    const submitter = ev.submitter;
+    const action = submitter && submitter.hasAttribute && submitter.hasAttribute('formaction') ? submitter.formAction : ev.target && ev.target.action;
+    if (SCRIPT_ADDRESS.test(String(action || ''))) ev.preventDefault();
+  }
+  window.addEventListener('click', refuseScriptLink, true);
+  window.addEventListener('auxclick', refuseScriptLink, true);
+  window.addEventListener('submit', refuseScriptForm, true);
   if (document.body) attach();
   else document.addEventListener('DOMContentLoaded', attach, { once: true });
 })();
