@@ -91,8 +91,28 @@
   });
   Object.defineProperty(window, '__ORVANE_HOST__', { value: host, writable: false, configurable: false, enumerable: false });
 
-  // Printing goes through the host's print dialog.
-  window.print = function print() { invoke('webview.print', {}).catch(() => {}); };
+  // The paper the document asks for, as a browser reads it: the "size" and
+  // the margins of its last @page rule that gives them ('' when none does).
+  const MARGINS = ['margin-top', 'margin-right', 'margin-bottom', 'margin-left'];
+  function pageLayout() {
+    let size = '';
+    let margins = ['', '', '', ''];
+    for (const sheet of Array.from(document.styleSheets)) {
+      let rules;
+      try { rules = sheet.cssRules; } catch (err) { continue; }  // another origin's sheet
+      for (const rule of Array.from(rules || [])) {
+        if (rule.type !== CSSRule.PAGE_RULE || !rule.style) continue;
+        size = rule.style.getPropertyValue('size') || size;
+        const these = MARGINS.map((name) => rule.style.getPropertyValue(name));
+        if (these.some(Boolean)) margins = these.map((m, i) => m || margins[i]);
+      }
+    }
+    return { pageSize: String(size), pageMargins: margins.map(String) };
+  }
+
+  // Printing goes through the host's print dialog, on the paper the document
+  // asks for.
+  window.print = function print() { invoke('webview.print', pageLayout()).catch(() => {}); };
   // Neither command is granted: these fail, and the document never calls them.
   window.alert = function alert(message) { return invoke('dialog.message', { message: String(message) }); };
   window.confirm = function confirm(message) { return invoke('dialog.confirm', { message: String(message) }); };
