@@ -101,7 +101,8 @@
       let rules;
       try { rules = sheet.cssRules; } catch (err) { continue; }  // another origin's sheet
       for (const rule of Array.from(rules || [])) {
-        if (rule.type !== CSSRule.PAGE_RULE || !rule.style) continue;
+        // Rules for some pages only (":first", ":left") do not set the paper.
+        if (rule.type !== CSSRule.PAGE_RULE || !rule.style || /:/.test(String(rule.selectorText || ''))) continue;
         size = rule.style.getPropertyValue('size') || size;
         const these = MARGINS.map((name) => rule.style.getPropertyValue(name));
         if (these.some(Boolean)) margins = these.map((m, i) => m || margins[i]);

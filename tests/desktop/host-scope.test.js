@@ -93,6 +93,20 @@ test('a chosen file that links to a dot file of the home folder is neither read 
   assert.match(cut.refused || '', /NUL/);
 });
 
+test('a chosen file past the read limit is refused with a message saying so', { skip }, async () => {
+  const big = path.join(home, 'Documents', 'huge.json');
+  fs.mkdirSync(path.dirname(big), { recursive: true });
+  fs.writeFileSync(big, '');
+  fs.truncateSync(big, 65 * 1024 * 1024);  // sparse: costs no disk
+  await session.run(`window.__dialogResult = null;
+    window.__ORVANE_HOST__.dialog.open({}).then((p) => { window.__dialogResult = { path: p }; }, (e) => { window.__dialogResult = { refused: String(e) }; });`);
+  await answerOpenDialog(big);
+  const chosen = await h.waitFor('the open answer', () => session.run('return window.__dialogResult'));
+  assert.strictEqual(chosen.path, big);
+  const read = await call('host.fs.readTextFile(args[0])', big);
+  assert.match(read.refused || '', /too large to open \(the limit is 64 MB\)/);
+});
+
 test('texts cut at a NUL never pass as the text before it', { skip }, async () => {
   fs.rmSync(openLog, { force: true });
   const refused = [
