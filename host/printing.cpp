@@ -18,14 +18,16 @@ using GtkPaperSizePtr = GPtr<GtkPaperSize, gtk_paper_size_free>;
 // stretches the result to that width: a page meant for the paper comes out
 // about 7 % too large. A minimum width of exactly the printable width, while
 // printing only, makes the laid-out width the paper's and the scale 100 %.
-// Its vh also stays the window's while printing; the printed page's height
-// is given to the page as --orvane-print-vh (one hundredth of it).
+// Its vh also stays the window's while printing, so the page is given a
+// printed page's height as --orvane-print-vh (one hundredth of it).
 constexpr const char* kPrintWidthStyleId = "__orvanePrintWidth";
 
 std::string print_width_script(double width_mm, double height_mm) {
-  // In whole CSS pixels: WebKit cuts each page to whole pixels of the laid
-  // out width, and a page of 100vh a fraction taller than that spills a
-  // sliver onto a page of its own. One pixel less keeps clear of rounding.
+  // The width in whole CSS pixels. The height is the one WebKit places forced
+  // page breaks with: the printable height in points taken as pixels and
+  // widened by a quarter (90 per inch, 15/16 of the printed page). A page of
+  // 100vh any taller ends the print with an empty sheet; a pixel less keeps
+  // clear of rounding.
   const double width_px = std::round(width_mm / 25.4 * 96.0);
   const double page_px = std::max(1.0, std::floor(height_mm / 25.4 * 90.0) - 1.0);
   char width[96];
@@ -130,13 +132,16 @@ void on_print_failed(WebKitPrintOperation*, GError* error, gpointer) {
 }
 
 // The width is in place: print (or ask the user how to).
-void on_print_width_set(GObject*, GAsyncResult* result, gpointer data) {
+void on_print_width_set(GObject* view, GAsyncResult* result, gpointer data) {
   auto* job = static_cast<PrintJob*>(data);
   {
     GErrorPtr error;
-    const GObjectPtr<JSCValue> value(
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(job->host->view), result, out(error)));
+    const GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, out(error)));
     if (error) g_warning("print width not set: %s", error->message);
+  }
+  if (!job->host->view) {  // the window closed meanwhile
+    delete job;
+    return;
   }
   WebKitPrintOperation* operation = job->operation.get();
   g_signal_connect(operation, "finished", G_CALLBACK(on_print_finished), job);
