@@ -1,32 +1,28 @@
 #include "atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <chrono>
+#include <cstdio>
+#include <cctype>
 #include <cstring>
+
+#include "safe_path.h"
 
 namespace orvane {
 namespace {
 
-std::string reason(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+constexpr const char* kTempMark = ".orvane-tmp-";
+// Keeps the temporary name within the 255 bytes of a name.
+constexpr std::size_t kMaxStemInTempName = 120;
 
-// The file a write should replace: the target of a symbolic link, else the
-// path itself (which may not exist yet).
-std::string write_target(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-      std::string target = resolved;
-      std::free(resolved);
-      return target;
-    }
-  }
-  return path;
-}
+std::string reason(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
 
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -41,25 +37,117 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+std::string temporary_name(const std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const unsigned long long mix =
+      static_cast<unsigned long long>(now) * 0x9E3779B97F4A7C15ull + counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull;
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%06llx", mix >> 40);
+  return "." + name.substr(0, kMaxStemInTempName) + kTempMark + std::to_string(getpid()) + "-" + suffix;
+}
+
+// Temporary files of writes whose process is gone (killed mid-write on a file
+// system without nameless files, or between naming and renaming).
+void remove_stale_temporaries(int folder) {
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = fdopendir(listing);
+  if (!dir) {
+    close(listing);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const long owner = temporary_file_owner(entry->d_name);
+    if (owner <= 0 || owner == getpid()) continue;
+    if (kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+    struct stat info;
+    if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      unlinkat(folder, entry->d_name, 0);
+    }
+  }
+  closedir(dir);
+}
+
+// Gives the nameless file `fd` the name `name` in `folder`.
+bool link_nameless(int fd, int folder, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  return linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
 }  // namespace
 
+long temporary_file_owner(const std::string& name) {
+  if (name.empty() || name.front() != '.') return 0;
+  const auto mark = name.rfind(kTempMark);
+  if (mark == std::string::npos) return 0;
+  const std::string rest = name.substr(mark + std::strlen(kTempMark));
+  const auto dash = rest.find('-');
+  if (dash == std::string::npos || dash == 0 || dash > 10 || dash + 1 == rest.size()) return 0;
+  long pid = 0;
+  for (std::size_t i = 0; i < dash; ++i) {
+    if (rest[i] < '0' || rest[i] > '9') return 0;
+    pid = pid * 10 + (rest[i] - '0');
+  }
+  for (std::size_t i = dash + 1; i < rest.size(); ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(rest[i]))) return 0;
+  }
+  return pid;
+}
+
 bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error) {
-  const std::string target = write_target(path);
+  const auto slash = path.rfind('/');
+  if (path.empty() || path.front() != '/' || slash == std::string::npos || slash + 1 == path.size()) {
+    error = "not a file path";
+    return false;
+  }
+  const std::string name = path.substr(slash + 1);
+  if (name == "." || name == "..") {
+    error = "not a file path";
+    return false;
+  }
+  const std::string folder_path = slash == 0 ? "/" : path.substr(0, slash);
+  const int folder = open_resolved(folder_path, O_PATH | O_DIRECTORY);
+  if (folder < 0) {
+    error = errno == ELOOP ? "the folder is reached through a link that was not checked" : reason("cannot open the folder");
+    return false;
+  }
   struct stat existing;
-  const bool exists = stat(target.c_str(), &existing) == 0;
+  const bool exists = fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
+    close(folder);
     error = "is a folder";
     return false;
   }
-  std::string temporary = target + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    error = reason("cannot create a temporary file");
+  if (exists && S_ISLNK(existing.st_mode)) {
+    close(folder);
+    error = "the file is a link that was not checked";
     return false;
   }
+  remove_stale_temporaries(folder);
+
   const mode_t umask_bits = umask(0);
   umask(umask_bits);
   const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~umask_bits);
+  std::string temporary;
+  bool named = false;
+  int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // No nameless files here: a named one, removed by a later write if this
+    // process dies before it is renamed.
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+      temporary = temporary_name(name);
+      fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+      error = reason("cannot create a temporary file");
+      close(folder);
+      return false;
+    }
+    named = true;
+  }
   bool ok = write_all(fd, static_cast<const char*>(data), size);
   if (!ok) error = reason("cannot write");
   if (ok && fchmod(fd, mode) != 0) {
@@ -70,15 +158,25 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
     ok = false;
     error = reason("cannot sync");
   }
+  if (ok && !named) {
+    temporary = temporary_name(name);
+    if (link_nameless(fd, folder, temporary)) {
+      named = true;
+    } else {
+      ok = false;
+      error = reason("cannot name the written file");
+    }
+  }
   if (close(fd) != 0 && ok) {
     ok = false;
     error = reason("cannot close");
   }
-  if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
+  if (ok && renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
     ok = false;
     error = reason("cannot replace the file");
   }
-  if (!ok) unlink(temporary.c_str());
+  if (!ok && named) unlinkat(folder, temporary.c_str(), 0);
+  close(folder);
   return ok;
 }
 

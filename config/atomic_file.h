@@ -7,10 +7,21 @@
 
 namespace orvane {
 
-// Writes to a temporary file beside the target, syncs it, then renames it
-// over the target. A symbolic link is followed, so the link stays a link. An
-// existing file keeps its permission bits. On failure the temporary file is
-// removed, `error` says why, and the target is as it was.
+// Writes to a temporary file in the target's folder, syncs it, then renames
+// it over the target. `path` is a resolved path (see resolve_path): no link
+// on the way is followed, and a link in it, or as the target itself, makes
+// the write fail, so what is written is exactly what was checked. An existing
+// file keeps its permission bits. On failure the temporary file is removed,
+// `error` says why, and the target is as it was.
+//
+// The temporary file has no name while it is written (O_TMPFILE), so a
+// process killed mid-write leaves nothing behind. Where the file system
+// cannot do that, it is named ".NAME.orvane-tmp-PID-XXXXXX"; each write first
+// removes such files of processes that no longer run.
 bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error);
+
+// The part of a temporary file's name that says which process wrote it:
+// the process id in ".NAME.orvane-tmp-PID-XXXXXX", or 0 for any other name.
+long temporary_file_owner(const std::string& name);
 
 }  // namespace orvane

@@ -27,3 +27,27 @@ std::string extension_glob(std::string_view extension) {
 }
 
 }  // namespace orvane
+
+namespace orvane {
+
+std::string dialog_arguments_problem(const DialogArguments& arguments) {
+  const auto many = [](const char* what, std::size_t count, std::size_t limit) {
+    return std::string("too many ") + what + " for the file dialog (" + std::to_string(count) + "; at most " +
+           std::to_string(limit) + ")";
+  };
+  if (arguments.title.size() > kMaxDialogTextBytes) return "the file dialog's title is too long";
+  if (arguments.default_path.size() > kMaxPathBytes) return "the file dialog's suggested path is too long";
+  if (arguments.filter_count > kMaxDialogFilters) return many("file types", arguments.filter_count, kMaxDialogFilters);
+  for (const DialogFilterText& filter : arguments.filters) {
+    if (filter.name.size() > kMaxDialogTextBytes) return "a file type's name is too long for the file dialog";
+    if (filter.extension_count > kMaxFilterExtensions) {
+      return many("extensions in one file type", filter.extension_count, kMaxFilterExtensions);
+    }
+    for (const std::string& extension : filter.extensions) {
+      if (extension.size() > kMaxDialogTextBytes) return "a file extension is too long for the file dialog";
+    }
+  }
+  return "";
+}
+
+}  // namespace orvane

@@ -12,6 +12,9 @@ enum class NavigationVerdict { Allow, OpenOutside, Refuse };
 // which this single-window host never grants. `followed_link`: the user
 // clicked a link. Only those outside http(s) addresses are handed on (still
 // subject to the open-URL check); anything a script starts is refused.
+// Inside the view only the application's pages and empty frames are shown:
+// "javascript:" and "blob:" addresses (the page's own blobs included) are
+// refused like every other scheme.
 NavigationVerdict navigation_verdict(std::string_view uri, bool new_window, bool followed_link);
 
 }  // namespace orvane

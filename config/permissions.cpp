@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "config/safe_path.h"
+
 namespace orvane {
 
 namespace {
@@ -168,17 +170,34 @@ const std::vector<std::string>& deny_patterns() { return kDenyPatterns; }
 
 FsScope::FsScope(std::string home) : home_(normalize_path(home)) {
   if (home_ == "/") home_.clear();  // "$HOME/.*" then reads "/.*", not "//.*"
-  for (const std::string& pattern : kDenyPatterns) deny_.push_back(replace_home(pattern, home_));
+  std::vector<std::string> homes = {home_};
+  // A home folder that is itself a link: the paths the kernel reaches lie
+  // under its target, so the patterns must name the target too.
+  if (is_absolute(home_)) {
+    std::string real = resolve_path(home_);
+    if (real == "/") real.clear();
+    if (real != home_) homes.push_back(real);
+  }
+  for (const std::string& base : homes) {
+    for (const std::string& pattern : kDenyPatterns) deny_.push_back(replace_home(pattern, base));
+  }
 }
 
 void FsScope::allow(const std::string& path) {
   if (!is_absolute(path) || path.find('\0') != std::string::npos) return;
-  std::string normal = normalize_path(path);
+  std::string resolved = resolve_path(path);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (std::find(allowed_.begin(), allowed_.end(), normal) == allowed_.end()) allowed_.push_back(std::move(normal));
+  if (std::find(allowed_.begin(), allowed_.end(), resolved) == allowed_.end()) allowed_.push_back(std::move(resolved));
 }
 
-Decision FsScope::check(const std::string& path) const {
+bool FsScope::denied(const std::string& path) const {
+  for (const std::string& pattern : deny_) {
+    if (glob_match(pattern, path)) return true;
+  }
+  return false;
+}
+
+Decision FsScope::check(const std::string& path, std::string* resolved_out) const {
   // An embedded NUL would let the checked text and the path the C library
   // opens differ ("/home/u/.bashrc\0/../docs/x" checks as "/home/u/docs/x").
   if (path.find('\0') != std::string::npos) {
@@ -187,24 +206,27 @@ Decision FsScope::check(const std::string& path) const {
   if (!is_absolute(path)) {
     return {false, "forbidden path: " + path + " (only absolute paths are allowed)"};
   }
+  if (path.size() > 4096) return {false, "forbidden path: the path is too long"};
   const std::string normal = normalize_path(path);
-  for (const std::string& pattern : deny_) {
-    if (glob_match(pattern, normal)) {
-      return {false, "forbidden path: " + normal};
-    }
-  }
+  const std::string resolved = resolve_path(path);
+  const std::string named = resolved == normal ? normal : normal + " (it leads to " + resolved + ")";
+  if (denied(normal) || denied(resolved)) return {false, "forbidden path: " + named};
   std::lock_guard<std::mutex> lock(mutex_);
   for (const std::string& allowed : allowed_) {
-    if (normal == allowed) return {true, ""};
     const std::string folder = allowed == "/" ? allowed : allowed + "/";
-    if (normal.compare(0, folder.size(), folder) == 0) return {true, ""};
+    if (resolved == allowed || resolved.compare(0, folder.size(), folder) == 0) {
+      if (resolved_out) *resolved_out = resolved;
+      return {true, ""};
+    }
   }
-  return {false, "forbidden path: " + normal};
+  return {false, "forbidden path: " + named};
 }
 
 Decision check_open_url(const std::string& url, const std::vector<std::string>& domains) {
   static const std::string kScheme = "https://";
   if (url.compare(0, kScheme.size(), kScheme) != 0) return {false, kOpenRefused};
+  // Launchers take C strings: text after a NUL would be dropped unchecked.
+  if (url.find('\0') != std::string::npos) return {false, kOpenRefused};
   const std::string rest = url.substr(kScheme.size());
   // The host part holds only labels, dots and a configured domain, none of
   // which contains "/", so the first "/" ends it.

@@ -62,20 +62,27 @@ class FsScope {
   explicit FsScope(std::string home);
 
   // A path the user chose in a dialog; a folder allows everything beneath
-  // it. Relative paths (no dialog returns one) are ignored.
+  // it. Kept as the path the kernel reaches at this moment (resolve_path),
+  // so a link chosen in the dialog allows its target, not the link's name.
+  // Relative paths (no dialog returns one) are ignored.
   void allow(const std::string& path);
 
-  // Usable when absolute, on the allow list after normalisation and matched
-  // by no deny pattern: the deny list wins even over a chosen path.
-  Decision check(const std::string& path) const;
+  // Usable when absolute and, once resolved as the kernel will (links
+  // followed, ".." after them), on the allow list and matched by no deny
+  // pattern: the deny list wins even over a chosen path. Deny patterns are
+  // tried on the written form too, and with the home folder both as given
+  // and as resolved. `resolved` receives the path to open: open it with
+  // open_resolved or write_file_atomically, never by the text given.
+  Decision check(const std::string& path, std::string* resolved = nullptr) const;
 
   const std::string& home() const { return home_; }
 
  private:
+  bool denied(const std::string& path) const;
   std::string home_;
-  std::vector<std::string> deny_;  // deny patterns with $HOME filled in
+  std::vector<std::string> deny_;  // deny patterns with $HOME filled in, for both forms of home
   mutable std::mutex mutex_;
-  std::vector<std::string> allowed_;  // normalised, guarded by mutex_
+  std::vector<std::string> allowed_;  // resolved, guarded by mutex_
 };
 
 // The open-URL rule: "https://", any number of lower-case subdomain labels

@@ -2,14 +2,72 @@
 
 #include "asset_path.h"
 
+#include <algorithm>
+
 namespace orvane {
+
+std::string js_string_bytes(JSCValue* value) {
+  // As bytes with their length: a C string would end at the first NUL, and
+  // "/etc/passwd\0.json" would be checked and used as "/etc/passwd".
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+  gsize size = 0;
+  const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
+  return data ? std::string(data, size) : std::string();
+}
 
 std::optional<std::string> js_string_property(JSCValue* object, const char* name) {
   if (!object || !jsc_value_is_object(object)) return std::nullopt;
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
-  GCharPtr raw(jsc_value_to_string(value.get()));
-  return std::string(raw ? raw.get() : "");
+  return js_string_bytes(value.get());
+}
+
+std::optional<guint> js_array_length(JSCValue* object, const char* name) {
+  if (!object || !jsc_value_is_object(object)) return std::nullopt;
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_array(value.get())) return std::nullopt;
+  GObjectPtr<JSCValue> length_value(jsc_value_object_get_property(value.get(), "length"));
+  return static_cast<guint>(jsc_value_to_double(length_value.get()));
+}
+
+namespace {
+
+// Every string anywhere in the arguments, read whole; `budget` bounds the
+// number of values looked at.
+std::string argument_problem(JSCValue* value, int depth, int& budget) {
+  if (--budget < 0) return "too many arguments";
+  if (jsc_value_is_string(value)) {
+    const std::string text = js_string_bytes(value);
+    return text.find('\0') == std::string::npos ? "" : "an argument contains a NUL character";
+  }
+  if (!jsc_value_is_object(value)) return "";
+  if (depth >= 4) return "arguments nested too deeply";
+  if (jsc_value_is_array(value)) {
+    GObjectPtr<JSCValue> length_value(jsc_value_object_get_property(value, "length"));
+    const double length = jsc_value_to_double(length_value.get());
+    if (length > budget) return "a list of " + std::to_string(static_cast<unsigned long>(length)) + " entries is longer than any command takes";
+    for (guint i = 0; i < static_cast<guint>(length); ++i) {
+      GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(value, i));
+      std::string problem = argument_problem(item.get(), depth + 1, budget);
+      if (!problem.empty()) return problem;
+    }
+    return "";
+  }
+  GStrvPtr names(jsc_value_object_enumerate_properties(value));
+  for (gchar** name = names.get(); name && *name; ++name) {
+    GObjectPtr<JSCValue> item(jsc_value_object_get_property(value, *name));
+    std::string problem = argument_problem(item.get(), depth + 1, budget);
+    if (!problem.empty()) return problem;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string arguments_problem(JSCValue* args) {
+  if (!args) return "";
+  int budget = 4096;
+  return argument_problem(args, 0, budget);
 }
 
 CommandCall::CommandCall(Host& host, std::string command, JSCValue* args, WebKitScriptMessageReply* reply)
@@ -41,16 +99,17 @@ std::optional<std::vector<std::uint8_t>> CommandCall::bytes_arg(const char* name
   return std::vector<std::uint8_t>(data.get(), data.get() + length);
 }
 
-std::vector<GObjectPtr<JSCValue>> CommandCall::array_arg(const char* name) const {
+std::vector<GObjectPtr<JSCValue>> CommandCall::array_arg(const char* name, std::size_t limit) const {
   std::vector<GObjectPtr<JSCValue>> items;
-  if (!args_ || !jsc_value_is_object(args_.get())) return items;
+  const std::size_t length = std::min(array_length(name), limit);
+  if (length == 0) return items;
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(args_.get(), name));
-  if (value && jsc_value_is_array(value.get())) {
-    GObjectPtr<JSCValue> length_value(jsc_value_object_get_property(value.get(), "length"));
-    const auto length = static_cast<guint>(jsc_value_to_int32(length_value.get()));
-    for (guint i = 0; i < length; ++i) items.emplace_back(jsc_value_object_get_property_at_index(value.get(), i));
-  }
+  for (guint i = 0; i < length; ++i) items.emplace_back(jsc_value_object_get_property_at_index(value.get(), i));
   return items;
+}
+
+std::size_t CommandCall::array_length(const char* name) const {
+  return js_array_length(args_.get(), name).value_or(0);
 }
 
 void CommandCall::settle(GObjectPtr<JSCValue> value) {

@@ -29,8 +29,10 @@ class CommandCall {
   bool bool_arg(const char* name) const;
   // Bytes sent as base64 text.
   std::optional<std::vector<std::uint8_t>> bytes_arg(const char* name) const;
-  // Each element of an array argument (empty when absent).
-  std::vector<GObjectPtr<JSCValue>> array_arg(const char* name) const;
+  // The elements of an array argument, at most `limit` of them (empty when
+  // absent), and its length as sent.
+  std::vector<GObjectPtr<JSCValue>> array_arg(const char* name, std::size_t limit) const;
+  std::size_t array_length(const char* name) const;
 
   // Each call settles the page's promise once; later calls are ignored.
   void resolve_null();
@@ -49,7 +51,18 @@ class CommandCall {
 
 using CommandCallPtr = std::shared_ptr<CommandCall>;
 
-// Reads a string property of a JS object value.
+// The whole text of a JS string as UTF-8, NUL characters included.
+std::string js_string_bytes(JSCValue* value);
+
+// Reads a string property of a JS object value, whole (see js_string_bytes).
 std::optional<std::string> js_string_property(JSCValue* object, const char* name);
+
+// The length of an array property, without reading its elements.
+std::optional<guint> js_array_length(JSCValue* object, const char* name);
+
+// Why the arguments of a command cannot be taken as they are, or "": a
+// string holding a NUL character (its C form would be a different, shorter
+// text than the one sent), or more values or nesting than any command takes.
+std::string arguments_problem(JSCValue* args);
 
 }  // namespace orvane

@@ -69,6 +69,7 @@ CommandFunction command_function(const std::string& name) {
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer data) {
   auto* host = static_cast<Host*>(data);
+  // Read whole: a name cut at a NUL could pass as a command it is not.
   const std::string command = js_string_property(message, "cmd").value_or("");
   GObjectPtr<JSCValue> args(jsc_value_is_object(message) ? jsc_value_object_get_property(message, "args") : nullptr);
   if (args && !jsc_value_is_object(args.get())) args.reset();
@@ -81,6 +82,12 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
   const Decision decision = check_command(command, command_names(), caller);
   if (!decision.allowed) {
     call->reject(decision.error);
+    return TRUE;
+  }
+  // Before any command looks at them: texts the C side would read shorter
+  // than the page sent them (paths, addresses) are refused outright.
+  if (const std::string problem = arguments_problem(args.get()); !problem.empty()) {
+    call->reject("Command " + command + " refused: " + problem);
     return TRUE;
   }
   command_function(command)(call);

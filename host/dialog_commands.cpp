@@ -2,6 +2,7 @@
 // user picks joins the file scope for the rest of the run.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,26 +21,39 @@ struct DialogRequest {
   bool multiple = false;
 };
 
-void add_filters(GtkFileChooser* chooser, const CommandCall& call) {
-  for (const GObjectPtr<JSCValue>& filter : call.array_arg("filters")) {
-    GtkFileFilter* gtk_filter = gtk_file_filter_new();
-    const auto name = js_string_property(filter.get(), "name");
-    if (name && !name->empty()) gtk_file_filter_set_name(gtk_filter, name->c_str());
-    GObjectPtr<JSCValue> extensions(jsc_value_object_get_property(filter.get(), "extensions"));
-    bool any = false;
-    if (extensions && jsc_value_is_array(extensions.get())) {
-      GObjectPtr<JSCValue> length_value(jsc_value_object_get_property(extensions.get(), "length"));
-      const int length = jsc_value_to_int32(length_value.get());
-      for (int i = 0; i < length; ++i) {
-        GObjectPtr<JSCValue> extension(jsc_value_object_get_property_at_index(extensions.get(), static_cast<guint>(i)));
-        if (jsc_value_is_string(extension.get())) {
-          GCharPtr text(jsc_value_to_string(extension.get()));
-          gtk_file_filter_add_pattern(gtk_filter, extension_glob(text.get()).c_str());
-          any = true;
-        }
+// The dialog's arguments, each list read only a little past its limit so a
+// huge one costs nothing before it is refused.
+DialogArguments read_dialog_arguments(const CommandCall& call) {
+  DialogArguments arguments;
+  arguments.title = call.string_arg("title").value_or("");
+  arguments.default_path = call.string_arg("defaultPath").value_or("");
+  const auto filters = call.array_arg("filters", kMaxDialogFilters + 1);
+  arguments.filter_count = std::max<std::size_t>(call.array_length("filters"), filters.size());
+  for (const GObjectPtr<JSCValue>& filter : filters) {
+    DialogFilterText text;
+    text.name = js_string_property(filter.get(), "name").value_or("");
+    text.extension_count = js_array_length(filter.get(), "extensions").value_or(0);
+    if (text.extension_count > 0) {
+      GObjectPtr<JSCValue> extensions(jsc_value_object_get_property(filter.get(), "extensions"));
+      const guint count = static_cast<guint>(std::min<std::size_t>(text.extension_count, kMaxFilterExtensions + 1));
+      for (guint i = 0; i < count; ++i) {
+        GObjectPtr<JSCValue> extension(jsc_value_object_get_property_at_index(extensions.get(), i));
+        if (jsc_value_is_string(extension.get())) text.extensions.push_back(js_string_bytes(extension.get()));
       }
     }
-    if (!any) gtk_file_filter_add_pattern(gtk_filter, "*");
+    arguments.filters.push_back(std::move(text));
+  }
+  return arguments;
+}
+
+void add_filters(GtkFileChooser* chooser, const DialogArguments& arguments) {
+  for (const DialogFilterText& filter : arguments.filters) {
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    if (!filter.name.empty()) gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+    for (const std::string& extension : filter.extensions) {
+      gtk_file_filter_add_pattern(gtk_filter, extension_glob(extension).c_str());
+    }
+    if (filter.extensions.empty()) gtk_file_filter_add_pattern(gtk_filter, "*");
     gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the filter
   }
 }
@@ -68,7 +82,12 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 void run_dialog(const CommandCallPtr& call, GtkFileChooserAction action) {
   Host& host = call->host();
   const bool save = action == GTK_FILE_CHOOSER_ACTION_SAVE;
-  const std::string title = call->string_arg("title").value_or(save ? "Save" : "Open");
+  const DialogArguments arguments = read_dialog_arguments(*call);
+  if (const std::string problem = dialog_arguments_problem(arguments); !problem.empty()) {
+    call->reject("Command " + call->command() + " refused: " + problem);
+    return;
+  }
+  const std::string title = arguments.title.empty() ? (save ? "Save" : "Open") : arguments.title;
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(title.c_str(), host.window, action, save ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -76,7 +95,7 @@ void run_dialog(const CommandCallPtr& call, GtkFileChooserAction action) {
   auto* request = new DialogRequest{call, GObjectPtr<GtkFileChooserNative>(dialog), !save && call->bool_arg("multiple")};
   gtk_file_chooser_set_select_multiple(chooser, request->multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  add_filters(chooser, *call);
+  add_filters(chooser, arguments);
 
   if (const auto default_path = call->string_arg("defaultPath"); default_path && !default_path->empty()) {
     const GCharPtr folder(g_path_get_dirname(default_path->c_str()));

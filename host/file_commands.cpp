@@ -1,5 +1,6 @@
 // fs.read_text_file and fs.write_file: only on paths the user chose in a
-// dialog during this run and no deny pattern covers.
+// dialog during this run and no deny pattern covers, checked and opened as
+// the kernel resolves them.
 #include <glib.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "gobject_ptr.h"
 #include "commands.h"
 #include "host_state.h"
+#include "safe_path.h"
 
 namespace orvane {
 namespace {
@@ -21,37 +23,37 @@ struct FileResult {
   std::string error;  // when not ok
 };
 
-bool path_in_scope(const CommandCallPtr& call, std::string& path) {
+// `path` receives the path as the kernel reaches it, which is what the
+// scope checked and the only form the command may open.
+bool path_in_scope(const CommandCallPtr& call, std::string& path, std::string& shown) {
   const auto argument = call->string_arg("path");
   if (!argument || argument->empty()) {
     call->reject("Command " + call->command() + " needs a path");
     return false;
   }
-  const Decision decision = call->host().fs_scope->check(*argument);
+  const Decision decision = call->host().fs_scope->check(*argument, &path);
   if (!decision.allowed) {
     call->reject(decision.error);
     return false;
   }
-  path = *argument;
+  shown = *argument;
   return true;
 }
 
 }  // namespace
 
 void run_read_text_file(const CommandCallPtr& call) {
-  std::string path;
-  if (!path_in_scope(call, path)) return;
+  std::string path, shown;
+  if (!path_in_scope(call, path, shown)) return;
   auto result = std::make_shared<FileResult>();
   run_in_background(
-      [path, result] {
-        GCharPtr contents;
-        gsize length = 0;
-        GErrorPtr error;
-        if (g_file_get_contents(path.c_str(), out(contents), &length, out(error))) {
+      [path, shown, result] {
+        std::string contents, error;
+        if (read_resolved_file(path, kMaxReadBytes, contents, error)) {
           result->ok = true;
-          result->text = decode_utf8_lossy(std::string_view(contents.get(), length));
+          result->text = decode_utf8_lossy(contents);
         } else {
-          result->error = "failed to read " + path + ": " + error->message;
+          result->error = "failed to read " + shown + ": " + error;
         }
       },
       [call, result] {
@@ -61,8 +63,8 @@ void run_read_text_file(const CommandCallPtr& call) {
 }
 
 void run_write_file(const CommandCallPtr& call) {
-  std::string path;
-  if (!path_in_scope(call, path)) return;
+  std::string path, shown;
+  if (!path_in_scope(call, path, shown)) return;
   auto bytes = call->bytes_arg("data");
   if (!bytes) {
     call->reject("Command fs.write_file needs the bytes to write");
@@ -71,11 +73,11 @@ void run_write_file(const CommandCallPtr& call) {
   auto result = std::make_shared<FileResult>();
   auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(*bytes));
   run_in_background(
-      [path, data, result] {
+      [path, shown, data, result] {
         // A failed write leaves the user's file as it was.
         std::string error;
         result->ok = write_file_atomically(path, data->data(), data->size(), error);
-        if (!result->ok) result->error = "failed to write " + path + ": " + error;
+        if (!result->ok) result->error = "failed to write " + shown + ": " + error;
       },
       [call, result] {
         if (result->ok) call->resolve_null();

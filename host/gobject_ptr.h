@@ -38,6 +38,8 @@ using GMallocPtr = GPtr<T, g_free>;
 
 using GErrorPtr = GPtr<GError, g_error_free>;
 using GBytesPtr = GPtr<GBytes, g_bytes_unref>;
+// A NULL-ended array of g_malloc'ed strings.
+using GStrvPtr = GPtr<gchar*, g_strfreev>;
 
 inline void free_string_list(GSList* list) { g_slist_free_full(list, g_free); }
 // A list of g_malloc'ed strings (file names from a chooser).

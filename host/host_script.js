@@ -91,8 +91,29 @@
   });
   Object.defineProperty(window, '__ORVANE_HOST__', { value: host, writable: false, configurable: false, enumerable: false });
 
-  // Printing goes through the host's print dialog.
-  window.print = function print() { invoke('webview.print', {}).catch(() => {}); };
+  // The paper the document asks for, as a browser reads it: the "size" and
+  // the margins of its last @page rule that gives them ('' when none does).
+  const MARGINS = ['margin-top', 'margin-right', 'margin-bottom', 'margin-left'];
+  function pageLayout() {
+    let size = '';
+    let margins = ['', '', '', ''];
+    for (const sheet of Array.from(document.styleSheets)) {
+      let rules;
+      try { rules = sheet.cssRules; } catch (err) { continue; }  // another origin's sheet
+      for (const rule of Array.from(rules || [])) {
+        // Rules for some pages only (":first", ":left") do not set the paper.
+        if (rule.type !== CSSRule.PAGE_RULE || !rule.style || /:/.test(String(rule.selectorText || ''))) continue;
+        size = rule.style.getPropertyValue('size') || size;
+        const these = MARGINS.map((name) => rule.style.getPropertyValue(name));
+        if (these.some(Boolean)) margins = these.map((m, i) => m || margins[i]);
+      }
+    }
+    return { pageSize: String(size), pageMargins: margins.map(String) };
+  }
+
+  // Printing goes through the host's print dialog, on the paper the document
+  // asks for.
+  window.print = function print() { invoke('webview.print', pageLayout()).catch(() => {}); };
   // Neither command is granted: these fail, and the document never calls them.
   window.alert = function alert(message) { return invoke('dialog.message', { message: String(message) }); };
   window.confirm = function confirm(message) { return invoke('dialog.confirm', { message: String(message) }); };
@@ -113,6 +134,31 @@
     }
   }
   function attach() { if (document.body) document.body.addEventListener('click', onClick, false); }
+
+  // "javascript:" addresses run their text as script when followed, and the
+  // host's navigation policy never sees them: links and forms that carry one
+  // do nothing, whoever wrote them. Caught first, on the window.
+  const SCRIPT_ADDRESS = /^javascript:/i;
+  function scriptLink(ev) {
+    const path = typeof ev.composedPath === 'function' ? ev.composedPath() : [];
+    for (const node of path) {
+      if (node && node.nodeType === 1 && (node.localName === 'a' || node.localName === 'area') && node.hasAttribute('href')) {
+        return SCRIPT_ADDRESS.test(String(node.href)) ? node : null;
+      }
+    }
+    return null;
+  }
+  function refuseScriptLink(ev) {
+    if (scriptLink(ev)) ev.preventDefault();
+  }
+  function refuseScriptForm(ev) {
+    const submitter = ev.submitter;
+    const action = submitter && submitter.hasAttribute && submitter.hasAttribute('formaction') ? submitter.formAction : ev.target && ev.target.action;
+    if (SCRIPT_ADDRESS.test(String(action || ''))) ev.preventDefault();
+  }
+  window.addEventListener('click', refuseScriptLink, true);
+  window.addEventListener('auxclick', refuseScriptLink, true);
+  window.addEventListener('submit', refuseScriptForm, true);
   if (document.body) attach();
   else document.addEventListener('DOMContentLoaded', attach, { once: true });
 })();

@@ -1,6 +1,9 @@
 // shell.open, event.listen and webview.print.
 #include <gtk/gtk.h>
 
+#include <memory>
+#include <string>
+
 #include "commands.h"
 #include "gobject_ptr.h"
 #include "host_state.h"
@@ -10,11 +13,14 @@
 namespace orvane {
 namespace {
 
+struct PrintRequest {
+  Host* host;
+  PrintLayout layout;
+};
+
 gboolean print_when_idle(gpointer data) {
-  auto* host = static_cast<Host*>(data);
-  if (!host->view) return G_SOURCE_REMOVE;
-  const GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(host->view));
-  run_print_operation(*host, operation.get());
+  const std::unique_ptr<PrintRequest> request(static_cast<PrintRequest*>(data));
+  print_view(*request->host, request->layout);
   return G_SOURCE_REMOVE;
 }
 
@@ -38,10 +44,25 @@ void run_event_listen(const CommandCallPtr& call) {
 }
 
 void run_webview_print(const CommandCallPtr& call) {
+  // The value of the printout's "@page { size: ... }", when it has one: the
+  // paper and orientation to print on. Anything else prints on the default.
+  PrintLayout layout;
+  const std::string size = call->string_arg("pageSize").value_or("");
+  layout.page = size.size() <= 200 ? page_size_request(size) : PageSizeRequest{};
+  if (!layout.page.valid) layout.page = PageSizeRequest{};
+  // Its margins, top, right, bottom, left: used only when all four are lengths.
+  const auto margins = call->array_arg("pageMargins", 5);
+  double mm[4] = {0, 0, 0, 0};
+  layout.has_margins = margins.size() == 4;
+  for (std::size_t i = 0; i < margins.size() && layout.has_margins; ++i) {
+    const std::string text = jsc_value_is_string(margins[i].get()) ? js_string_bytes(margins[i].get()) : "";
+    layout.has_margins = text.size() <= 40 && page_margin_mm(text, mm[i]);
+  }
+  if (layout.has_margins) layout.margins = PageMargins{mm[0], mm[1], mm[2], mm[3]};
   // Answer first: the print dialog runs a loop of its own, and the page's
   // promise should not wait for the user.
   call->resolve_null();
-  g_idle_add(print_when_idle, &call->host());
+  g_idle_add(print_when_idle, new PrintRequest{&call->host(), layout});
 }
 
 }  // namespace orvane

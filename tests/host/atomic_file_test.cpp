@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,8 +10,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "atomic_file.h"
+#include "safe_path.h"
 
 namespace orvane {
 namespace {
@@ -86,19 +89,81 @@ TEST_F(AtomicFileTest, refusesAFolderAndAMissingParent) {
   EXPECT_FALSE(error.empty());
 }
 
-TEST_F(AtomicFileTest, keepsPermissionsAndSymbolicLinks) {
+TEST_F(AtomicFileTest, keepsPermissionsAndReplacesWhatALinkLeadsTo) {
   const fs::path file = dir_ / "real.json";
   const fs::path link = dir_ / "link.json";
   put(file, "old");
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
   fs::create_symlink(file, link);
   std::string error;
-  ASSERT_TRUE(write_file_atomically(link, "new", 3, error)) << error;
+  // Given the link itself, nothing is followed or replaced.
+  EXPECT_FALSE(write_file_atomically(link, "new", 3, error));
+  EXPECT_EQ(read(file), "old");
+  // Given the resolved path, the target is replaced and the link stays.
+  ASSERT_TRUE(write_file_atomically(resolve_path(link), "new", 3, error)) << error;
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(read(file), "new");
   struct stat info;
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A pid that surely ran once and runs no more.
+pid_t ended_pid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(AtomicFileTest, aSaveKilledMidWriteLeavesNoTemporaryBehind) {
+  const fs::path file = dir_ / "plan.json";
+  const std::string original(2048, 'o');
+  put(file, original);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Past 4 KiB the kernel kills the writer with SIGXFSZ, half-way through.
+    struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    struct rlimit small = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::signal(SIGXFSZ, SIG_DFL);
+    const std::string replacement(1 << 20, 'n');
+    std::string error;
+    write_file_atomically(file, replacement.data(), replacement.size(), error);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was to be killed mid-write";
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(read(file), original);
+  EXPECT_EQ(entries(), 1u) << "no temporary file left behind";
+}
+
+TEST_F(AtomicFileTest, aSaveRemovesTemporariesOfEndedWritesOnly) {
+  const std::string dead = std::to_string(ended_pid());
+  const std::string alive = std::to_string(getppid());
+  const std::vector<std::string> stale = {".plan.json.orvane-tmp-" + dead + "-a1b2c3",
+                                          ".other.html.orvane-tmp-" + dead + "-00ff00"};
+  const std::vector<std::string> kept = {
+      ".plan.json.orvane-tmp-" + alive + "-a1b2c3",  // another running save
+      "plan.json.orvane-tmp-" + dead + "-a1b2c3",    // not our pattern: no leading dot
+      ".plan.json.orvane-tmp-" + dead + "-notes",    // not our pattern: no hex suffix
+      ".plan.json.orvane-tmp-x" + dead + "-a1b2c3",
+      "notes.txt",
+  };
+  for (const auto& name : stale) put(dir_ / name, "half");
+  for (const auto& name : kept) put(dir_ / name, "keep");
+  fs::create_directory(dir_ / (".dir.orvane-tmp-" + dead + "-abcdef"));  // only files are removed
+  std::string error;
+  ASSERT_TRUE(write_file_atomically(dir_ / "plan.json", "{}", 2, error)) << error;
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  for (const auto& name : kept) EXPECT_EQ(read(dir_ / name), "keep") << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / (".dir.orvane-tmp-" + dead + "-abcdef")));
+  EXPECT_EQ(read(dir_ / "plan.json"), "{}");
 }
 
 }  // namespace

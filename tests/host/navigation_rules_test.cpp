@@ -18,7 +18,11 @@ TEST(NavigationVerdict, staysOnTheApplicationPages) {
       {"orvane://localhost/", false, false, V::Allow},
       {"about:blank", false, false, V::Allow},
       {"about:srcdoc", false, false, V::Allow},
-      {"blob:orvane://localhost/1234-5678", false, false, V::Allow},
+      // Blob documents of the page would run with its origin: none is shown.
+      {"blob:orvane://localhost/1234-5678", false, false, V::Refuse},
+      {"blob:orvane://localhost/1234-5678", false, true, V::Refuse},
+      {"blob:orvane://localhost/1234-5678", true, true, V::Refuse},
+      {"blob:https://orvane.app/1234", false, true, V::Refuse},
       {"orvane://evil/index.html", false, false, V::Refuse},
       {"orvane://localhost.evil.com/index.html", false, false, V::Refuse},
       {"file:///etc/passwd", false, true, V::Refuse},  // e.g. a dropped file
@@ -31,6 +35,9 @@ TEST(NavigationVerdict, staysOnTheApplicationPages) {
       {"mailto:a@b.c", false, true, V::Refuse},
       {"data:text/html,<script>1</script>", false, true, V::Refuse},
       {"javascript:alert(1)", false, true, V::Refuse},
+      {"javascript:alert(1)", false, false, V::Refuse},
+      {"JavaScript:alert(1)", true, true, V::Refuse},
+      {"javascript:void(0)", false, true, V::Refuse},
   };
   for (const auto& c : cases)
     EXPECT_EQ(navigation_verdict(c.uri, c.new_window, c.followed_link), c.expected)

@@ -6,6 +6,7 @@ const PRINT_CLEANUP_MS = 30000;
 const PRINT_STYLE_RE = /<style\b[^>]*>([\s\S]*?)<\/style\s*>/gi;
 const PRINT_BODY_RE = /<body\b[^>]*>([\s\S]*?)<\/body\s*>/i;
 const PRINT_PAGE_RULE_RE = /@page\b[^{]*\{[^{}]*\}/gi;
+const PRINT_VH_RE = /(?<![\w.#-])(-?\d*\.?\d+)vh\b/g;
 
 // The pending clean-up of the last print: a newer print cancels it, so an
 // earlier print's timer or listener never removes the newer layer.
@@ -24,6 +25,14 @@ function _printDocParts(html) {
   return { body: body ? body[1] : text, pageRules: pageRules.join('\n'), rest };
 }
 
+// A printout sizes its pages in vh, the printed page's height in a browser.
+// The desktop host's web view keeps the window's height there while it
+// prints, so it names the page height in --orvane-print-vh; elsewhere the
+// variable is unset and vh stays vh.
+function _printPageHeights(css) {
+  return String(css).replace(PRINT_VH_RE, 'calc($1 * var(--orvane-print-vh, 1vh))');
+}
+
 function _printLayerCss(parts) {
   return [
     parts.pageRules,
@@ -33,7 +42,7 @@ function _printLayerCss(parts) {
     '#_printContent { display: block !important; }',
     'html, body { height: auto; min-height: 0; overflow: visible; background: #fff !important; color: #111; padding: 0; }',
     ':root { color-scheme: light; }',
-    parts.rest,
+    _printPageHeights(parts.rest),
     '}',
   ].join('\n');
 }
