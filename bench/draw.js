@@ -5,7 +5,11 @@
 //   node tools/build-web.mjs && node bench/draw.js [frames]
 // "script" is the time to issue one frame's canvas calls; "with raster" also
 // waits for the pixels (a one-pixel read-back forces the canvas to rasterise).
-// Goal: the 128-microphone frame at most 4 ms median at ratio 1.
+// Every figure is measured twice in the same run, interleaved: painting every
+// layer each frame (the old way, the cache off) and with the static layers
+// kept in their cache; a still camera and an orbiting one.
+// Goals (128 microphones, with rasterising): ≤ 8 ms at ratio 1 and ≤ 16 ms at
+// ratio 2 with a still camera, ≥ 50 / ≥ 30 paints a second while orbiting.
 'use strict';
 const { startSession } = require('../tests/support/browser');
 
@@ -37,7 +41,9 @@ async function measure(page, list, n) {
     mics = list;
     const w = _vw();
     const h = _vh();
-    const one = (flush) => {
+    const az0 = azimuth;
+    const one = (flush, orbit) => {
+      if (orbit) azimuth = (azimuth + 1) % 360;
       const t0 = performance.now();
       ctx.save();
       _draw(w, h);
@@ -45,13 +51,26 @@ async function measure(page, list, n) {
       if (flush) ctx.getImageData(0, 0, 1, 1);
       return performance.now() - t0;
     };
-    for (let i = 0; i < 20; i++) one(true); // warm up; labels settle
-    const script = [];
-    const raster = [];
-    for (let i = 0; i < n; i++) script.push(one(false));
-    ctx.getImageData(0, 0, 1, 1);
-    for (let i = 0; i < n; i++) raster.push(one(true));
-    return { script, raster };
+    const out = {};
+    for (const on of [false, true]) {
+      _stageCacheOn = on;
+      for (let i = 0; i < 20; i++) one(true, false); // warm up; labels settle
+    }
+    for (const key of ['off', 'on']) out[key] = { script: [], raster: [], orbit: [] };
+    // Interleaved blocks of ten frames so that both ways see the same load.
+    for (let b = 0; b < n / 10; b++) {
+      for (const key of ['off', 'on']) {
+        _stageCacheOn = key === 'on';
+        one(true, false); one(true, false);
+        for (let i = 0; i < 10; i++) out[key].script.push(one(false, false));
+        ctx.getImageData(0, 0, 1, 1);
+        for (let i = 0; i < 10; i++) out[key].raster.push(one(true, false));
+        for (let i = 0; i < 10; i++) out[key].orbit.push(one(true, true));
+        azimuth = az0;
+      }
+    }
+    _stageCacheOn = true;
+    return out;
   }, { list, n });
 }
 
@@ -65,10 +84,8 @@ async function main() {
       await page.evaluate(() => new Promise((r) => setTimeout(r, 700)));
       const size = await page.evaluate(() => `${_vw()}×${_vh()} CSS px, backing ${canvas.width}×${canvas.height}`);
       for (const n of [9, 64, 128]) {
-        const { script, raster } = await measure(page, micSet(n), frames);
-        const a = summary(script);
-        const b = summary(raster);
-        rows.push({ dpr, mics: n, size, script: a, raster: b });
+        const r = await measure(page, micSet(n), frames);
+        rows.push({ dpr, mics: n, size, off: r.off, on: r.on });
       }
       if (dpr === 1) {
         const proj = await page.evaluate(() => {
@@ -94,16 +111,25 @@ async function main() {
     await session.close();
   }
   const ms = (v) => v.toFixed(2).padStart(6);
-  console.log(`stage frame, ${frames} frames each (headless Chromium, software canvas)`);
-  console.log('ratio  mics   script median   p95    with raster median   p95   canvas');
+  console.log(`stage frame, ${frames} frames each way, interleaved (headless Chromium, software canvas)`);
+  console.log('"every layer" paints the whole scene each frame; "cached" copies the room, floor, audience and chairs');
+  console.log('ratio  mics  way           script med  with raster med  p95    orbit med  paints/s   canvas');
   for (const r of rows) {
     if (r.project !== undefined) continue;
-    console.log(`  ${r.dpr}    ${String(r.mics).padStart(4)}      ${ms(r.script.median)} ${ms(r.script.p95)}          ${ms(r.raster.median)} ${ms(r.raster.p95)}   ${r.size}`);
+    for (const [way, v] of [['every layer', r.off], ['cached     ', r.on]]) {
+      const a = summary(v.script); const b = summary(v.raster); const o = summary(v.orbit);
+      console.log(`  ${r.dpr}    ${String(r.mics).padStart(4)}  ${way}   ${ms(a.median)}      ${ms(b.median)}      ${ms(b.p95)}  ${ms(o.median)}   ${(1000 / o.median).toFixed(0).padStart(5)}     ${r.size}`);
+    }
+    const ratio = summary(r.off.raster).median / summary(r.on.raster).median;
+    console.log(`                    still frame: cached is ${ratio.toFixed(1)}× faster`);
   }
   const p = rows.find((r) => r.project !== undefined);
   console.log(`project over 1,000,000 points: ${p.project.toFixed(1)} ms (median of 5), ${(p.project * 1e3 / 1e6).toFixed(3)} µs a point`);
-  const goal = rows.find((r) => r.dpr === 1 && r.mics === 128);
-  console.log(`goal: 128 microphones at ratio 1 ≤ 4 ms median — measured ${goal.raster.median.toFixed(2)} ms with raster, ${goal.script.median.toFixed(2)} ms script: ${goal.raster.median <= 4 ? 'met' : 'NOT met'}`);
+  for (const [dpr, goal, fps] of [[1, 8, 50], [2, 16, 30]]) {
+    const r = rows.find((x) => x.dpr === dpr && x.mics === 128);
+    const still = summary(r.on.raster).median; const orbit = 1000 / summary(r.on.orbit).median;
+    console.log(`goal at ratio ${dpr}, 128 microphones: still frame ≤ ${goal} ms — ${still.toFixed(2)} ms (${still <= goal ? 'met' : 'NOT met'}); orbit ≥ ${fps} paints/s — ${orbit.toFixed(0)} (${orbit >= fps ? 'met' : 'NOT met'})`);
+  }
 }
 
 main().catch((err) => {

@@ -124,8 +124,8 @@ function _drawChair(chair, labelCount) {
   ctx.textBaseline = 'alphabetic';
 }
 
-function _drawInstrumentLayer() {
-  // Label counts, sums and first colours, in order of first appearance.
+// Label counts, sums and first colours, in order of first appearance.
+function _instrumentGroups() {
   const groups = new Map();
   for (const c of INSTRUMENTS) {
     const key = String(c.label == null ? '' : c.label);
@@ -138,6 +138,12 @@ function _drawInstrumentLayer() {
     g.sx += num(c.x, 0);
     g.sz += num(c.z, 0);
   }
+  return groups;
+}
+
+// Panels, risers and chairs: the part of the instrument layer that depends on
+// the seating and the camera only, so the renderer may keep it in its cache.
+function _drawInstrumentBody(groups) {
   _chairOrder.length = 0;
   for (const c of INSTRUMENTS) _chairOrder.push(c);
   _chairOrder.sort(_byZDesc);
@@ -148,5 +154,4 @@ function _drawInstrumentLayer() {
     const g = groups.get(String(c.label == null ? '' : c.label));
     _drawChair(c, g ? g.n : 0);
   }
-  _drawSectionLabels(groups);
 }

@@ -135,6 +135,84 @@ function _draw(width, height) {
   }
 }
 
+// The room, the floor, the audience and the chairs change only with the
+// camera, the canvas size and the seating, yet they are most of a frame's
+// rasterising. Once two frames in a row would paint them the same, they are
+// painted into a canvas of their own and copied from it until something they
+// depend on changes; while the camera moves every frame, nothing is cached and
+// nothing is copied. The benchmark turns the cache off to compare.
+var _stageCacheOn = true;
+let _staticCache = null;
+let _staticLastKey = '';
+
+// Everything the static layers read, as one string; equal strings paint equal
+// pixels.
+function _staticKey(width, height, studio) {
+  const probe = [[0, 0, 0], [-30, 0, 40], [30, 12, -40]].map(([x, y, z]) => {
+    const p = project(x, y, z);
+    return p.sx + ',' + p.sy + ',' + p.depth;
+  }).join(';');
+  const parts = [width, height, canvas.width, canvas.height, _dpr, studio, STAGE_W, STAGE_D, probe,
+    typeof document !== 'undefined' && document.fonts ? document.fonts.status : ''];
+  if (showInstruments) {
+    parts.push(JSON.stringify(INSTRUMENTS), JSON.stringify(PANELS), PANELS.indexOf(selectedPanel),
+      selectedInstId, [...multiInstIds].join(','), INSTRUMENTS.map(instColor).join(','));
+  }
+  return parts.join('|');
+}
+
+function _drawStatic(width, height, studio, groups) {
+  _drawRoom(width, height);
+  _drawStageFloor(studio);
+  if (!studio) _drawStageLip();
+  _drawFrontArea(studio);
+  if (!studio) _drawAudience();
+  _drawScaleAndEnds(studio);
+  if (groups) _drawInstrumentBody(groups);
+}
+
+// Paints the static layers from the cache when it holds them, else directly;
+// builds the cache on the second frame in a row with the same key.
+function _drawStaticCached(width, height, studio, groups) {
+  const key = _stageCacheOn && typeof document !== 'undefined' ? _staticKey(width, height, studio) : '';
+  if (key && _staticCache && _staticCache.key === key) {
+    _copyStatic(_staticCache.canvas);
+    return;
+  }
+  if (!key || key !== _staticLastKey) {
+    _staticLastKey = key;
+    _drawStatic(width, height, studio, groups);
+    return;
+  }
+  let off = _staticCache && _staticCache.canvas;
+  if (!off || off.width !== canvas.width || off.height !== canvas.height) {
+    off = document.createElement('canvas');
+    off.width = canvas.width;
+    off.height = canvas.height;
+  }
+  const main = ctx;
+  const g = off.getContext('2d');
+  g.setTransform(1, 0, 0, 1, 0, 0);
+  g.clearRect(0, 0, off.width, off.height);
+  g.setTransform(_dpr, 0, 0, _dpr, 0, 0);
+  ctx = g;
+  try {
+    _drawStatic(width, height, studio, groups);
+  } finally {
+    ctx = main;
+  }
+  _staticCache = { canvas: off, key };
+  _copyStatic(off);
+}
+
+// Device pixel for device pixel, whatever the ratio.
+function _copyStatic(off) {
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.drawImage(off, 0, 0);
+  ctx.restore();
+}
+
 function _drawScene(width, height) {
   _stagePaintCount++;
   ctx.setTransform(_dpr, 0, 0, _dpr, 0, 0);
@@ -150,13 +228,9 @@ function _drawScene(width, height) {
   _secRects.length = 0;
 
   const studio = VENUE === 'studio';
-  _drawRoom(width, height);
-  _drawStageFloor(studio);
-  if (!studio) _drawStageLip();
-  _drawFrontArea(studio);
-  if (!studio) _drawAudience();
-  _drawScaleAndEnds(studio);
-  if (showInstruments) _drawInstrumentLayer();
+  const groups = showInstruments ? _instrumentGroups() : null;
+  _drawStaticCached(width, height, studio, groups);
+  if (groups) _drawSectionLabels(groups);
   _drawMics(width, height);
   _labelRelayoutCheck();
   _drawMarquee();

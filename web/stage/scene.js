@@ -103,8 +103,12 @@ function _drawStageFloor(studio) {
   }
   _strokeLines(major, 'rgba(80,52,12,0.32)', 1);
   _strokeLines(minor, 'rgba(80,52,12,0.13)', 0.5);
-  const w = _vw();
-  const h = _vh();
+  // The overlays are clipped to the floor: filling only its bounding box
+  // paints the same pixels without rasterising the whole canvas twice.
+  const bx = Math.floor(Math.min(...q.map((p) => p.sx))) - 1;
+  const by = Math.floor(Math.min(...q.map((p) => p.sy))) - 1;
+  const bw = Math.ceil(Math.max(...q.map((p) => p.sx))) + 1 - bx;
+  const bh = Math.ceil(Math.max(...q.map((p) => p.sy))) + 1 - by;
   if (!studio) {
     const fl = q[0];
     const fr = q[1];
@@ -116,7 +120,7 @@ function _drawStageFloor(studio) {
     glow.addColorStop(0, 'rgba(255,242,205,0.30)');
     glow.addColorStop(1, 'rgba(0,0,0,0)');
     ctx.fillStyle = glow;
-    ctx.fillRect(0, 0, w, h);
+    ctx.fillRect(bx, by, bw, bh);
   }
   const strong = [];
   const faint = [];
@@ -130,7 +134,7 @@ function _drawStageFloor(studio) {
   _strokeLines(faint, 'rgba(140,100,25,0.08)', 0.5);
   if (!studio) {
     ctx.fillStyle = _vGrad(q[0], q[3], [[0, 'rgba(0,0,0,0)'], [1, 'rgba(0,0,0,0.28)']]);
-    ctx.fillRect(0, 0, w, h);
+    ctx.fillRect(bx, by, bw, bh);
   }
   ctx.restore();
 }
