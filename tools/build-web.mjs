@@ -22,6 +22,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
+import * as esbuild from 'esbuild';
 import { LAYERS, checkLayers, readForCheck } from './layers.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -101,7 +102,21 @@ function joinScripts(settings) {
   // A syntax error or a name declared twice (let/const in two files) would stop
   // the whole page; fail the build instead.
   new vm.Script(joined, { filename: 'index.html (inline script)' });
-  return joined;
+  return minifyScript(joined);
+}
+
+// The page ships without comments and spaces and with short local names; the
+// names of the page itself (every top-level declaration: markup, the app file
+// and outside scripts call them) are kept as they are. The readable sources
+// stay in web/. ORVANE_NO_MINIFY=1 builds the joined sources unchanged.
+function minifyScript(joined) {
+  if (process.env.ORVANE_NO_MINIFY === '1') return joined;
+  const out = esbuild.transformSync(joined, {
+    minifyWhitespace: true, minifySyntax: true, minifyIdentifiers: true, legalComments: 'none', charset: 'utf8',
+  }).code;
+  if (/<\/script/i.test(out) || /<!--/.test(out)) throw new Error('the minified script contains "</script" or "<!--"');
+  new vm.Script(out, { filename: 'index.html (inline script, minified)' });
+  return out;
 }
 
 function joinStyles() {

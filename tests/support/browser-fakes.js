@@ -75,9 +75,13 @@ function useCanvasRecorder(window) {
     getTransform: () => ({ a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 }),
     getImageData: (x, y, w, h) => ({ data: new Uint8ClampedArray(4 * Math.max(1, w * h)), width: w, height: h }),
   };
+  // Texts on each canvas since its last clearRect: copying one canvas into
+  // another (drawImage) shows its texts there too.
+  const shownOn = new WeakMap();
   function context(canvas) {
     const own = [];
     byCanvas.set(canvas, own);
+    shownOn.set(canvas, []);
     const props = { canvas, fillStyle: '#000000', strokeStyle: '#000000', font: '10px sans-serif', lineWidth: 1, globalAlpha: 1 };
     return new Proxy({}, {
       get(_, name) {
@@ -87,6 +91,14 @@ function useCanvasRecorder(window) {
           if (recorder.failOn === name) throw new Error(`${name} failed`);
           recorder.calls.push([name, ...args]);
           own.push([name, ...args]);
+          if (name === 'clearRect') shownOn.set(canvas, []);
+          if (name === 'fillText') shownOn.get(canvas).push(args[0]);
+          if (name === 'drawImage' && shownOn.has(args[0]) && args[0] !== canvas) {
+            for (const t of shownOn.get(args[0])) {
+              recorder.calls.push(['fillText', t]);
+              shownOn.get(canvas).push(t);
+            }
+          }
           return answers[name] ? answers[name](...args) : undefined;
         };
       },
