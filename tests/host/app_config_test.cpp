@@ -10,8 +10,8 @@ TEST(ContentSecurityPolicy, compiledPolicyIsExactlyTheConfiguredText) {
   EXPECT_EQ(app_config().content_security_policy,
             "default-src 'self'; "
             "script-src 'self' 'unsafe-inline'; "
-            "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
-            "font-src https://fonts.gstatic.com data:; "
+            "style-src 'self' 'unsafe-inline'; "
+            "font-src 'self' data:; "
             "img-src 'self' data: blob:; "
             "media-src 'self' blob:; "
             "connect-src 'self' https://api.anthropic.com orvane:; "
@@ -21,18 +21,13 @@ TEST(ContentSecurityPolicy, compiledPolicyIsExactlyTheConfiguredText) {
 }
 
 TEST(ContentSecurityPolicy, originsGoInTheirPlacesAndEmptyOnesAreLeftOut) {
-  PolicyOrigins origins{"https://styles.example", "https://files.example", "https://ai.example",
-                        "https://relay.example"};
+  PolicyOrigins origins{"https://ai.example", "https://relay.example"};
   const std::string full = build_content_security_policy(origins);
-  EXPECT_NE(full.find("; style-src 'self' 'unsafe-inline' https://styles.example; "), std::string::npos) << full;
-  EXPECT_NE(full.find("; font-src https://files.example data:; "), std::string::npos) << full;
   EXPECT_NE(full.find("; connect-src 'self' https://ai.example https://relay.example orvane:; "), std::string::npos)
       << full;
 
-  origins = {"", "", "", ""};
+  origins = {"", ""};
   const std::string bare = build_content_security_policy(origins);
-  EXPECT_NE(bare.find("; style-src 'self' 'unsafe-inline'; "), std::string::npos) << bare;
-  EXPECT_NE(bare.find("; font-src data:; "), std::string::npos) << bare;
   EXPECT_NE(bare.find("; connect-src 'self' orvane:; "), std::string::npos) << bare;
   EXPECT_EQ(bare.find("  "), std::string::npos) << bare;
 }

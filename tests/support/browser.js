@@ -1,42 +1,17 @@
 // Serves dist/web on 127.0.0.1 and drives Debian's Chromium with
 // playwright-core, headless, for the end-to-end tests of the page.
 'use strict';
-const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { serveWeb } = require('../../tools/serve-web');
 
 const DIST = path.resolve(__dirname, '..', '..', 'dist', 'web');
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css',
-  '.json': 'application/json', '.svg': 'image/svg+xml', '.png': 'image/png', '.txt': 'text/plain',
-  '.xml': 'text/xml', '.webmanifest': 'application/manifest+json',
-};
-
-// Starts a static server over dist/web. Unknown paths answer 404 like a plain
-// web server would.
+// The project's own static server (tools/serve-web.js), the way the web
+// deployment is served: clean addresses, a 404 page for unknown paths.
 function serveDist(root = DIST) {
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://127.0.0.1');
-    let rel = decodeURIComponent(url.pathname);
-    if (rel.endsWith('/')) rel += 'index.html';
-    const file = path.join(root, path.normalize(rel));
-    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404, { 'content-type': 'text/plain' });
-      res.end('not found');
-      return;
-    }
-    res.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    res.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      resolve({ server, origin: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) });
-    });
-  });
+  return serveWeb({ root });
 }
 
 async function launchBrowser() {

@@ -143,8 +143,10 @@ function _initApp() {
   if (_initAppDone) return;
   _initAppDone = true;
   _startupStep(_removeNoScriptNotice);
+  _startupStep(_addSiteLinks);
   _startupStep(_nativeLinks);
   _startupStep(() => _handleAppHash(location.hash, true));
+  _startupStep(() => _startWebApp(_sessionWasRestored));
   _startupStep(_installShareListeners);
   _startupStep(() => setCoordDisplay(idleCoordHTML()));
   _startupStep(_redrawWhenFontsArrive);

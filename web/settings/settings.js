@@ -49,6 +49,7 @@ function openSettings() {
   if (privacy) privacy.style.display = _settingsShowsPrivacy() ? '' : 'none';
   try { _syncStorageStatus(); } catch (err) { /* the row keeps its last state */ }
   try { _syncBrandUI(); } catch (err) { /* the row keeps its last state */ }
+  try { _syncInstallLinks(); } catch (err) { /* the row keeps its last state */ }
   modal.classList.add('open');
 }
 
