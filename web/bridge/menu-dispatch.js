@@ -16,6 +16,7 @@ const MENU_ACTIONS = Object.freeze({
   print: () => printChecked('plot'),
   undo: () => undo(),
   redo: () => redo(),
+  templates: () => openTemplatesModal(),
   settings: () => openSettings(),
   shortcuts: () => {
     const modal = document.getElementById('shortcutsModal');
