@@ -133,6 +133,7 @@ function _initApp() {
   _startupStep(() => _startWebApp(_sessionWasRestored));
   _startupStep(_installShareListeners);
   _startupStep(() => setCoordDisplay(idleCoordHTML()));
+  _startupStep(_syncAiModeUI);
   _startupStep(_redrawWhenFontsArrive);
   _startupStep(_observeCanvasSize);
   _resizeNowAndLater();
@@ -177,6 +178,7 @@ function _startDocument() {
   _startupStep(_initPanelDock);
   _startupStep(_setUpSmallScreen);
   _startupStep(_initChrome);
+  _startupStep(_initAiAccess);
 }
 
 if (typeof document !== 'undefined') _startDocument();
