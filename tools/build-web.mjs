@@ -303,14 +303,14 @@ export function pageBuildId(html) {
   return m ? m[1] : '';
 }
 
-export function build(outDir = path.join(ROOT, 'dist', 'web')) {
-  const page = buildPage();
+// settings: the deployment's settings (default: config/settings.json).
+export function build(outDir = path.join(ROOT, 'dist', 'web'), { settings = readSettings() } = {}) {
+  const page = buildPage(settings);
   // Build beside the target and swap it in, so a reader never sees half a tree.
   const parent = path.dirname(outDir);
   fs.mkdirSync(parent, { recursive: true });
   const tmp = fs.mkdtempSync(path.join(parent, '.web-'));
   fs.chmodSync(tmp, 0o755);
-  const settings = readSettings();
   copyTree(path.join(WEB, 'site'), tmp);
   for (const name of listTree(tmp).filter((f) => f.endsWith('.html'))) {
     const file = path.join(tmp, name);

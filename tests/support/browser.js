@@ -14,28 +14,42 @@ function serveDist(root = DIST) {
   return serveWeb({ root });
 }
 
-async function launchBrowser() {
-  return chromium.launch({
+const BROWSER_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+// A desktop Chrome's user agent, without the "HeadlessChrome" marker.
+const HUMAN_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36';
+
+// human: mask the automation markers (the web-driver flag; contexts get a
+// user agent without "HeadlessChrome"), so that the page behaves as it does
+// for a person: the welcome dialog and the install hints stay silent otherwise.
+function browserOptions({ human = false } = {}) {
+  return {
     executablePath: CHROMIUM,
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+    args: human ? [...BROWSER_ARGS, '--disable-blink-features=AutomationControlled'] : BROWSER_ARGS,
+    ignoreDefaultArgs: human ? ['--enable-automation'] : undefined,
+  };
+}
+
+async function launchBrowser(options) {
+  return chromium.launch(browserOptions(options));
 }
 
 // One server and one browser for a test file. Outside requests (fonts) are
 // answered locally with an empty response so tests never wait on the network.
 // root: the deployment to serve (default dist/web).
-async function startSession({ root } = {}) {
+// human: see browserOptions.
+async function startSession({ root, human = false } = {}) {
   const site = await serveDist(root);
-  const browser = await launchBrowser();
+  const browser = await launchBrowser({ human });
   // options: viewport, storage (localStorage entries seeded once per context),
   // init (an init script), pageHtml (served in place of the page at pathname),
   // clockAt (install Playwright's clock, paused at this time, before any script
   // runs), and any other browser-context option. pathname may be a file: URL.
   async function openPage(pathname = '/index.html', options = {}) {
     const { viewport = { width: 1300, height: 800 }, init, storage, pageHtml, clockAt, ...contextOptions } = options;
-    const context = await browser.newContext({ viewport, ...contextOptions });
+    const context = await browser.newContext({ viewport, ...(human ? { userAgent: HUMAN_UA } : {}), ...contextOptions });
     await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.fulfill({ status: 204, body: '' }));
     if (pageHtml) {
       await context.route(`${site.origin}${pathname}`, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: pageHtml }));
@@ -65,4 +79,4 @@ async function startSession({ root } = {}) {
   return { origin: site.origin, browser, openPage, close };
 }
 
-module.exports = { serveDist, launchBrowser, startSession, DIST };
+module.exports = { serveDist, launchBrowser, browserOptions, startSession, DIST, HUMAN_UA };

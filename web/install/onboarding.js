@@ -68,11 +68,28 @@ function _startBlank() {
   toast(`${how} or press Add Mic`, 'info', 3500);
 }
 
+function _startFromTemplate() {
+  _webStep(openTemplatesModal);
+}
+
+// The AI import on its microphones tab in demo mode; the mode in force before
+// is remembered so that closing the dialog puts it back.
+function _startDemo() {
+  const stored = _store.get(STORAGE_KEYS.aiMode);
+  if (stored !== 'demo') _demoReturnMode = typeof stored === 'string' ? stored : '';
+  _store.set(STORAGE_KEYS.aiMode, 'demo');
+  _webStep(_syncAiModeUI);
+  _webStep(() => openPhotoModal('mics'));
+  toast('Demo mode: add any photo and press Analyse — nothing is uploaded', 'info', 5000);
+}
+
 // What each choice does after the dialog has closed; "sample" keeps what is
-// on stage. Choices without an entry are not offered.
+// on stage.
 const _ONBOARDING_CHOICES = new Map([
   ['sample', () => {}],
   ['blank', _startBlank],
+  ['templates', _startFromTemplate],
+  ['demo', _startDemo],
 ]);
 
 // The buttons' action; Escape calls it without a choice.
