@@ -174,6 +174,8 @@ test('Firefox: the install dialog has its steps, the others, and the desktop dow
     ]);
     assert.strictEqual(r.line, 'Or download the desktop app: Mac (.dmg) · Windows (.exe)');
     assert.ok(asked.includes('/downloads/latest.json'));
+    // axe waits on timers of its own.
+    await page.clock.resume();
     await page.addScriptTag({ path: AXE });
     const found = await page.evaluate(() => axe.run(document.getElementById('installModal'), { resultTypes: ['violations'] }));
     assert.deepStrictEqual(found.violations.filter((v) => ['serious', 'critical'].includes(v.impact)).map((v) => v.id), []);

@@ -54,6 +54,8 @@ test('a first visit greets after 350 ms with the three cards, the four choices a
     // The dialog was shown, so no install hint follows on this load.
     await page.clock.runFor(3000);
     assert.deepStrictEqual((await toasts(page)).filter((t) => t.includes('Install') || t.includes('app')), []);
+    // axe waits on timers of its own.
+    await page.clock.resume();
     await page.addScriptTag({ path: AXE });
     const found = await page.evaluate(() => axe.run(document.getElementById('onboardingModal'), { resultTypes: ['violations'] }));
     const serious = found.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
