@@ -162,7 +162,7 @@ test('Firefox: the install dialog has its steps, the others, and the desktop dow
     await page.waitForFunction(() => !document.getElementById('installDesktop').hidden);
     const r = await page.evaluate(() => ({
       here: document.getElementById('installHere').textContent,
-      others: [...document.querySelectorAll('#installOtherList .install-step b:first-child')].map((b) => b.textContent),
+      others: [...document.querySelectorAll('#installOtherList .install-step > b:first-child')].map((b) => b.textContent),
       links: [...document.querySelectorAll('#installDesktop a')].map((a) => [a.textContent, a.href]),
       line: document.getElementById('installDesktop').textContent,
     }));
@@ -191,9 +191,10 @@ test('a downloads manifest that fails or is not JSON leaves the line hidden', as
   for (const latest of [{ status: 500, body: '{}' }, { status: 200, body: '<html>' }]) {
     const { page, context } = await openSecure({ ua: UA.edge, storage: { orvane_onboarded: '1' }, latest });
     try {
+      const answered = page.waitForResponse(/latest\.json/);
       assert.strictEqual(await page.evaluate(() => openInstallPanel()), 'chromium');
-      await page.clock.runFor(500);
-      await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+      await answered;
+      await page.waitForTimeout(300);
       assert.strictEqual(await page.evaluate(() => document.getElementById('installDesktop').hidden), true);
     } finally {
       await context.close();
@@ -222,7 +223,7 @@ test('Chrome: the hint waits for the browser\'s install prompt, then offers Inst
     assert.deepStrictEqual(await toasts(page), [{ text: '📲 Install Orvane as an app: its own icon, no browser bar, works offline backstage.', action: 'Install' }]);
     // The dialog for a waiting prompt: the button, and every other kind but Chrome's.
     assert.strictEqual(await page.evaluate(() => openInstallPanel()), 'prompt');
-    const others = await page.evaluate(() => [...document.querySelectorAll('#installOtherList .install-step b:first-child')].map((b) => b.textContent));
+    const others = await page.evaluate(() => [...document.querySelectorAll('#installOtherList .install-step > b:first-child')].map((b) => b.textContent));
     assert.deepStrictEqual(others, ['iPhone — Safari:', 'iPad — Safari:', 'iPhone / iPad — Chrome, Edge or Firefox:', 'Inside another app:', 'Android:', 'Mac — Safari:', 'Firefox:']);
     await page.click('#installNowBtn');
     await page.waitForFunction(() => [...document.querySelectorAll('.toast-text')].some((t) => t.textContent.startsWith('Orvane installed.')));

@@ -59,6 +59,9 @@ test('installable with no errors, works offline after one visit, and a new build
   assert.deepStrictEqual(manifest.errors, []);
 
   const first = await buildId(page);
+  // The first worker is no news: the page already shows its build.
+  await page.waitForTimeout(500);
+  assert.deepStrictEqual(await page.evaluate(() => [...document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent).filter((t) => t.startsWith('A newer'))), []);
   const kept = await page.evaluate(async () => {
     const names = await caches.keys();
     const cache = await caches.open(names.find((n) => n.startsWith('orvane-')));

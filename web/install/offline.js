@@ -45,8 +45,10 @@ function _swWatch(worker) {
     _swTellUpdate();
     return;
   }
+  // Only a worker that installs while another controls the page is news: the
+  // very first one installs for a page that already shows the current build.
   worker.addEventListener('statechange', () => {
-    if (worker.state === 'installed' || worker.state === 'activated') _swTellUpdate();
+    if (worker.state === 'installed') _swTellUpdate();
   });
 }
 
