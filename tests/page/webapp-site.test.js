@@ -183,3 +183,18 @@ test('the relay\'s refusals are shown as text, a dead relay as no connection, a 
     await context.close();
   }
 });
+
+test('the manifest\'s shortcuts open the app on their dialogs', async () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(tmp, 'web', 'manifest.webmanifest'), 'utf8'));
+  const cases = [['Templates', 'templatesModal'], ['AI Import', 'photoModal']];
+  for (const [name, dialog] of cases) {
+    const shortcut = manifest.shortcuts.find((s) => s.name === name);
+    const { page, context } = await session.openPage(`/${shortcut.url}`);
+    try {
+      await page.waitForFunction((id) => document.getElementById(id).classList.contains('active'), dialog);
+      assert.deepStrictEqual(await page.evaluate(() => [location.hash, document.getElementById('onboardingModal').classList.contains('active')]), ['', false]);
+    } finally {
+      await context.close();
+    }
+  }
+});
