@@ -35,8 +35,8 @@ std::string build_content_security_policy(const PolicyOrigins& origins) {
   return join_policy({
       {"default-src", {"'self'"}},
       {"script-src", {"'self'", "'unsafe-inline'"}},
-      {"style-src", {"'self'", "'unsafe-inline'", origins.font_styles}},
-      {"font-src", {origins.font_files, "data:"}},
+      {"style-src", {"'self'", "'unsafe-inline'"}},
+      {"font-src", {"'self'", "data:"}},
       {"img-src", {"'self'", "data:", "blob:"}},
       {"media-src", {"'self'", "blob:"}},
       {"connect-src", {"'self'", origins.ai_provider, origins.ai_relay, command_scheme}},
@@ -47,8 +47,7 @@ std::string build_content_security_policy(const PolicyOrigins& origins) {
 }
 
 PolicyOrigins compiled_policy_origins() {
-  return {settings::kFontStylesOrigin, settings::kFontFilesOrigin, settings::kAiProviderOrigin,
-          settings::kAiRelayOrigin};
+  return {settings::kAiProviderOrigin, settings::kAiRelayOrigin};
 }
 
 AppConfig app_config() {

@@ -31,10 +31,9 @@ struct WindowConfig {
 };
 
 // Outside origins the page may reach; an empty origin is left out of the
-// policy rather than written as an empty source.
+// policy rather than written as an empty source. The web fonts are files of
+// the page's own origin, so no font service is listed.
 struct PolicyOrigins {
-  std::string font_styles;
-  std::string font_files;
   std::string ai_provider;
   std::string ai_relay;
 };

@@ -16,7 +16,17 @@
 //                            e.g. <!-- slot: main -->, and the build inserts it
 //                            at <!--@slot main--> of the template
 //   web/bridge/native-bridge.js   copied as its own file
-//   web/site/**              copied as they are to the root of the deployment
+//   web/site/**              copied as they are to the root of the deployment;
+//                            in its .html pages @publicSite@ and @aiRelayOrigin@
+//                            name the configured addresses
+//   web/worker/sw.js         the offline worker, with its build id and file list
+//
+// Also written at build time: the PNG icons, rasterised from web/site/icon.svg
+// with rsvg-convert; the two web-font families as files of the deployment
+// (fonts/), with their @font-face rules inline in the page and in
+// fonts/fonts.css for the site pages; sitemap.xml and robots.txt for the
+// public site; app.html, the application page at /app.
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -37,8 +47,12 @@ const BRIDGE_FILE = 'native-bridge.js';
 
 // Origins and addresses that differ between deployments live in one file that
 // the host's build reads too (the security policy must agree with the page).
-export function readSettings() {
-  return JSON.parse(fs.readFileSync(path.join(ROOT, 'config', 'settings.json'), 'utf8'));
+// A test build (ORVANE_BUILD_KIND=test) lays config/settings.test.json over
+// it: the AI provider and the relay become the tests' fake on 127.0.0.1.
+export function readSettings(kind = process.env.ORVANE_BUILD_KIND) {
+  const read = (name) => JSON.parse(fs.readFileSync(path.join(ROOT, 'config', name), 'utf8'));
+  const settings = read('settings.json');
+  return kind === 'test' ? { ...settings, ...read('settings.test.json') } : settings;
 }
 
 function orderedFiles(folder, ext) {
@@ -144,20 +158,40 @@ function collectFragments() {
   return slots;
 }
 
+// The faces the page and the site pages use, shipped so that the page looks
+// the same offline and inside the desktop host: [package, file stem, style, weight].
+const FONT_FACES = [
+  ...[300, 400, 500, 600].map((w) => ['cormorant-garamond', 'Cormorant Garamond', 'normal', w]),
+  ...[300, 400, 500].map((w) => ['cormorant-garamond', 'Cormorant Garamond', 'italic', w]),
+  ...[300, 400, 500].map((w) => ['dm-mono', 'DM Mono', 'normal', w]),
+  ['dm-mono', 'DM Mono', 'italic', 300],
+].map(([pkg, family, style, weight]) => ({ pkg, family, style, weight, file: `${pkg}-latin-${weight}-${style}.woff2` }));
+
+// @font-face rules for the shipped faces, their files under `dir`.
+export function fontFaceCss(dir) {
+  return FONT_FACES.map((f) => `@font-face { font-family: '${f.family}'; font-style: ${f.style}; font-weight: ${f.weight}; `
+    + `font-display: swap; src: url(${dir}${f.file}) format('woff2'); }\n`).join('');
+}
+
 export function buildPage(settings = readSettings()) {
   let html = fs.readFileSync(path.join(WEB, 'page', 'index.html'), 'utf8');
   const slots = collectFragments();
   const used = new Set();
   // Function replacements throughout: the inserted texts may contain "$&" and
   // the like, which a replacement string would expand.
-  html = html.replace(/<!--@slot ([\w-]+)-->/g, (_, name) => {
-    used.add(name);
-    return (slots.get(name) || []).join('\n');
-  });
-  for (const name of slots.keys()) {
-    if (!used.has(name)) throw new Error(`no <!--@slot ${name}--> in web/page/index.html for the fragments that name it`);
+  // A fragment may hold slots of its own (a dialog with a place for each
+  // feature's pane), so the markers are filled until none is left.
+  for (let depth = 0; /<!--@slot [\w-]+-->/.test(html); depth++) {
+    if (depth > 4) throw new Error('markup slots nest too deeply (a fragment fills its own slot?)');
+    html = html.replace(/<!--@slot ([\w-]+)-->/g, (_, name) => {
+      used.add(name);
+      return (slots.get(name) || []).join('\n');
+    });
   }
-  const styles = joinStyles();
+  for (const name of slots.keys()) {
+    if (!used.has(name)) throw new Error(`no <!--@slot ${name}--> in web/page/index.html or its fragments for the fragments that name it`);
+  }
+  const styles = `/* ---- shipped web fonts */\n${fontFaceCss('fonts/')}\n${joinStyles()}`;
   const script = joinScripts(settings);
   // Settings named in the template as @name@, e.g. the font style sheet address.
   html = html.replace(/@([a-zA-Z]+)@/g, (whole, key) =>
@@ -193,23 +227,126 @@ function copyTree(from, to) {
 
 // Extra files of the deployment that come from npm packages rather than web/.
 // Each entry: [package-relative source, deployment name].
-const VENDOR_FILES = [];
+const VENDOR_FILES = [
+  ...FONT_FACES.map((f) => [`@fontsource/${f.pkg}/files/${f.file}`, `fonts/${f.file}`]),
+];
 
-export function build(outDir = path.join(ROOT, 'dist', 'web')) {
-  const page = buildPage();
+// PNG renderings of the icon: [name, size, maskable]. The maskable icon fills
+// the whole square with the backdrop and draws the design smaller, inside the
+// safe circle that launchers crop to.
+const ICONS = [
+  ['icon-192.png', 192, false],
+  ['icon-512.png', 512, false],
+  ['icon-maskable-512.png', 512, true],
+  ['apple-touch-icon.png', 180, false],
+];
+
+function maskableSvg(svg) {
+  const square = svg.replace(/(<rect id="backdrop"[^>]*?) rx="\d+"/, '$1');
+  const wrapped = square.replace('<g id="design"', '<g transform="translate(256 256) scale(0.72) translate(-256 -256)"><g id="design"')
+    .replace(/<\/svg>\s*$/, '</g></svg>\n');
+  if (wrapped === svg || !wrapped.includes('scale(0.72)') || square === svg) throw new Error('web/site/icon.svg: no backdrop or design group to make the maskable icon from');
+  return wrapped;
+}
+
+function rasteriseIcons(dir) {
+  const svg = fs.readFileSync(path.join(WEB, 'site', 'icon.svg'), 'utf8');
+  const maskable = path.join(dir, '.icon-maskable.svg');
+  fs.writeFileSync(maskable, maskableSvg(svg));
+  try {
+    for (const [name, size, isMaskable] of ICONS) {
+      const source = isMaskable ? maskable : path.join(WEB, 'site', 'icon.svg');
+      try {
+        execFileSync('rsvg-convert', ['-w', String(size), '-h', String(size), '-o', path.join(dir, name), source], { stdio: ['ignore', 'ignore', 'pipe'] });
+      } catch (err) {
+        throw new Error(`rsvg-convert could not draw ${name} (scripts/install-deps.sh installs it): ${err.stderr || err.message}`);
+      }
+    }
+  } finally {
+    fs.rmSync(maskable, { force: true });
+  }
+}
+
+// Replaces @name@ of the settings named in `keys`.
+function withSettings(text, settings, keys) {
+  return text.replace(/@([a-zA-Z]+)@/g, (whole, key) =>
+    (keys.includes(key) ? escapeAttr(String(settings[key] ?? '')) : whole));
+}
+
+const SITE_SETTINGS = ['publicSite', 'aiRelayOrigin'];
+
+// The public pages, in sitemap order.
+const SITEMAP_PATHS = ['/', '/app', '/guides/', ...[
+  'orchestral-mic-plot', 'decca-tree', 'orchestral-input-list', 'orchestral-spot-mics',
+  'microphone-heights-orchestral-recording', 'choir-and-orchestra-microphone-setup',
+  'mic-plot-vs-stage-plot-vs-input-list', 'mic-plot-template',
+].map((p) => `/guides/${p}`), '/contact', '/terms', '/privacy'];
+const SITEMAP_DATE = '2026-10-09';
+
+function sitemapXml(site) {
+  const urls = SITEMAP_PATHS.map((p) => `  <url>\n    <loc>${escapeAttr(site + p)}</loc>\n    <lastmod>${SITEMAP_DATE}</lastmod>\n  </url>\n`).join('');
+  return `<?xml version="1.0" encoding="UTF-8"?>\n<urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">\n${urls}</urlset>\n`;
+}
+
+function robotsTxt(site) {
+  return `User-agent: *\nAllow: /\nSitemap: ${site}/sitemap.xml\n`;
+}
+
+// Every file of the deployment, as paths relative to its root.
+function listTree(dir, prefix = '') {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+    (e.isDirectory() ? listTree(path.join(dir, e.name), `${prefix}${e.name}/`) : [`${prefix}${e.name}`])).sort();
+}
+
+// Not kept for offline use: the worker itself, the crawler files, and the
+// aliases of the page (it is kept once under "./" and "app").
+const NOT_OFFLINE = new Set(['sw.js', 'robots.txt', 'sitemap.xml', 'index.html', 'app.html', 'mic-plot.html']);
+
+// The worker with this build's id and the fixed list of files it keeps.
+function workerScript(dir, buildId) {
+  const files = ['./', 'app', ...listTree(dir).filter((f) => !NOT_OFFLINE.has(f))];
+  const digest = createHash('sha256');
+  for (const f of listTree(dir)) digest.update(f).update(fs.readFileSync(path.join(dir, f)));
+  const text = fs.readFileSync(path.join(WEB, 'worker', 'sw.js'), 'utf8');
+  return text.replace("'@BUILD_ID@'", () => JSON.stringify(buildId))
+    .replace("'@FILES_DIGEST@'", () => JSON.stringify(digest.digest('hex').slice(0, 12)))
+    .replace("['@FILES@']", () => JSON.stringify(files));
+}
+
+export function pageBuildId(html) {
+  const m = /<meta name="orvane-build" content="([^"]*)">/.exec(html);
+  return m ? m[1] : '';
+}
+
+// settings: the deployment's settings (default: config/settings.json).
+export function build(outDir = path.join(ROOT, 'dist', 'web'), { settings = readSettings() } = {}) {
+  const page = buildPage(settings);
   // Build beside the target and swap it in, so a reader never sees half a tree.
   const parent = path.dirname(outDir);
   fs.mkdirSync(parent, { recursive: true });
   const tmp = fs.mkdtempSync(path.join(parent, '.web-'));
   fs.chmodSync(tmp, 0o755);
   copyTree(path.join(WEB, 'site'), tmp);
+  for (const name of listTree(tmp).filter((f) => f.endsWith('.html'))) {
+    const file = path.join(tmp, name);
+    fs.writeFileSync(file, withSettings(fs.readFileSync(file, 'utf8'), settings, SITE_SETTINGS));
+  }
+  const site = String(settings.publicSite || '').replace(/\/+$/, '');
+  fs.writeFileSync(path.join(tmp, 'sitemap.xml'), sitemapXml(site));
+  fs.writeFileSync(path.join(tmp, 'robots.txt'), robotsTxt(site));
+  rasteriseIcons(tmp);
   fs.writeFileSync(path.join(tmp, 'index.html'), page);
+  // The installed application starts at /app (the manifest's start_url).
+  fs.writeFileSync(path.join(tmp, 'app.html'), page);
   // The mic-plot address serves the application page too (the host stores it once).
   fs.writeFileSync(path.join(tmp, 'mic-plot.html'), page);
   fs.copyFileSync(path.join(WEB, 'bridge', BRIDGE_FILE), path.join(tmp, BRIDGE_FILE));
   for (const [src, name] of VENDOR_FILES) {
+    fs.mkdirSync(path.dirname(path.join(tmp, name)), { recursive: true });
     fs.copyFileSync(path.join(ROOT, 'node_modules', src), path.join(tmp, name));
   }
+  fs.writeFileSync(path.join(tmp, 'fonts', 'fonts.css'), fontFaceCss(''));
+  fs.writeFileSync(path.join(tmp, 'sw.js'), workerScript(tmp, pageBuildId(page)));
   const old = `${outDir}.old-${process.pid}`;
   if (fs.existsSync(outDir)) fs.renameSync(outDir, old);
   fs.renameSync(tmp, outDir);

@@ -6,33 +6,31 @@ namespace orvane {
 namespace {
 
 TEST(ContentSecurityPolicy, compiledPolicyIsExactlyTheConfiguredText) {
-  // The relay origin is empty in config/settings.json, so it is left out.
+  // This suite runs in a test build, whose AI provider and relay are the
+  // tests' fake on 127.0.0.1 (config/settings.test.json); a release build
+  // takes the origins of config/settings.json, where the relay is empty and
+  // left out.
   EXPECT_EQ(app_config().content_security_policy,
             "default-src 'self'; "
             "script-src 'self' 'unsafe-inline'; "
-            "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
-            "font-src https://fonts.gstatic.com data:; "
+            "style-src 'self' 'unsafe-inline'; "
+            "font-src 'self' data:; "
             "img-src 'self' data: blob:; "
             "media-src 'self' blob:; "
-            "connect-src 'self' https://api.anthropic.com orvane:; "
+            "connect-src 'self' http://127.0.0.1:47811 http://127.0.0.1:47812 orvane:; "
             "worker-src 'self' blob:; "
             "object-src 'none'; "
             "base-uri 'self'");
 }
 
 TEST(ContentSecurityPolicy, originsGoInTheirPlacesAndEmptyOnesAreLeftOut) {
-  PolicyOrigins origins{"https://styles.example", "https://files.example", "https://ai.example",
-                        "https://relay.example"};
+  PolicyOrigins origins{"https://ai.example", "https://relay.example"};
   const std::string full = build_content_security_policy(origins);
-  EXPECT_NE(full.find("; style-src 'self' 'unsafe-inline' https://styles.example; "), std::string::npos) << full;
-  EXPECT_NE(full.find("; font-src https://files.example data:; "), std::string::npos) << full;
   EXPECT_NE(full.find("; connect-src 'self' https://ai.example https://relay.example orvane:; "), std::string::npos)
       << full;
 
-  origins = {"", "", "", ""};
+  origins = {"", ""};
   const std::string bare = build_content_security_policy(origins);
-  EXPECT_NE(bare.find("; style-src 'self' 'unsafe-inline'; "), std::string::npos) << bare;
-  EXPECT_NE(bare.find("; font-src data:; "), std::string::npos) << bare;
   EXPECT_NE(bare.find("; connect-src 'self' orvane:; "), std::string::npos) << bare;
   EXPECT_EQ(bare.find("  "), std::string::npos) << bare;
 }

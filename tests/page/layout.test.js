@@ -182,18 +182,21 @@ test('a docked panel on a narrow window shows only its 26 px handle', async () =
   assert.strictEqual(r.stageBottom, 844 - 26);
 });
 
-test('the page renders in its fallback faces without the web-font service and starts without errors', async () => {
-  // The test server answers the font service with an empty response.
+test('the page draws in its own shipped faces with every outside address refused, and starts without errors', async () => {
+  // Only the test server answers; any other origin gets an empty response.
   const { page, errors } = await session.openPage('/index.html', { viewport: { width: 1300, height: 800 } });
+  await page.evaluate(() => document.fonts.ready);
   const r = await page.evaluate(() => ({
     body: getComputedStyle(document.body).fontFamily,
     logo: getComputedStyle(document.querySelector('.logo')).fontFamily,
     bg: getComputedStyle(document.body).backgroundColor,
-    fontLink: document.querySelector('link[rel="stylesheet"]').getAttribute('media'),
+    monoReady: document.fonts.check('400 13px "DM Mono"'),
+    serifReady: document.fonts.check('300 20px "Cormorant Garamond"'),
+    outsideFonts: performance.getEntriesByType('resource').map((e) => e.name).filter((n) => /\.woff2?$|fonts\./.test(n) && !n.startsWith(location.origin)),
     scrollable: document.scrollingElement.scrollHeight > innerHeight || document.scrollingElement.scrollWidth > innerWidth,
   }));
   assert.deepStrictEqual(r, {
-    body: '"DM Mono", monospace', logo: '"Cormorant Garamond", serif', bg: 'rgb(8, 11, 15)', fontLink: 'all', scrollable: false,
+    body: '"DM Mono", monospace', logo: '"Cormorant Garamond", serif', bg: 'rgb(8, 11, 15)', monoReady: true, serifReady: true, outsideFonts: [], scrollable: false,
   });
   assert.deepStrictEqual(errors.map(String), []);
 });

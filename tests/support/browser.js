@@ -1,65 +1,55 @@
 // Serves dist/web on 127.0.0.1 and drives Debian's Chromium with
 // playwright-core, headless, for the end-to-end tests of the page.
 'use strict';
-const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { serveWeb } = require('../../tools/serve-web');
 
 const DIST = path.resolve(__dirname, '..', '..', 'dist', 'web');
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css',
-  '.json': 'application/json', '.svg': 'image/svg+xml', '.png': 'image/png', '.txt': 'text/plain',
-  '.xml': 'text/xml', '.webmanifest': 'application/manifest+json',
-};
-
-// Starts a static server over dist/web. Unknown paths answer 404 like a plain
-// web server would.
+// The project's own static server (tools/serve-web.js), the way the web
+// deployment is served: clean addresses, a 404 page for unknown paths.
 function serveDist(root = DIST) {
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://127.0.0.1');
-    let rel = decodeURIComponent(url.pathname);
-    if (rel.endsWith('/')) rel += 'index.html';
-    const file = path.join(root, path.normalize(rel));
-    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404, { 'content-type': 'text/plain' });
-      res.end('not found');
-      return;
-    }
-    res.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    res.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      resolve({ server, origin: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) });
-    });
-  });
+  return serveWeb({ root });
 }
 
-async function launchBrowser() {
-  return chromium.launch({
+const BROWSER_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+// A desktop Chrome's user agent, without the "HeadlessChrome" marker.
+const HUMAN_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36';
+
+// human: mask the automation markers (the web-driver flag; contexts get a
+// user agent without "HeadlessChrome"), so that the page behaves as it does
+// for a person: the welcome dialog and the install hints stay silent otherwise.
+function browserOptions({ human = false } = {}) {
+  return {
     executablePath: CHROMIUM,
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+    args: human ? [...BROWSER_ARGS, '--disable-blink-features=AutomationControlled'] : BROWSER_ARGS,
+    ignoreDefaultArgs: human ? ['--enable-automation'] : undefined,
+  };
+}
+
+async function launchBrowser(options) {
+  return chromium.launch(browserOptions(options));
 }
 
 // One server and one browser for a test file. Outside requests (fonts) are
 // answered locally with an empty response so tests never wait on the network.
-async function startSession() {
-  const site = await serveDist();
-  const browser = await launchBrowser();
+// root: the deployment to serve (default dist/web).
+// human: see browserOptions.
+async function startSession({ root, human = false } = {}) {
+  const site = await serveDist(root);
+  const browser = await launchBrowser({ human });
   // options: viewport, storage (localStorage entries seeded once per context),
   // init (an init script), pageHtml (served in place of the page at pathname),
   // clockAt (install Playwright's clock, paused at this time, before any script
   // runs), and any other browser-context option. pathname may be a file: URL.
   async function openPage(pathname = '/index.html', options = {}) {
     const { viewport = { width: 1300, height: 800 }, init, storage, pageHtml, clockAt, ...contextOptions } = options;
-    const context = await browser.newContext({ viewport, ...contextOptions });
+    const context = await browser.newContext({ viewport, ...(human ? { userAgent: HUMAN_UA } : {}), ...contextOptions });
     await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.fulfill({ status: 204, body: '' }));
     if (pageHtml) {
       await context.route(`${site.origin}${pathname}`, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: pageHtml }));
@@ -89,4 +79,4 @@ async function startSession() {
   return { origin: site.origin, browser, openPage, close };
 }
 
-module.exports = { serveDist, launchBrowser, startSession, DIST };
+module.exports = { serveDist, launchBrowser, browserOptions, startSession, DIST, HUMAN_UA };

@@ -17,6 +17,7 @@ const MENU_ACTIONS = Object.freeze({
   undo: () => undo(),
   redo: () => redo(),
   templates: () => openTemplatesModal(),
+  ai: () => openPhotoModal('mics'),
   settings: () => openSettings(),
   shortcuts: () => {
     const modal = document.getElementById('shortcutsModal');

@@ -9,11 +9,15 @@ function _hasClass(name) {
 }
 
 const ESC_LAYERS = Object.freeze([
+  { id: 'onboardingModal', isOpen: _hasClass('active'), close: () => dismissOnboarding() },
   { id: 'preflightModal', isOpen: _hasClass('active'), close: () => closePreflight() },
   { id: 'historyModal', isOpen: _hasClass('active'), close: () => closeHistory() },
   { id: 'settingsModal', isOpen: _hasClass('open'), close: () => closeSettings(), openClass: 'open' },
+  { id: 'photoModal', isOpen: _hasClass('active'), close: () => closePhotoModal() },
   { id: 'templatesModal', isOpen: _hasClass('active'), close: () => closeTemplatesModal() },
   { id: 'shortcutsModal', isOpen: _hasClass('active'), close: () => closeShortcuts() },
+  { id: 'installModal', isOpen: _hasClass('active'), close: () => closeInstallPanel() },
+  { id: 'installCoach', isOpen: _hasClass('active'), close: () => closeInstallCoach() },
   { id: 'saveMenu', isOpen: (el) => !el.hidden, close: () => hideSaveMenu() },
   { id: 'micCtxMenu', isOpen: (el) => el.style.display === 'block', close: () => hideMicCtxMenu() },
 ]);

@@ -127,10 +127,13 @@ function _initApp() {
   if (_initAppDone) return;
   _initAppDone = true;
   _startupStep(_removeNoScriptNotice);
+  _startupStep(_addSiteLinks);
   _startupStep(_nativeLinks);
   _startupStep(() => _handleAppHash(location.hash, true));
+  _startupStep(() => _startWebApp(_sessionWasRestored));
   _startupStep(_installShareListeners);
   _startupStep(() => setCoordDisplay(idleCoordHTML()));
+  _startupStep(_syncAiModeUI);
   _startupStep(_redrawWhenFontsArrive);
   _startupStep(_observeCanvasSize);
   _resizeNowAndLater();
@@ -175,6 +178,7 @@ function _startDocument() {
   _startupStep(_initPanelDock);
   _startupStep(_setUpSmallScreen);
   _startupStep(_initChrome);
+  _startupStep(_initAiAccess);
 }
 
 if (typeof document !== 'undefined') _startDocument();

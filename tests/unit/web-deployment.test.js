@@ -1,0 +1,114 @@
+'use strict';
+// The web deployment as the build writes it and the project's static server
+// serves it: manifest, icons, crawler files, the worker's file list, and the
+// server's answers.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { serveWeb } = require('../../tools/serve-web');
+
+const BUILD = pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href;
+
+let dir;
+let site;
+test.before(async () => {
+  const { build } = await import(BUILD);
+  dir = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-deploy-')), 'web');
+  build(dir);
+  site = await serveWeb({ root: dir });
+});
+test.after(async () => {
+  if (site) await site.close();
+  if (dir) fs.rmSync(path.dirname(dir), { recursive: true, force: true });
+});
+
+const read = (name) => fs.readFileSync(path.join(dir, name));
+
+// Width and height from a PNG's header chunk.
+function pngSize(bytes) {
+  assert.deepStrictEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'PNG signature');
+  assert.strictEqual(bytes.subarray(12, 16).toString('latin1'), 'IHDR');
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+test('every icon the manifest and the page name exists, PNGs at their stated sizes', () => {
+  const manifest = JSON.parse(read('manifest.webmanifest'));
+  assert.deepStrictEqual(Object.keys(manifest), ['name', 'short_name', 'description', 'id', 'start_url', 'scope', 'display',
+    'orientation', 'background_color', 'theme_color', 'icons', 'screenshots', 'launch_handler', 'shortcuts']);
+  assert.deepStrictEqual([manifest.start_url, manifest.scope, manifest.id, manifest.display], ['app', './', './', 'standalone']);
+  const icons = [...manifest.icons, ...manifest.shortcuts.flatMap((s) => s.icons)];
+  for (const icon of icons) {
+    if (icon.type === 'image/svg+xml') {
+      assert.match(read(icon.src).toString('utf8'), /^<svg [^>]*viewBox="0 0 512 512"/);
+      continue;
+    }
+    const [w, h] = icon.sizes.split('x').map(Number);
+    assert.deepStrictEqual(pngSize(read(icon.src)), [w, h], icon.src);
+  }
+  assert.deepStrictEqual(manifest.icons.map((i) => i.purpose), ['any', 'any', 'any', 'maskable', undefined]);
+  assert.deepStrictEqual(manifest.shortcuts.map((s) => s.url), ['app#ai', 'app#templates']);
+  const page = read('index.html').toString('utf8');
+  for (const href of ['manifest.webmanifest', 'apple-touch-icon.png', 'icon.svg']) assert.ok(page.includes(`href="${href}"`), href);
+  // The maskable icon fills the whole square (a launcher crops it to its own
+  // shape): no transparency at all, while the plain icon has clear corners.
+  const colourType = (name) => read(name)[25];
+  assert.strictEqual(colourType('icon-maskable-512.png'), 2, 'opaque RGB');
+  assert.strictEqual(colourType('icon-512.png'), 6, 'RGB with alpha');
+});
+
+test('the page carries no outside font service, and ships the faces it names', () => {
+  const page = read('index.html').toString('utf8');
+  assert.doesNotMatch(page, /fonts\.googleapis|fonts\.gstatic/);
+  const urls = [...page.matchAll(/url\((fonts\/[^)]+\.woff2)\)/g)].map((m) => m[1]);
+  assert.ok(urls.length >= 8);
+  for (const u of urls) assert.deepStrictEqual([...read(u).subarray(0, 4)].map((c) => String.fromCharCode(c)).join(''), 'wOF2', u);
+  const siteCss = read('fonts/fonts.css').toString('utf8');
+  for (const m of siteCss.matchAll(/url\(([^)]+)\)/g)) assert.ok(fs.existsSync(path.join(dir, 'fonts', m[1])), m[1]);
+});
+
+test('the worker keeps exactly the deployment\'s own files, under the page\'s build id', () => {
+  const sw = read('sw.js').toString('utf8');
+  const build = /<meta name="orvane-build" content="([0-9a-f]+)">/.exec(read('index.html').toString('utf8'))[1];
+  assert.ok(sw.includes(`const BUILD_ID = "${build}";`));
+  const files = JSON.parse(/const FILES = (\[.*\]);/.exec(sw)[1]);
+  assert.deepStrictEqual(files.slice(0, 2), ['./', 'app']);
+  for (const f of files.slice(2)) assert.ok(fs.existsSync(path.join(dir, f)), f);
+  for (const f of ['sw.js', 'sitemap.xml', 'robots.txt']) assert.ok(!files.includes(f), f);
+  assert.doesNotMatch(sw, /@[A-Z_]+@/);
+});
+
+test('sitemap and robots name the public site', () => {
+  const sitemap = read('sitemap.xml').toString('utf8');
+  const locs = [...sitemap.matchAll(/<loc>([^<]+)<\/loc>/g)].map((m) => m[1]);
+  assert.strictEqual(locs.length, 14);
+  assert.deepStrictEqual(locs.slice(0, 3), ['https://orvane.app/', 'https://orvane.app/app', 'https://orvane.app/guides/']);
+  assert.deepStrictEqual(locs.slice(-3), ['https://orvane.app/contact', 'https://orvane.app/terms', 'https://orvane.app/privacy']);
+  assert.strictEqual([...sitemap.matchAll(/<lastmod>2026-10-09<\/lastmod>/g)].length, 14);
+  assert.match(sitemap, /xmlns="http:\/\/www\.sitemaps\.org\/schemas\/sitemap\/0\.9"/);
+  assert.strictEqual(read('robots.txt').toString('utf8'), 'User-agent: *\nAllow: /\nSitemap: https://orvane.app/sitemap.xml\n');
+  assert.match(read('terms.html').toString('utf8'), /<link rel="canonical" href="https:\/\/orvane\.app\/terms">/);
+});
+
+test('the static server answers like a static host', async () => {
+  const cases = [
+    ['/app', 200, 'text/html; charset=utf-8', /<meta name="orvane-build"/],
+    ['/', 200, 'text/html; charset=utf-8', /<meta name="orvane-build"/],
+    ['/terms', 200, 'text/html; charset=utf-8', /Terms of Service/],
+    ['/manifest.webmanifest', 200, 'application/manifest+json', /"start_url": "app"/],
+    ['/fonts/dm-mono-latin-400-normal.woff2', 200, 'font/woff2', /^wOF2/],
+    ['/icon%2D192.png', 200, 'image/png', /^\x89PNG/],
+    ['/guides/decca-tree', 404, 'text/html; charset=utf-8', /Page not found/],
+    ['/..%2F..%2Fetc/passwd', 404, 'text/html; charset=utf-8', /Page not found/],
+    ['/fonts', 404, 'text/html; charset=utf-8', /Page not found/],
+  ];
+  for (const [p, status, type, body] of cases) {
+    const r = await fetch(site.origin + p);
+    assert.strictEqual(r.status, status, p);
+    assert.strictEqual(r.headers.get('content-type'), type, p);
+    assert.match(Buffer.from(await r.arrayBuffer()).toString('latin1'), body, p);
+  }
+  assert.strictEqual((await fetch(`${site.origin}/contact`, { method: 'POST', body: '{}' })).status, 405);
+});
