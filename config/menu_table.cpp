@@ -58,6 +58,7 @@ std::vector<Submenu> build_menu_bar() {
        }},
       {"Tools",
        {
+           own("templates", "Templates\u2026", "CmdOrCtrl+T", kBind),
            own("settings", "Settings\u2026", "CmdOrCtrl+,", kBind),
            own("shortcuts", "Keyboard Shortcuts", "CmdOrCtrl+/", kBind),
        }},

@@ -27,7 +27,7 @@ export const LAYERS = [
   { name: 'base', folders: ['base'] },
   { name: 'model', folders: ['model'] },
   { name: 'format', folders: ['format', 'printout'] },
-  { name: 'features', folders: ['stage', 'interaction', 'mics', 'orchestra', 'sessions', 'print', 'chrome', 'settings', 'bridge', 'ai', 'ai-media', 'ai-import', 'install'] },
+  { name: 'features', folders: ['stage', 'interaction', 'mics', 'orchestra', 'sessions', 'print', 'chrome', 'settings', 'bridge', 'templates', 'ai', 'ai-media', 'ai-import', 'install'] },
   { name: 'page', folders: ['page'] },
 ];
 

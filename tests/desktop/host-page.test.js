@@ -267,6 +267,7 @@ test('menu keys reach the page as "menu" events and run their actions; editing k
     menu: window.__menuEvents, keys: window.__keys, mics: mics.length, href: location.href,
     settings: document.getElementById('settingsModal').classList.contains('open'),
     shortcuts: document.getElementById('shortcutsModal').classList.contains('active'),
+    templates: document.getElementById('templatesModal').classList.contains('active'),
     toasts: [...document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent),
   }`);
   const menuCount = (n) => h.waitFor(`${n} menu events`, async () => {
@@ -292,13 +293,44 @@ test('menu keys reach the page as "menu" events and run their actions; editing k
 
   await press('ctrl+comma');
   await press('ctrl+slash');
-  const seen = await menuCount(5);
-  assert.deepStrictEqual(seen.menu, ['new', 'open', 'backup', 'settings', 'shortcuts']);
+  await press('ctrl+t');
+  const seen = await menuCount(6);
+  assert.deepStrictEqual(seen.menu, ['new', 'open', 'backup', 'settings', 'shortcuts', 'templates']);
   assert.deepStrictEqual(seen.keys, ['z', 'c']);
   assert.strictEqual(seen.settings, true);
   assert.strictEqual(seen.shortcuts, true);
+  assert.strictEqual(seen.templates, true);
   // Unharmed: the same page with the same session.
   assert.strictEqual(seen.href, start.href);
   assert.strictEqual(seen.mics, start.mics);
-  await session.run('closeSettings(); document.getElementById("shortcutsModal").classList.remove("active")');
+  await session.run('closeSettings(); closeTemplatesModal(); document.getElementById("shortcutsModal").classList.remove("active")');
+});
+
+// Clicks an element of the page the way WebDriver clicks: a real pointer
+// press, so the page has the user's gesture.
+async function clickElement(selector) {
+  const found = await session.request('POST', '/element', { using: 'css selector', value: selector });
+  await session.request('POST', `/element/${Object.values(found)[0]}/click`, {});
+}
+
+test('a hall\'s "Share link" puts the link on the system clipboard', { skip }, async () => {
+  await session.run(`localStorage.setItem('orvane_halls', JSON.stringify([{ id: 'hShare', name: 'Brennick' }]));
+    document.getElementById('toast-container').replaceChildren(); openTemplatesModal()`);
+  await clickElement('#tplHallGrid .tpl-card button[title^="Copy a link"]');
+  await h.waitFor('the copied notice', () => session.run(`return [...document.querySelectorAll('#toast-container .toast-text')]
+    .some((t) => t.textContent.startsWith('Link to “Brennick” copied'))`));
+
+  // Pasted into the page's own field with the keyboard, as a user would.
+  await clickElement('#hallFormToggle');
+  await clickElement('#hallNotes');
+  const [win] = h.orvaneWindows(x.display);
+  h.xdotool(x.display, 'windowfocus', '--sync', win.id);
+  h.xdotool(x.display, 'key', 'ctrl+v');
+  const pasted = await h.waitFor('the pasted link', () => session.run('return document.getElementById("hallNotes").value || null'));
+  assert.match(pasted, /^https:\/\/orvane\.app\/app#hall=[jz][A-Za-z0-9_-]{8,}$/);
+  const hall = await session.runAsync(`const [text, done] = arguments;
+    _unpackSession(text.split('#hall=')[1]).then((r) => done(r.hall.name), (e) => done(String(e)));`, pasted);
+  assert.strictEqual(hall, 'Brennick');
+  await session.run(`document.getElementById('hallNotes').value = ''; toggleHallForm(false); closeTemplatesModal();
+    localStorage.removeItem('orvane_halls')`);
 });

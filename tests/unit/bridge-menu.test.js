@@ -35,6 +35,7 @@ function observe(doc) {
     undo: doc.run('undoStack.length'),
     settings: document.getElementById('settingsModal').classList.contains('open'),
     shortcuts: document.getElementById('shortcutsModal').classList.contains('active'),
+    templates: document.getElementById('templatesModal').classList.contains('active'),
     printed: doc.printed.length,
     host: doc.fake.calls.length,
     toasts: toastTexts(doc).length,
@@ -54,6 +55,10 @@ test('each menu id from the host runs its document action', async () => {
     ['shortcuts', () => {
       assert.strictEqual(document.getElementById('shortcutsModal').classList.contains('active'), true);
       document.getElementById('shortcutsModal').classList.remove('active');
+    }],
+    ['templates', () => {
+      assert.strictEqual(document.getElementById('templatesModal').classList.contains('active'), true);
+      doc.run('closeTemplatesModal()');
     }],
     ['print', () => {
       assert.strictEqual(doc.printed.length, 1);

@@ -17,6 +17,7 @@ const MENU_ACTIONS = Object.freeze({
   undo: () => undo(),
   redo: () => redo(),
   ai: () => openPhotoModal('mics'),
+  templates: () => openTemplatesModal(),
   settings: () => openSettings(),
   shortcuts: () => {
     const modal = document.getElementById('shortcutsModal');

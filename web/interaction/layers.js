@@ -13,6 +13,7 @@ const ESC_LAYERS = Object.freeze([
   { id: 'historyModal', isOpen: _hasClass('active'), close: () => closeHistory() },
   { id: 'settingsModal', isOpen: _hasClass('open'), close: () => closeSettings(), openClass: 'open' },
   { id: 'photoModal', isOpen: _hasClass('active'), close: () => closePhotoModal() },
+  { id: 'templatesModal', isOpen: _hasClass('active'), close: () => closeTemplatesModal() },
   { id: 'shortcutsModal', isOpen: _hasClass('active'), close: () => closeShortcuts() },
   { id: 'saveMenu', isOpen: (el) => !el.hidden, close: () => hideSaveMenu() },
   { id: 'micCtxMenu', isOpen: (el) => el.style.display === 'block', close: () => hideMicCtxMenu() },

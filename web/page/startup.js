@@ -6,22 +6,6 @@
 // built without that subsystem (or with one that fails) still starts; the
 // optional steps of _initApp are isolated from each other as well.
 
-// The nine microphones a first start shows: a Decca tree with outriggers,
-// surrounds and a wide ambient pair.
-const sampleMics = Object.freeze([
-  ['s1', 1, 'Main L', 'Schoeps MK2H', 'Neve 1073', 42, 14, -3.5, 9, '#5599dd', 'Decca tree \u2014 L'],
-  ['s2', 2, 'Main C', 'Schoeps MK2H', 'Neve 1073', 42, 14, 0, 9, '#5599dd', 'Decca tree \u2014 C'],
-  ['s3', 3, 'Main R', 'Schoeps MK2H', 'Neve 1073', 42, 14, 3.5, 9, '#5599dd', 'Decca tree \u2014 R'],
-  ['s4', 4, 'Out L', 'Schoeps MK4', 'Neve 1073', 40, 13, -22, 9, '#5599dd', 'Wide outrigger \u2014 L'],
-  ['s5', 5, 'Out R', 'Schoeps MK4', 'Neve 1073', 40, 13, 22, 9, '#5599dd', 'Wide outrigger \u2014 R'],
-  ['s6', 6, 'Surr L', 'Schoeps MK4', 'Millennia HV-3', 38, 18, -13, -5, '#7799cc', 'Surround \u2014 L'],
-  ['s7', 7, 'Surr R', 'Schoeps MK4', 'Millennia HV-3', 38, 18, 13, -5, '#7799cc', 'Surround \u2014 R'],
-  ['s8', 8, 'Big AB L', 'Schoeps MK2H', 'Millennia HV-3', 36, 20, -22, -10, '#8899bb', 'Wide ambient \u2014 L'],
-  ['s9', 9, 'Big AB R', 'Schoeps MK2H', 'Millennia HV-3', 36, 20, 22, -10, '#8899bb', 'Wide ambient \u2014 R'],
-].map(([id, ch, name, model, preamp, gain, height, x, z, color, notes]) => Object.freeze({
-  id, ch, name, model, stand: 'Suspended / Flown', preamp, gain, height, x, z, color, notes,
-})));
-
 // Fresh, unfrozen copies: the live list is edited in place by the editor.
 function _sampleMicCopies() {
   return sampleMics.map((m) => ({ ...m }));

@@ -1,8 +1,9 @@
-// Address fragments that open something: a shared plot, or a dialog named by
-// its fragment. Routed at start, on every fragment change and on every launch
-// of the installed web application.
+// Address fragments that open something: a shared plot, a shared hall, or a
+// dialog named by its fragment. Routed at start, on every fragment change and
+// on every launch of the installed web application.
 
 const _ROUTE_DELAY_DIALOG = 300;
+const _ROUTE_DELAY_HALL = 400;
 // Fragment -> the function that opens its dialog.
 const _ROUTE_DIALOGS = new Map();
 
@@ -20,6 +21,11 @@ function _handleAppHash(fragment, atStart) {
   const view = _viewHashFrom(text);
   if (view) {
     _openSharedView(view);
+    return true;
+  }
+  const hall = _hallHashFrom(text);
+  if (hall) {
+    _routeLater(atStart, _ROUTE_DELAY_HALL, () => Promise.resolve(_openSharedHall(hall)).catch(() => {}));
     return true;
   }
   const open = _ROUTE_DIALOGS.get(text);
