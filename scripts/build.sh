@@ -13,6 +13,6 @@ case "$kind" in
   test) opts=(-DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=ON) ;;
   *) echo "usage: scripts/build.sh [release|test] [cmake options]" >&2; exit 2 ;;
 esac
-node tools/build-web.mjs
+ORVANE_BUILD_KIND=$kind node tools/build-web.mjs
 cmake -S . -B "build/$kind" -G Ninja "${opts[@]}" "$@" >/dev/null
 cmake --build "build/$kind"

@@ -36,8 +36,12 @@ const BRIDGE_FILE = 'native-bridge.js';
 
 // Origins and addresses that differ between deployments live in one file that
 // the host's build reads too (the security policy must agree with the page).
-export function readSettings() {
-  return JSON.parse(fs.readFileSync(path.join(ROOT, 'config', 'settings.json'), 'utf8'));
+// A test build (ORVANE_BUILD_KIND=test) lays config/settings.test.json over
+// it: the AI provider and the relay become the tests' fake on 127.0.0.1.
+export function readSettings(kind = process.env.ORVANE_BUILD_KIND) {
+  const read = (name) => JSON.parse(fs.readFileSync(path.join(ROOT, 'config', name), 'utf8'));
+  const settings = read('settings.json');
+  return kind === 'test' ? { ...settings, ...read('settings.test.json') } : settings;
 }
 
 function orderedFiles(folder, ext) {
@@ -135,12 +139,17 @@ export function buildPage(settings = readSettings()) {
   const used = new Set();
   // Function replacements throughout: the inserted texts may contain "$&" and
   // the like, which a replacement string would expand.
-  html = html.replace(/<!--@slot ([\w-]+)-->/g, (_, name) => {
-    used.add(name);
-    return (slots.get(name) || []).join('\n');
-  });
+  // A fragment may hold slots of its own (a dialog with a place for each
+  // feature's pane), so the markers are filled until none is left.
+  for (let depth = 0; /<!--@slot [\w-]+-->/.test(html); depth++) {
+    if (depth > 4) throw new Error('markup slots nest too deeply (a fragment fills its own slot?)');
+    html = html.replace(/<!--@slot ([\w-]+)-->/g, (_, name) => {
+      used.add(name);
+      return (slots.get(name) || []).join('\n');
+    });
+  }
   for (const name of slots.keys()) {
-    if (!used.has(name)) throw new Error(`no <!--@slot ${name}--> in web/page/index.html for the fragments that name it`);
+    if (!used.has(name)) throw new Error(`no <!--@slot ${name}--> in web/page/index.html or its fragments for the fragments that name it`);
   }
   const styles = joinStyles();
   const script = joinScripts(settings);

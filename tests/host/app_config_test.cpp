@@ -6,7 +6,10 @@ namespace orvane {
 namespace {
 
 TEST(ContentSecurityPolicy, compiledPolicyIsExactlyTheConfiguredText) {
-  // The relay origin is empty in config/settings.json, so it is left out.
+  // This suite runs in a test build, whose AI provider and relay are the
+  // tests' fake on 127.0.0.1 (config/settings.test.json); a release build
+  // takes the origins of config/settings.json, where the relay is empty and
+  // left out.
   EXPECT_EQ(app_config().content_security_policy,
             "default-src 'self'; "
             "script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
@@ -14,7 +17,7 @@ TEST(ContentSecurityPolicy, compiledPolicyIsExactlyTheConfiguredText) {
             "font-src https://fonts.gstatic.com data:; "
             "img-src 'self' data: blob:; "
             "media-src 'self' blob:; "
-            "connect-src 'self' https://api.anthropic.com orvane:; "
+            "connect-src 'self' http://127.0.0.1:47811 http://127.0.0.1:47812 orvane:; "
             "worker-src 'self' blob:; "
             "object-src 'none'; "
             "base-uri 'self'");

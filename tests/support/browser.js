@@ -50,8 +50,9 @@ async function launchBrowser() {
 
 // One server and one browser for a test file. Outside requests (fonts) are
 // answered locally with an empty response so tests never wait on the network.
-async function startSession() {
-  const site = await serveDist();
+// root: the deployment to serve (default dist/web).
+async function startSession({ root } = {}) {
+  const site = await serveDist(root);
   const browser = await launchBrowser();
   // options: viewport, storage (localStorage entries seeded once per context),
   // init (an init script), pageHtml (served in place of the page at pathname),

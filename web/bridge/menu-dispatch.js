@@ -16,6 +16,7 @@ const MENU_ACTIONS = Object.freeze({
   print: () => printChecked('plot'),
   undo: () => undo(),
   redo: () => redo(),
+  ai: () => openPhotoModal('mics'),
   settings: () => openSettings(),
   shortcuts: () => {
     const modal = document.getElementById('shortcutsModal');

@@ -12,6 +12,7 @@ const ESC_LAYERS = Object.freeze([
   { id: 'preflightModal', isOpen: _hasClass('active'), close: () => closePreflight() },
   { id: 'historyModal', isOpen: _hasClass('active'), close: () => closeHistory() },
   { id: 'settingsModal', isOpen: _hasClass('open'), close: () => closeSettings(), openClass: 'open' },
+  { id: 'photoModal', isOpen: _hasClass('active'), close: () => closePhotoModal() },
   { id: 'shortcutsModal', isOpen: _hasClass('active'), close: () => closeShortcuts() },
   { id: 'saveMenu', isOpen: (el) => !el.hidden, close: () => hideSaveMenu() },
   { id: 'micCtxMenu', isOpen: (el) => el.style.display === 'block', close: () => hideMicCtxMenu() },

@@ -147,6 +147,7 @@ function _initApp() {
   _startupStep(() => _handleAppHash(location.hash, true));
   _startupStep(_installShareListeners);
   _startupStep(() => setCoordDisplay(idleCoordHTML()));
+  _startupStep(_syncAiModeUI);
   _startupStep(_redrawWhenFontsArrive);
   _startupStep(_observeCanvasSize);
   _resizeNowAndLater();
@@ -191,6 +192,7 @@ function _startDocument() {
   _startupStep(_initPanelDock);
   _startupStep(_setUpSmallScreen);
   _startupStep(_initChrome);
+  _startupStep(_initAiAccess);
 }
 
 if (typeof document !== 'undefined') _startDocument();

@@ -80,9 +80,11 @@ function _syncStorageStatus() {
 }
 
 function _onWentOffline() {
+  try { _syncOfflineNote(); } catch (e) { /* the dialog's note catches up when it opens */ }
   _sessionToast(_NET_MSG_OFFLINE, 'info', 6000);
 }
 
 function _onCameOnline() {
+  try { _syncOfflineNote(); } catch (e) { /* the dialog's note catches up when it opens */ }
   _sessionToast('Back online', 'ok', 2500);
 }

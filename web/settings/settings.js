@@ -49,13 +49,16 @@ function openSettings() {
   if (privacy) privacy.style.display = _settingsShowsPrivacy() ? '' : 'none';
   try { _syncStorageStatus(); } catch (err) { /* the row keeps its last state */ }
   try { _syncBrandUI(); } catch (err) { /* the row keeps its last state */ }
+  try { _aiSettingsOpening(); } catch (err) { /* the AI rows keep their last state */ }
   modal.classList.add('open');
 }
 
 function closeSettings() {
   _clearSettingsTimers();
   const modal = _settingsEl('settingsModal');
+  const wasOpen = !!(modal && modal.classList.contains('open'));
   if (modal) modal.classList.remove('open');
+  if (wasOpen) _aiSettingsClosed();
 }
 
 // Each part of Save reports whether it took effect; "Saved ✓" is shown only
@@ -89,9 +92,20 @@ function saveSettings() {
     toast('Couldn\u2019t save ' + failed.join(' and ') + ' on this device \u2014 the other settings are saved.', 'err', 5000);
     return false;
   }
+  // A key typed here goes to the secure store, which answers later: "Saved"
+  // waits for it, and a refused key leaves the dialog open.
+  const keyStored = _aiSettingsSave();
+  if (!keyStored) {
+    _showSettingsSaved();
+    return true;
+  }
+  keyStored.then((stored) => { if (stored) _showSettingsSaved(); }, () => {});
+  return true;
+}
+
+function _showSettingsSaved() {
   _setSavedNote(true);
   _settingsTimers.push(setTimeout(() => _setSavedNote(false), SETTINGS_TIMING.savedNoteMs));
   _settingsTimers.push(setTimeout(closeSettings, SETTINGS_TIMING.closeAfterSaveMs));
-  return true;
 }
 
