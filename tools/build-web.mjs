@@ -187,7 +187,12 @@ function copyTree(from, to) {
 
 // Extra files of the deployment that come from npm packages rather than web/.
 // Each entry: [package-relative source, deployment name].
-const VENDOR_FILES = [];
+const VENDOR_FILES = [
+  // The HEIC decoder of the photo import, loaded by the page on first use.
+  ['libheif-js/libheif-wasm/libheif.js', 'libheif.js'],
+  ['libheif-js/libheif-wasm/libheif.wasm', 'libheif.wasm'],
+  ['libheif-js/libheif-wasm/LICENSE', 'LICENSE-libheif.txt'],
+];
 
 export function build(outDir = path.join(ROOT, 'dist', 'web')) {
   const page = buildPage();

@@ -86,31 +86,6 @@ function _readFileAsDataUrl(file) {
   });
 }
 
-// An image document as a JPEG on white, its longest side at most `maxSide`.
-async function _docImageForApi(file, maxSide) {
-  const url = URL.createObjectURL(file);
-  try {
-    const img = await new Promise((resolve, reject) => {
-      const el = new Image();
-      el.onload = () => resolve(el);
-      el.onerror = () => reject(new Error('Could not read ' + (_cellText(file.name) || 'that file') + ' as an image — attach a PDF, JPEG or PNG.'));
-      el.src = url;
-    });
-    const scale = Math.min(1, maxSide / Math.max(img.naturalWidth || 1, img.naturalHeight || 1));
-    const canvas = document.createElement('canvas');
-    canvas.width = Math.max(1, Math.round(img.naturalWidth * scale));
-    canvas.height = Math.max(1, Math.round(img.naturalHeight * scale));
-    const g = canvas.getContext('2d');
-    g.fillStyle = '#ffffff';
-    g.fillRect(0, 0, canvas.width, canvas.height);
-    g.drawImage(img, 0, 0, canvas.width, canvas.height);
-    const dataUrl = canvas.toDataURL('image/jpeg', 0.9);
-    return { base64: dataUrl.slice(dataUrl.indexOf(',') + 1), mimeType: 'image/jpeg', dataUrl };
-  } finally {
-    URL.revokeObjectURL(url);
-  }
-}
-
 function _isPdfFile(file) {
   return _cellText(file.type).toLowerCase() === 'application/pdf' || /\.pdf$/i.test(_cellText(file.name));
 }
@@ -134,7 +109,7 @@ async function loadDocFile(key, event) {
       const url = await _readFileAsDataUrl(file);
       docSlots[key] = { data: url.slice(url.indexOf(',') + 1), type: 'application/pdf', isPdf: true, name, dataUrl: '' };
     } else {
-      const img = await _docImageForApi(file, 2000);
+      const img = await _imageFileForApi(file, 2000);
       docSlots[key] = { data: img.base64, type: img.mimeType || 'image/jpeg', isPdf: false, name, dataUrl: img.dataUrl };
     }
   } catch (err) {

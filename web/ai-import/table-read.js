@@ -108,7 +108,7 @@ function _withUnit(cell, unit) {
   return cell + (unit === 'ft' ? ' ft' : unit === 'm' ? ' m' : ' in');
 }
 
-function _leadNumber(cell) {
+function _tableLeadNumber(cell) {
   const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(cell);
   return m ? Number(m[1]) : NaN;
 }
@@ -160,10 +160,10 @@ function _tableToList(table) {
       height: _withUnit(cellOf(row, 'height'), unit),
       comments: cellOf(row, 'comments'),
     });
-    const left = _leadNumber(cellOf(row, 'fromLeft'));
-    const right = _leadNumber(cellOf(row, 'fromRight'));
+    const left = _tableLeadNumber(cellOf(row, 'fromLeft'));
+    const right = _tableLeadNumber(cellOf(row, 'fromRight'));
     const depthCell = cellOf(row, 'depth');
-    const depth = _leadNumber(depthCell);
+    const depth = _tableLeadNumber(depthCell);
     if (Number.isFinite(depth) && (Number.isFinite(left) || Number.isFinite(right))) {
       const audience = /audience/i.test(depthCell) || depthCell.startsWith('-');
       positions.push({
