@@ -109,7 +109,7 @@ const PLOT = {
 
 test('both documents: one request each, in order, never together; the draft previews and imports', async () => {
   const { page, errors } = await openDocs();
-  session.fake.script(answer.delayed(300, answer.ok(JSON.stringify(realList()))), answer.delayed(800, answer.ok(JSON.stringify(PLOT))));
+  session.fake.script(answer.delayed(300, answer.ok(JSON.stringify(realList()))), answer.delayed(2000, answer.ok(JSON.stringify(PLOT))));
   assert.ok(await page.evaluate(() => document.getElementById('btnAnalyse-docs').disabled));
   await attach(page, 'docInputListFile', 'input list.pdf', 'application/pdf', PDF);
   await page.waitForFunction(() => !document.getElementById('docInputListPreview').hidden);
