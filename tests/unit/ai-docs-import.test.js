@@ -155,3 +155,29 @@ test('a CSV reaches the documents tab from Open .csv…, from a document slot an
     doc.close();
   }
 });
+
+test('a document slot refuses a PDF over the size cap and an unreadable image, and keeps what it had', async () => {
+  const doc = await openWithSession();
+  try {
+    const w = doc.window;
+    const field = $(doc, 'docOrvaneFile');
+    const choose = async (file) => {
+      Object.defineProperty(field, 'files', { value: [file], configurable: true });
+      const before = notices(doc).length;
+      field.dispatchEvent(new w.Event('change'));
+      await until(() => notices(doc).length > before || !$(doc, 'docOrvanePreview').hidden);
+    };
+    await choose(new w.File(['%PDF-1.4 small'], 'plot.pdf', { type: 'application/pdf' }));
+    assert.strictEqual($(doc, 'docOrvaneName').textContent, '📄 plot.pdf');
+    await choose(new w.File([new Uint8Array(32 * 1024 * 1024 + 1)], 'huge.PDF', { type: '' }));
+    let n = lastNotice(doc);
+    assert.deepStrictEqual([n.text, n.kind], ['huge.PDF is larger than 32 MB, too large to send. Save a smaller PDF (fewer pages or lower resolution) and attach it again.', 'err']);
+    await choose(new w.File(['not an image'], 'plot.png', { type: 'image/png' }));
+    n = lastNotice(doc);
+    assert.strictEqual(n.kind, 'err');
+    assert.match(n.text, /plot\.png/);
+    assert.deepStrictEqual([doc.run('docSlots.orvane.name'), $(doc, 'docOrvaneName').textContent], ['plot.pdf', '📄 plot.pdf']);
+  } finally {
+    doc.close();
+  }
+});
