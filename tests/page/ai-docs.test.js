@@ -230,4 +230,17 @@ test('demo mode reads the sample input list without a request and imports it as 
   assert.strictEqual(got.venue, 'studio');
   assert.deepStrictEqual(got.names, ['Main L', 'Main C', 'Main R', 'Vln L', 'Vln R', 'Cello L', 'Cello R', 'Surr L', 'Surr R']);
   assert.deepStrictEqual([got.vlnR.model, got.vlnR.stand, got.vlnR.height, got.vlnR.notes], ['Royer SF-2', 'Regular Boom', 5.75, '8.5" wide · stereo bar']);
+
+  // A plot image alone: its placements are the mics, its players the chairs.
+  await page.evaluate(() => { openPhotoModal('docs'); clearDocFile('inputList'); });
+  await attach(page, 'docOrvaneFile', 'plot.png', 'image/png', PNG);
+  await page.waitForFunction(() => !document.getElementById('docOrvanePreview').hidden);
+  await page.click('#btnAnalyse-docs');
+  assert.deepStrictEqual(await finished(page), { title: '9 channels · 9 placed from the plot · 2 players', body: 'Studio layout. Review below, then Import — everything stays editable.', importable: true });
+  await page.click('#btnImport-docs');
+  const plot = await page.evaluate(() => ({ mics: mics.map((m) => [m.ch, m.name, m.x, m.z]).slice(0, 2), chairs: INSTRUMENTS.map((c) => [c.label, c.facing, c.riser && c.riser.h]), panels: PANELS.length, undo: undoStack.length }));
+  assert.deepStrictEqual(plot.mics, [[1, 'L', -2.2, -3.3], [2, 'C', 0, -2.8]]);
+  assert.deepStrictEqual(plot.chairs, [['Violin', -35, 0.833], ['Cello', 35, 0.833]]);
+  assert.strictEqual(plot.panels, 3);
+  assert.deepStrictEqual(session.fake.messages(), []);
 });
