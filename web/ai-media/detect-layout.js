@@ -117,3 +117,83 @@ function _layoutSectionInfo(section) {
   const key = typeof section === 'string' && _has(INST_SECTIONS, section) ? section : 'strings';
   return INST_SECTIONS[key];
 }
+
+function _renderDetectedLayout() {
+  const box = _el('aiResults', 'layout');
+  if (!box) return;
+  box.replaceChildren();
+  if (!detectedLayout.length) {
+    box.appendChild(_mediaNode('div', 'ai-results-empty', 'No positions detected.'));
+    return;
+  }
+  for (const chair of detectedLayout) {
+    const info = _layoutSectionInfo(chair.section);
+    const row = _mediaNode('div', 'ai-result-row');
+    const dot = _mediaNode('span', 'ai-result-dot');
+    dot.style.background = info.color;
+    row.appendChild(dot);
+    const name = _mediaNode('span', 'ai-result-name', chair.label);
+    const sub = _mediaNode('span', 'ai-result-sub', _has(INST_SECTIONS, chair.section) ? info.label : chair.section);
+    sub.style.color = info.color;
+    name.appendChild(sub);
+    row.appendChild(name);
+    row.appendChild(_mediaNode('span', 'ai-result-pos',
+      'X ' + (chair.x >= 0 ? '+' : '') + chair.x.toFixed(1) + "'  Z " + chair.z.toFixed(1) + "'"));
+    box.appendChild(row);
+  }
+}
+
+async function analyseForLayout() {
+  const tab = 'layout';
+  const sampled = sampleFrames(MIC_SAMPLE_MAX);
+  if (!sampled.length) return;
+  const { W, D } = _photoStage();
+  const chosen = _layoutFramePick(sampled.length).map((i) => sampled[i]);
+  showAnalysing('Analysing ' + chosen.length + ' of ' + _countText(sampled.length, 'image') + ' from ' + _countText(mediaItems.length, 'source') + '\u2026',
+    'Batch 1/' + 1 + ': mapping musician positions\u2026', true, tab);
+  const observeDot = 'bDot-layout-0';
+  const coordDot = 'bDot-layout-synth';
+  _progressDots(tab, [{ id: observeDot, label: 'Observe' }, { id: coordDot, label: 'Coordinates', apart: true }]);
+  let current = observeDot;
+  try {
+    setBodyText('Pass 1: observing section positions from ' + 1 + ' batch\u2026', tab);
+    const settled = await runWithConcurrency([async () => {
+      _setDot(observeDot, 'active');
+      const text = await callClaude([..._frameBlocks(chosen), { type: 'text', text: _observePrompt(W, D, chosen) }], LAYOUT_SYSTEM);
+      const answer = parseJsonRobust(text);
+      _setDot(observeDot, 'done');
+      return answer;
+    }], 1);
+    _unlessAllFailed(settled);
+    const merged = _mergeObservations(settled.filter((s) => s.status === 'fulfilled').map((s) => s.value));
+    current = coordDot;
+    _setDot(coordDot, 'active');
+    setBodyText('Pass 2: calculating precise coordinates\u2026', tab);
+    const text = await callClaude([{ type: 'text', text: _coordinatePrompt(W, D, merged) }], LAYOUT_SYSTEM);
+    const positions = _answerList(parseJsonRobust(text), 'positions');
+    _setDot(coordDot, 'done');
+    current = null;
+    detectedLayout = _clampLayout(positions, W, D);
+    showDone('Found ' + _countText(detectedLayout.length, 'position'), '', tab);
+    _renderDetectedLayout();
+    _aiSetDisabled('btnImport', tab, detectedLayout.length === 0);
+  } catch (err) {
+    if (current) _setDot(current, 'failed');
+    showError((err && err.message) || String(err), tab);
+  }
+}
+
+function importDetectedLayout() {
+  if (!detectedLayout.length) return;
+  const before = _copyAll(INSTRUMENTS);
+  selectedInstId = null;
+  hideSelectionBar();
+  INSTRUMENTS.length = 0;
+  for (const chair of detectedLayout) INSTRUMENTS.push(_sanitizeInst({ ...chair }));
+  commitChange({ type: 'layout-set', label: 'AI seating import', before, after: _copyAll(INSTRUMENTS) }, { seating: true });
+  saveResetSnapshot();
+  closePhotoModal();
+  toast(INSTRUMENTS.length + ' instruments imported', 'ok');
+}
+
+AI_TAB_HANDLERS.layout = { analyse: analyseForLayout, importResult: importDetectedLayout };

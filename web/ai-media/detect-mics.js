@@ -179,3 +179,119 @@ function _clampDetectedMics(candidates, W, D, now = Date.now()) {
     return out;
   });
 }
+
+
+// A length in the display unit: metres with 2 decimals, or feet with 1.
+function _micPosText(feet) {
+  return useMetric ? (feet * FT_TO_M).toFixed(2) + 'm' : feet.toFixed(1) + "'";
+}
+
+function _renderDetectedMics() {
+  const box = _el('aiResults', 'mics');
+  if (!box) return;
+  box.replaceChildren();
+  if (!detectedMics.length) {
+    box.appendChild(_mediaNode('div', 'ai-results-empty', 'No mics detected.'));
+    return;
+  }
+  for (const m of detectedMics) {
+    const row = _mediaNode('div', 'ai-result-row');
+    const ch = _mediaNode('span', 'ai-result-ch', String(m.ch));
+    ch.style.color = m.color;
+    ch.style.borderColor = m.color;
+    ch.style.background = m.color + '22';
+    row.appendChild(ch);
+    const name = _mediaNode('span', 'ai-result-name', m.name || 'Unnamed');
+    name.appendChild(_mediaNode('span', 'ai-result-sub', m.stand || ''));
+    row.appendChild(name);
+    row.appendChild(_mediaNode('span', 'ai-result-pos',
+      'X ' + (m.x >= 0 ? '+' : '') + _micPosText(m.x) + '  Z ' + _micPosText(m.z) + '\u00A0\u2195 ' + ftIn(m.height)));
+    box.appendChild(row);
+  }
+}
+
+async function analyseForMics() {
+  const tab = 'mics';
+  const all = getAllFrames();
+  if (!all.length) return;
+  const { W, D } = _photoStage();
+  const hasRef = refPlotBase64 !== null;
+  showAnalysing('Analysing ' + _countText(all.length, 'image') + ' from ' + _countText(mediaItems.length, 'source') + '\u2026',
+    hasRef ? 'Reading reference plot, then locating mics in photos\u2026' : 'Identifying mic stands, heights, and positions\u2026', true, tab);
+  const synthDot = { id: 'batchDot-mics-synth', label: 'Final', apart: true };
+  _progressDots(tab, [synthDot]);
+  let current = null;
+  try {
+    const frames = sampleFrames(MIC_SAMPLE_MAX);
+    let refList = null;
+    if (hasRef) {
+      setBodyText('Reading reference mic plot diagram\u2026', tab);
+      const text = await callClaude([_refPlotBlock(), { type: 'text', text: _refPrompt(W, D) }], MIC_SYSTEM);
+      const answer = parseJsonRobust(text);
+      refList = _isRecordLike(answer) && _has(answer, 'mics') && Array.isArray(answer.mics) ? answer.mics : null;
+      if (refList && refList.length) setBodyText('Reference plot: found ' + refList.length + ' mics. Now locating in photos\u2026', tab);
+    }
+    const batches = _frameBatches(frames);
+    _progressDots(tab, [...batches.map((b, i) => ({ id: 'batchDot-mics-' + i, label: 'Batch ' + (i + 1) })), synthDot]);
+    setBodyText('Scanning ' + _countText(frames.length, 'image') + ' in ' + _countText(batches.length, 'batch', 'es') + '\u2026', tab);
+    const refContent = getRefPlotContent();
+    const settled = await runWithConcurrency(batches.map((batch, i) => async () => {
+      const dot = 'batchDot-mics-' + i;
+      _setDot(dot, 'active');
+      try {
+        const content = [...refContent, ..._frameBlocks(batch),
+          { type: 'text', text: _batchPrompt(W, D, i + 1, batches.length, batch, refList, hasRef) }];
+        const answer = parseJsonRobust(await callClaude(content, MIC_SYSTEM, { schema: SCHEMA_MIC_OBS }));
+        _setDot(dot, 'done');
+        const confidence = _isRecordLike(answer) && typeof answer.confidence === 'string' && answer.confidence ? answer.confidence : 'medium';
+        return { batch: i + 1, mics: _answerList(answer, 'mics'), confidence };
+      } catch (err) {
+        _setDot(dot, 'failed');
+        throw err;
+      }
+    }), 1);
+    _unlessAllFailed(settled);
+    const failed = settled.filter((s) => s.status === 'rejected').length;
+    const observations = settled.map((s, i) => (s.status === 'fulfilled' ? s.value : { batch: i + 1, mics: [], confidence: 'low' }));
+    current = synthDot.id;
+    _setDot(current, 'active');
+    const observed = observations.reduce((sum, o) => sum + o.mics.length, 0);
+    setBodyText('Synthesising ' + observed + ' observations\u2026', tab);
+    let candidates;
+    if (batches.length > 1 || refList !== null) {
+      const text = await callClaude([{ type: 'text', text: _synthesisPrompt(W, D, refList, observations, frames.length) }],
+        MIC_SYSTEM, { schema: SCHEMA_MIC_FINAL });
+      candidates = _answerList(parseJsonRobust(text), 'mics');
+    } else {
+      candidates = _directMics(observations[0].mics, D);
+    }
+    _setDot(current, 'done');
+    current = null;
+    detectedMics = _clampDetectedMics(candidates, W, D);
+    const title = 'Found ' + _countText(detectedMics.length, 'microphone') + ' \u00B7 ' + _countText(batches.length, 'batch', 'es') +
+      ' \u00B7 ' + _countText(frames.length, 'image') + ' analysed' + (failed ? ' \u00B7 ' + _countText(failed, 'batch', 'es') + ' failed' : '');
+    showDone(title, detectedMics.length ? '' : 'No microphones detected \u2014 try a clearer image or different angle.', tab);
+    _renderDetectedMics();
+    _aiSetDisabled('btnImport', tab, detectedMics.length === 0);
+  } catch (err) {
+    if (current) _setDot(current, 'failed');
+    showError((err && err.message) || String(err), tab);
+  }
+}
+
+function importDetectedMics() {
+  if (!detectedMics.length) return;
+  const before = mics.map((m) => ({ ...m }));
+  selectedId = null;
+  editingId = null;
+  _hideMicEditor();
+  hideSelectionBar();
+  const imported = detectedMics.map((m, i) => _sanitizeMic({ ...m, ch: i + 1 }));
+  mics = imported.map((m) => ({ ...m }));
+  commitChange({ type: 'mics-set', label: 'AI mic import', before, after: imported.map((m) => ({ ...m })) }, { mics: true });
+  closePhotoModal();
+  toast(imported.length + ' mics imported', 'ok');
+  if (mics.length) selectMic(mics[0].id);
+}
+
+AI_TAB_HANDLERS.mics = { analyse: analyseForMics, importResult: importDetectedMics };

@@ -35,20 +35,47 @@ function handleMediaFiles(event) {
   handleFileList(files);
 }
 
+function _mediaDragOver(event) {
+  event.preventDefault();
+  event.currentTarget.classList.add('dragover');
+}
+
+function _mediaDragLeave(event) {
+  event.currentTarget.classList.remove('dragover');
+}
+
+function _mediaDrop(event) {
+  event.preventDefault();
+  event.currentTarget.classList.remove('dragover');
+  const files = event.dataTransfer ? Array.from(event.dataTransfer.files || []) : [];
+  if (files.length) handleFileList(files);
+}
+
+// Photos are prepared one at a time, in the order chosen: a phone's 12 MP
+// photos decoded all at once would hold hundreds of megabytes, and the
+// library (and the order the service sees them in) follows the choice.
+let _mediaQueue = Promise.resolve();
+
 function handleFileList(files) {
   const skipped = [];
-  const pending = [];
+  const accepted = [];
   for (const file of Array.from(files || [])) {
     const kind = _mediaKind(file);
-    if (kind === 'image') pending.push(addImageItem(file));
-    else if (kind === 'video') addVideoItem(file);
+    if (kind) accepted.push([kind, file]);
     else skipped.push((file && file.name) || 'file');
   }
   if (skipped.length) {
     toast('Skipped ' + skipped.length + ' unsupported file' + (skipped.length > 1 ? 's' : '') + ': ' +
       skipped.slice(0, 3).join(', ') + ' \u2014 use photos (JPG/PNG/HEIC) or video (MP4/MOV)', 'err', 5000);
   }
-  return Promise.all(pending);
+  const run = _mediaQueue.then(async () => {
+    for (const [kind, file] of accepted) {
+      if (kind === 'image') await addImageItem(file);
+      else addVideoItem(file);
+    }
+  });
+  _mediaQueue = run.catch(() => {});
+  return run;
 }
 
 async function addImageItem(file) {
@@ -234,6 +261,7 @@ function clearMedia() {
   detectedMics = [];
   detectedLayout = [];
   renderMediaLibrary();
+  resetAiStatus();
   for (const listener of _mediaClearedListeners) listener();
 }
 
@@ -343,8 +371,13 @@ function renderMediaLibrary() {
   const grid = _mediaEl('mediaGrid');
   const frames = _frameCount();
   const hasItems = mediaItems.length > 0;
-  if (drop) drop.style.display = hasItems ? 'none' : '';
-  if (library) library.style.display = hasItems ? '' : 'none';
+  // The documents and brief tabs show neither (setVisionMode keeps that).
+  const mediaTab = visionMode !== 'docs' && visionMode !== 'brief';
+  if (drop) drop.hidden = hasItems || !mediaTab;
+  if (library) {
+    library.dataset.items = hasItems ? '1' : '0';
+    library.hidden = !hasItems || !mediaTab;
+  }
   const label = _mediaEl('mediaLibraryLabel');
   if (label) label.textContent = _countText(mediaItems.length, 'source') + ' \u00B7 ' + _countText(frames, 'frame');
   const badge = _mediaEl('totalFramesBadge');
