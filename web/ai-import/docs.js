@@ -86,7 +86,7 @@ function _readFileAsDataUrl(file) {
   });
 }
 
-function _isPdfFile(file) {
+function _docIsPdf(file) {
   return _cellText(file.type).toLowerCase() === 'application/pdf' || /\.pdf$/i.test(_cellText(file.name));
 }
 
@@ -102,7 +102,7 @@ async function loadDocFile(key, event) {
   }
   const name = _cellText(file.name) || 'document';
   try {
-    if (_isPdfFile(file)) {
+    if (_docIsPdf(file)) {
       if (file.size > _DOC_PDF_MAX_BYTES) {
         throw new Error(name + ' is larger than 32 MB, too large to send. Save a smaller PDF (fewer pages or lower resolution) and attach it again.');
       }
