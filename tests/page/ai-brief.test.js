@@ -125,6 +125,8 @@ test('adding to the session numbers the drafted channels after the highest; a ke
   await draft(page, { summary: '', ensemble: 'american', venue: 'hall', channels, notes: [] }, 'Spots for Brahms. Keep my current main mics; add the spots only.');
   assert.strictEqual(await page.evaluate(() => briefResult.ensemble), null, 'the seating box is unticked');
   assert.strictEqual(await page.evaluate(() => briefResult.built.instruments.length), 0);
+  assert.deepStrictEqual(await page.evaluate(() => [...document.querySelectorAll('#aiResults-brief .doc-marker')].map((m) => m.title).filter((t) => /Kept/.test(t))),
+    ['Kept as it is in your current mics']);
   await page.click('#btnImport-brief');
   const added = await page.evaluate(() => ({
     mics: mics.map((m) => [m.ch, m.name, m.model, m.notes]), undo: undoStack.map((e) => [e.type, e.label]),

@@ -8,6 +8,7 @@ function _docMicRowHtml(m) {
   let marker = '';
   if (m._src === 'seating') marker = ' <span class="doc-marker" title="Placed on its section in the current seating">◇</span>';
   else if (m._src === 'unplaced') marker = ' <span class="doc-marker" title="Not on the plot — placed in a row at the front">?</span>';
+  else if (m._src === 'kept') marker = ' <span class="doc-marker" title="Kept as it is in your current mics">=</span>';
   const line2 = [escHtml(m.model || '—') + (m.stand ? ' · ' + escHtml(m.stand) : '')];
   const pre = [m.preamp ? escHtml(m.preamp) : '', typeof m.gain === 'number' ? escHtml(m.gain) + '\u00a0dB' : ''].filter(Boolean);
   if (pre.length) line2.push(pre.join(' · '));
