@@ -34,7 +34,9 @@ std::string build_content_security_policy(const PolicyOrigins& origins) {
   const std::string command_scheme = std::string(kScheme) + ":";
   return join_policy({
       {"default-src", {"'self'"}},
-      {"script-src", {"'self'", "'unsafe-inline'"}},
+      // WebAssembly for the HEIC decoder (libheif.wasm, served from the asset
+      // table); it allows compiling wasm modules, not eval of script text.
+      {"script-src", {"'self'", "'unsafe-inline'", "'wasm-unsafe-eval'"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"font-src", {"'self'", "data:"}},
       {"img-src", {"'self'", "data:", "blob:"}},

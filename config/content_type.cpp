@@ -22,6 +22,7 @@ const Signature kSignatures[] = {
     {"wOFF", 0, "font/woff"},
     {"wOF2", 0, "font/woff2"},
     {"<?xml", 0, "text/xml"},
+    {std::string_view("\0asm", 4), 0, "application/wasm"},
 };
 
 struct ExtensionType {
@@ -39,6 +40,7 @@ const ExtensionType kExtensions[] = {
     {"json", "application/json"},
     {"webmanifest", "application/manifest+json"},
     {"xml", "text/xml"},
+    {"wasm", "application/wasm"},
 };
 
 std::string lower(std::string_view text) {

@@ -229,6 +229,10 @@ function copyTree(from, to) {
 // Each entry: [package-relative source, deployment name].
 const VENDOR_FILES = [
   ...FONT_FACES.map((f) => [`@fontsource/${f.pkg}/files/${f.file}`, `fonts/${f.file}`]),
+  // The HEIC decoder of the photo import, loaded by the page on first use.
+  ['libheif-js/libheif-wasm/libheif.js', 'libheif.js'],
+  ['libheif-js/libheif-wasm/libheif.wasm', 'libheif.wasm'],
+  ['libheif-js/libheif-wasm/LICENSE', 'LICENSE-libheif.txt'],
 ];
 
 // PNG renderings of the icon: [name, size, maskable]. The maskable icon fills

@@ -48,7 +48,7 @@ test('the page comes from the asset table, with the policy on HTML only', { skip
   const index = await session.runAsync(FETCH, '/index.html?x=1#frag');
   assert.strictEqual(index.status, 200);
   assert.strictEqual(index.headers['content-type'], 'text/html');
-  assert.match(index.headers['content-security-policy'], /^default-src 'self'; script-src 'self' 'unsafe-inline'; /);
+  assert.match(index.headers['content-security-policy'], /^default-src 'self'; script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; /);
   assert.strictEqual(index.headers['access-control-allow-origin'], 'orvane://localhost');
   // The same build as the document on show (dist/web may be newer than the
   // table compiled into this binary).

@@ -12,7 +12,7 @@ TEST(ContentSecurityPolicy, compiledPolicyIsExactlyTheConfiguredText) {
   // left out.
   EXPECT_EQ(app_config().content_security_policy,
             "default-src 'self'; "
-            "script-src 'self' 'unsafe-inline'; "
+            "script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
             "style-src 'self' 'unsafe-inline'; "
             "font-src 'self' data:; "
             "img-src 'self' data: blob:; "

@@ -30,6 +30,8 @@ TEST(ContentType, signatureFirstThenExtension) {
       {"/style.css", "body{}", "text/css"},
       {"/manifest.webmanifest", "{}", "application/manifest+json"},
       {"/LICENSE-libheif.txt", "license", "text/plain"},
+      {"/libheif.wasm", std::string("\0asm\1\0\0\0", 8), "application/wasm"},
+      {"/libheif.js", "var libheif=1", "text/javascript"},
       {"/page.HTML", "<p>", "text/html"},                  // extension in any case
       {"/archive.unknownext", "x", "text/html"},           // any other extension
       {"/README", "plain words", "application/octet-stream"},

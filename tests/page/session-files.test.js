@@ -251,7 +251,7 @@ test('saves through the host report what really happened', async () => {
     const r = await loadSession();
     return { r, same: JSON.stringify(mics) === before, ext: window.__ext, toasts: window.__toasts.map((t) => t.message) };
   });
-  assert.deepStrictEqual(opened.ext, ['json', 'html']);
+  assert.deepStrictEqual(opened.ext, ['json', 'html', 'csv', 'tsv']);
   assert.strictEqual(opened.r, false);
   assert.ok(opened.same);
   assert.ok(opened.toasts[0].includes('Could not load that file: no Orvane session in it — your current plot is unchanged.'));

@@ -141,7 +141,7 @@ test('"Copy address" copies the address and reports whether that worked', async 
     };
     Object.defineProperty(window.navigator, 'clipboard', { value: clipboard === null ? undefined : { writeText }, configurable: true });
     window.document.execCommand = command === undefined ? undefined : (name) => {
-      const area = window.document.querySelector('textarea');
+      const area = window.document.querySelector('textarea[aria-hidden="true"]');
       copied.push(['command', area && area.value, name]);
       if (command instanceof Error) throw command;
       return command;
@@ -155,7 +155,7 @@ test('"Copy address" copies the address and reports whether that worked', async 
     assert.deepStrictEqual([result.text, result.kind], expected, what);
     if (via === 'clipboard') assert.deepStrictEqual(copied, [['clipboard', address]], what);
     if (via === 'command') assert.deepStrictEqual(copied.at(-1), ['command', address, 'copy'], what);
-    assert.strictEqual(window.document.querySelector('textarea'), null, 'the copy field is gone again');
+    assert.strictEqual(window.document.querySelector('textarea[aria-hidden="true"]'), null, 'the copy field is gone again');
   }
   assert.deepStrictEqual(doc.errors, []);
   doc.close();

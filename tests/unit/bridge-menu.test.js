@@ -72,7 +72,7 @@ test('each menu id from the host runs its document action', async () => {
       assert.deepStrictEqual(doc.fake.calls, [['dialog.save', { defaultPath: 'Untitled_Session_orvane.json', filters: [{ name: 'JSON', extensions: ['json'] }] }]]);
     }],
     ['open', () => {
-      assert.deepStrictEqual(doc.fake.calls, [['dialog.open', { multiple: false, directory: false, filters: [{ name: 'Orvane session', extensions: ['json', 'html'] }] }]]);
+      assert.deepStrictEqual(doc.fake.calls, [['dialog.open', { multiple: false, directory: false, filters: [{ name: 'Orvane session', extensions: ['json', 'html', 'csv', 'tsv'] }] }]]);
       assert.strictEqual(doc.run('mics.length'), 9, 'a cancelled open changes nothing');
     }],
     ['new', () => {

@@ -25,6 +25,14 @@ function _savedCopyRoot() {
   const grid = q('#mediaGrid');
   if (grid) grid.textContent = '';
   root.querySelectorAll('[id^="aiResults-"]').forEach((el) => { el.textContent = ''; });
+  // The AI key never travels with a copy of the page.
+  for (const id of ['apiKeyInput', 'settingsApiKey']) {
+    const field = q('#' + id);
+    if (field) {
+      field.value = '';
+      field.removeAttribute('value');
+    }
+  }
   root.querySelectorAll('img').forEach((img) => {
     const src = img.getAttribute('src') || '';
     if (src.startsWith('data:') || src.startsWith('blob:')) {

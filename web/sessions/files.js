@@ -5,7 +5,7 @@
 const _MSG_BACKUP_SAVED = 'Data backup saved (.json) — restore it anytime with ⬆ Load';
 const _MSG_APP_SAVED = 'Saved as HTML — open that file to restore this session';
 const _MSG_LOAD_FAILED_HOST = 'Could not load that file: no Orvane session in it — your current plot is unchanged.';
-const _LOAD_ACCEPT = '.json,.html,application/json,text/html';
+const _LOAD_ACCEPT = '.json,.html,application/json,text/html,.csv,.tsv,text/csv,text/tab-separated-values';
 
 function _backupFileName(name) {
   return (name || 'Untitled Session').replace(/\s+/g, '_') + '_orvane.json';
@@ -150,6 +150,8 @@ function _chooseFileInBrowser() {
   input.addEventListener('change', () => {
     const file = input.files && input.files[0];
     if (!file) { input.remove(); return; }
+    // An input list from a spreadsheet becomes a draft in the AI import dialog.
+    if (_isTableFile(file)) { input.remove(); importTableFile({ target: { files: [file] } }); return; }
     const reader = new FileReader();
     reader.onload = () => {
       input.remove();
@@ -171,12 +173,13 @@ async function loadSession() {
   if (host && typeof host.openFile === 'function') {
     let result;
     try {
-      result = await host.openFile({ extensions: ['json', 'html'] });
+      result = await host.openFile({ extensions: ['json', 'html', 'csv', 'tsv'] });
     } catch (err) {
       _sessionToast('Could not open file', 'err', 3000);
       return false;
     }
     if (!result) return false;
+    if (_isTableFile(result)) return _importTableText(typeof result.text === 'string' ? result.text : '', result.name);
     return _openSessionText(typeof result.text === 'string' ? result.text : '', _MSG_LOAD_FAILED_HOST, 6000);
   }
   _chooseFileInBrowser();

@@ -1,0 +1,87 @@
+'use strict';
+// Session drafts inside the real host: an exported input list chosen with
+// Load in the host's own Open dialog, and a brief drafted in demo mode, each
+// previewed in the AI import dialog and imported into the session.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const h = require('../support/host');
+const { skipUnless } = require('../support/need');
+
+const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
+
+let x;
+let profile;
+let driver;
+let session;
+
+test.before(async () => {
+  if (skip) return;
+  x = await h.startXvfb();
+  profile = h.makeProfile();
+  driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
+  session = await driver.newSession();
+});
+
+test.after(async () => {
+  if (session) await session.close();
+  if (driver) driver.stop();
+  if (x) x.stop();
+  if (profile) profile.remove();
+});
+
+function openDialogId() {
+  const text = execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: x.display } }).toString();
+  const m = /(0x[0-9a-f]+) "Open": \("orvane"/.exec(text);
+  return m && m[1];
+}
+
+// Types the whole path into the host's Open dialog, as a user can.
+async function chooseInOpenDialog(filePath) {
+  const id = await h.waitFor('the Open dialog', openDialogId);
+  await h.delay(1500);
+  h.xdotool(x.display, 'windowfocus', '--sync', id);
+  h.xdotool(x.display, 'key', 'ctrl+l');
+  await h.delay(300);
+  h.xdotool(x.display, 'type', '--delay', '15', filePath);
+  await h.delay(300);
+  h.xdotool(x.display, 'key', 'Return');
+}
+
+const CSV = 'Channel,Source,Mic Model,Preamp,Gain (dB),Stand Type,Height (ft),From Left Edge (ft; audience view),From Right Edge (ft; audience view),Depth Onstage (ft),Notes,Delay (ms),Delay (samples @ 48k)\n'
+  + '"1","Main L","Schoeps MK2H","Neve 1073","42","Suspended / Flown","35","29.5","36.5","9.0","Decca tree — L","ref","ref"\n'
+  + '"2","\'=HYPERLINK(""http://evil.example"",""x"")","Neumann KM184","","-6","Regular Boom","14","49.5","16.5","9.0","say ""hi""","17.75","852"\n'
+  + '"3","Hall L","DPA 4006","","","Short Boom","6","13","53","\'-20.0 (audience)","","",""\n';
+
+test('an exported input list opened with Load becomes the session', { skip }, async () => {
+  const folder = path.join(profile.base, 'home', 'Documents');
+  fs.mkdirSync(folder, { recursive: true });
+  const file = path.join(folder, 'gala input list.csv');
+  fs.writeFileSync(file, CSV);
+  await session.run('window.__loaded = null; loadSession().then((r) => { window.__loaded = r; });');
+  await chooseInOpenDialog(file);
+  await h.waitFor('the draft', () => session.run('return window.__loaded'));
+  assert.deepStrictEqual(await session.run(`return [document.getElementById('photoModal').classList.contains('active'),
+    document.getElementById('aiStatusText-docs').textContent, document.getElementById('btnImport-docs').disabled]`),
+  [true, '3 channels from gala input list.csv', false]);
+  await session.run("document.getElementById('btnImport-docs').click()");
+  const mics = await session.run('return mics.map((m) => [m.ch, m.name, m.model, m.stand, m.height, m.gain, m.x, m.z])');
+  assert.deepStrictEqual(mics, [
+    [1, 'Main L', 'Schoeps MK2H', 'Suspended / Flown', 35, 42, -3.5, 9],
+    [2, '=HYPERLINK("http://evil.example","x")', 'Neumann KM184', 'Regular Boom', 14, -6, 16.5, 9],
+    [3, 'Hall L', 'DPA 4006', 'Short Boom', 6, '', -20, -20],
+  ]);
+  assert.strictEqual(await session.run("return document.querySelectorAll('#micList a[href], #inputTableBody a[href]').length"), 0);
+});
+
+test('a brief drafted in demo mode is used in the host', { skip }, async () => {
+  await session.run(`onAiModeChange('demo'); openPhotoModal('brief');
+    document.getElementById('briefText').value = 'Full symphony, tree and spots'; _briefChanged();
+    window.__drafted = false; analyseFromBrief().then(() => { window.__drafted = true; });`);
+  await h.waitFor('the demo draft', () => session.run('return window.__drafted'));
+  assert.strictEqual(await session.run("return document.getElementById('aiStatusText-brief').textContent"), '22 channels drafted · Symphony — American seating');
+  await session.run("document.getElementById('btnImport-brief').click()");
+  assert.deepStrictEqual(await session.run('return [mics.length, INSTRUMENTS.length, VENUE]'), [22, 89, 'hall']);
+});

@@ -1,0 +1,213 @@
+// Frame preparation in Chromium with its real decoders and encoders: photos
+// scaled onto white, a HEIC photo converted by the shipped decoder (and the
+// decoder loaded again after a failed load), and frames cut from real clips.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const { startSession } = require('../support/browser');
+const { skipUnless } = require('../support/need');
+const { heicPhoto, videoClip } = require('../support/media-fixtures');
+
+const HEIC = heicPhoto();
+const CLIP = videoClip(10);
+const SHORT = videoClip(0.4);
+
+let session;
+test.before(async () => { session = await startSession(); });
+test.after(async () => { await session.close(); });
+
+async function openPage() {
+  const opened = await session.openPage('/index.html');
+  await opened.page.waitForFunction(() => typeof addImageItem === 'function' && document.readyState === 'complete');
+  return opened;
+}
+
+// Puts a file of the machine into the page as window.__files[name].
+async function putFile(page, file, name, type = '') {
+  const b64 = fs.readFileSync(file).toString('base64');
+  await page.evaluate(({ b64, name, type }) => {
+    const bin = atob(b64);
+    const bytes = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    window.__files = window.__files || {};
+    window.__files[name] = new File([bytes], name, { type });
+  }, { b64, name, type });
+}
+
+// Size and some pixels of a JPEG data address, read back through the browser.
+const READ_BACK = async (dataUrl, points) => {
+  const img = new Image();
+  img.src = dataUrl;
+  await img.decode();
+  const c = document.createElement('canvas');
+  c.width = img.naturalWidth;
+  c.height = img.naturalHeight;
+  const ctx = c.getContext('2d');
+  ctx.drawImage(img, 0, 0);
+  return {
+    w: img.naturalWidth,
+    h: img.naturalHeight,
+    px: points.map(([fx, fy]) => Array.from(ctx.getImageData(Math.floor(fx * c.width), Math.floor(fy * c.height), 1, 1).data.slice(0, 3))),
+  };
+};
+
+const near = (got, want, what) => assert.ok(got.every((v, i) => Math.abs(v - want[i]) <= 24), `${what}: ${got} ≈ ${want}`);
+
+test('a photo becomes one JPEG on white, its longer side capped at 1568 (2000 for a plot)', async () => {
+  const { page, context, errors } = await openPage();
+  const out = await page.evaluate(async (readBack) => {
+    const read = eval(readBack);
+    // A transparent 3000 × 2000 PNG with an opaque red left half.
+    const c = document.createElement('canvas');
+    c.width = 3000;
+    c.height = 2000;
+    const ctx = c.getContext('2d');
+    ctx.fillStyle = '#f00';
+    ctx.fillRect(0, 0, 1500, 2000);
+    const blob = await new Promise((r) => c.toBlob(r, 'image/png'));
+    const file = new File([blob], 'stage.png', { type: 'image/png' });
+    const photo = await _imageFileForApi(file);
+    const plot = await _imageFileForApi(file, 2000);
+    let refused = null;
+    try {
+      await _imageFileForApi(new File(['not a picture'], 'x.jpg', { type: 'image/jpeg' }));
+    } catch (err) {
+      refused = err.message;
+    }
+    return {
+      photo: await read(photo.dataUrl, [[0.25, 0.5], [0.75, 0.5]]),
+      plot: await read(plot.dataUrl, []),
+      mime: photo.mimeType,
+      prefix: photo.dataUrl.slice(0, 23),
+      b64Matches: photo.dataUrl.endsWith(',' + photo.base64) && !photo.base64.startsWith('data:'),
+      refused,
+    };
+  }, READ_BACK.toString());
+  assert.deepStrictEqual([out.photo.w, out.photo.h], [1568, 1045]);
+  assert.deepStrictEqual([out.plot.w, out.plot.h], [2000, 1333]);
+  near(out.photo.px[0], [255, 0, 0], 'the opaque half');
+  near(out.photo.px[1], [255, 255, 255], 'the transparent half is flattened onto white');
+  assert.strictEqual(out.mime, 'image/jpeg');
+  assert.strictEqual(out.prefix, 'data:image/jpeg;base64,');
+  assert.ok(out.b64Matches);
+  assert.strictEqual(out.refused, 'Couldn\u2019t read "x.jpg" as an image \u2014 use a JPG, PNG or PDF.');
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});
+
+test('a HEIC photo is converted by the shipped decoder, which loads again after a failed load', { skip: skipUnless(HEIC, 'heif-enc and ffmpeg make the HEIC fixture') }, async () => {
+  const heic = HEIC;
+  const { page, context, errors } = await openPage();
+  await putFile(page, heic, 'IMG_0001.HEIC', '');
+  // The first load of the decoder fails (the server is down for it).
+  let wasmRequests = 0;
+  await context.route('**/libheif.wasm', (route) => { wasmRequests++; route.fulfill({ status: 503, body: 'busy' }); });
+  const toastTexts = () => page.$$eval('#toast-container .toast-text', (els) => els.map((e) => e.textContent));
+  const first = await page.evaluate(() => addImageItem(window.__files['IMG_0001.HEIC']));
+  assert.strictEqual(first, false);
+  assert.strictEqual(wasmRequests, 1);
+  const toasts = await toastTexts();
+  assert.ok(toasts.includes('Converting iPhone photo "IMG_0001.HEIC"\u2026'), toasts.join(' | '));
+  assert.ok(toasts.some((m) => m.startsWith('Couldn\u2019t convert "IMG_0001.HEIC" (an iPhone HEIC photo) in this browser.')), toasts.join(' | '));
+  await context.unroute('**/libheif.wasm');
+  const second = await page.evaluate(() => addImageItem(window.__files['IMG_0001.HEIC']));
+  assert.strictEqual(second, true, (await toastTexts()).join(' | '));
+  const item = await page.evaluate(() => ({ n: mediaItems.length, id: mediaItems[0].id, label: mediaItems[0].frames[0].label, url: mediaItems[0].frames[0].thumb }));
+  assert.deepStrictEqual([item.n, item.id, item.label], [1, 2, 'IMG_0001.HEIC'], 'the failed photo used up id 1 and left no item');
+  const read = await page.evaluate(async ({ readBack, url }) => eval(readBack)(url, [[0.25, 0.5], [0.75, 0.5]]), { readBack: READ_BACK.toString(), url: item.url });
+  assert.deepStrictEqual([read.w, read.h], [640, 480]);
+  near(read.px[0], [255, 0, 0], 'left half');
+  near(read.px[1], [0, 0, 255], 'right half');
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});
+
+test('a page opened from a file cannot reach the decoder and says so', async () => {
+  const { page, context } = await session.openPage('file://' + require('node:path').resolve(__dirname, '../../dist/web/index.html'));
+  await page.waitForFunction(() => typeof _heicToJpeg === 'function');
+  const message = await page.evaluate(() => _heicToJpeg(new File([new Uint8Array(8)], 'a.heic')).then(() => 'converted', (err) => err.message));
+  assert.strictEqual(message, 'HEIC decoder needs the hosted app');
+  await context.close();
+});
+
+async function waitFrames(page, id, count) {
+  await page.waitForFunction(([id, count]) => {
+    const it = mediaItems.find((m) => m.id === id);
+    return it && !it._extracting && it.frames.length === count;
+  }, [id, count], { timeout: 15000 });
+}
+
+test('a 10 s clip gives five frames at 1, 3, 5, 7 and 9 s; Re-extract midway leaves five of the new run', { skip: skipUnless(CLIP, 'ffmpeg makes the video fixture') }, async () => {
+  const clip = CLIP;
+  const { page, context, errors } = await openPage();
+  await putFile(page, clip, 'rehearsal.webm', 'video/webm');
+  const id = await page.evaluate(() => addVideoItem(window.__files['rehearsal.webm']).id);
+  await waitFrames(page, id, 5);
+  const first = await page.evaluate((id) => {
+    const it = mediaItems.find((m) => m.id === id);
+    return { labels: it.frames.map((f) => f.label), duration: it.duration, mime: it.frames.map((f) => f.mimeType), url: it.videoURL };
+  }, id);
+  assert.deepStrictEqual(first.labels, ['rehearsal.webm @0:01', 'rehearsal.webm @0:03', 'rehearsal.webm @0:05', 'rehearsal.webm @0:07', 'rehearsal.webm @0:09']);
+  assert.ok(Math.abs(first.duration - 10) < 0.2, String(first.duration));
+  assert.deepStrictEqual(first.mime, Array(5).fill('image/jpeg'));
+  // Re-extract twice in quick succession: only the last run's frames stay.
+  await page.evaluate((id) => { reExtractFrames(id); setTimeout(() => reExtractFrames(id), 30); }, id);
+  await page.waitForTimeout(100);
+  await waitFrames(page, id, 5);
+  await page.waitForTimeout(500);
+  const again = await page.evaluate((id) => {
+    const it = mediaItems.find((m) => m.id === id);
+    return { labels: it.frames.map((f) => f.label), run: it._extractRun };
+  }, id);
+  assert.deepStrictEqual(again.labels, first.labels);
+  assert.strictEqual(again.run, 3);
+  // Capture adds the picture now shown.
+  await page.evaluate(async (id) => {
+    scrubItem(id, 40);
+    const it = mediaItems.find((m) => m.id === id);
+    await new Promise((r) => it.videoEl.addEventListener('seeked', r, { once: true }));
+    captureFrameFromItem(id);
+  }, id);
+  assert.strictEqual(await page.evaluate((id) => mediaItems.find((m) => m.id === id).frames.at(-1).label, id), 'rehearsal.webm @0:04');
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});
+
+test('a clip too short for frames, a removed clip and a cleared library stop cleanly', { skip: skipUnless(CLIP && SHORT, 'ffmpeg makes the video fixtures') }, async () => {
+  const [clip, short] = [CLIP, SHORT];
+  const { page, context, errors } = await openPage();
+  await putFile(page, short, 'blip.webm', 'video/webm');
+  await putFile(page, clip, 'long.webm', 'video/webm');
+  const shortId = await page.evaluate(() => addVideoItem(window.__files['blip.webm']).id);
+  await page.waitForFunction((id) => { const it = mediaItems.find((m) => m.id === id); return it && it.duration > 0 && !it._extracting; }, shortId);
+  assert.deepStrictEqual(await page.evaluate((id) => mediaItems.find((m) => m.id === id).frames.length, shortId), 0);
+  // Removing a clip while its frames are cut stops the cutting and frees it.
+  const removed = await page.evaluate(async () => {
+    const item = addVideoItem(window.__files['long.webm']);
+    await new Promise((r) => item.videoEl.addEventListener('seeked', r, { once: true }));
+    const revoked = [];
+    const revoke = URL.revokeObjectURL;
+    URL.revokeObjectURL = (u) => { revoked.push(u); revoke.call(URL, u); };
+    const url = item.videoURL;
+    removeMediaItem(item.id);
+    await new Promise((r) => setTimeout(r, 1500));
+    URL.revokeObjectURL = revoke;
+    return { frames: item.frames.length, extracting: item._extracting, revoked: revoked.includes(url), left: mediaItems.map((m) => m.name) };
+  });
+  assert.ok(removed.frames <= 1, `frames kept coming after removal: ${removed.frames}`);
+  assert.strictEqual(removed.extracting, false);
+  assert.ok(removed.revoked);
+  assert.deepStrictEqual(removed.left, ['blip.webm']);
+  const cleared = await page.evaluate(async () => {
+    const item = addVideoItem(window.__files['long.webm']);
+    await new Promise((r) => item.videoEl.addEventListener('seeked', r, { once: true }));
+    clearMedia();
+    await new Promise((r) => setTimeout(r, 1500));
+    return { frames: item.frames.length, items: mediaItems.length, src: item.videoEl.getAttribute('src') };
+  });
+  assert.ok(cleared.frames <= 1, `frames kept coming after clearing: ${cleared.frames}`);
+  assert.deepStrictEqual([cleared.items, cleared.src], [0, null]);
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});

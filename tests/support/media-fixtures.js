@@ -1,0 +1,44 @@
+// Media files made at test time with Debian's tools: a HEIC photo (heif-enc),
+// video clips (ffmpeg). Each returns a path in a fresh temporary folder, or
+// null when the tool is missing.
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-media-'));
+process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+
+function has(tool) {
+  try {
+    execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' });
+    return true;
+  } catch (err) {
+    return false;
+  }
+}
+
+// A 640 × 480 HEIC photo: the left half red, the right half blue.
+function heicPhoto(name = 'IMG_0001.HEIC') {
+  if (!has('heif-enc') || !has('ffmpeg')) return null;
+  const png = path.join(dir, 'halves.png');
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=red:s=320x480',
+    '-f', 'lavfi', '-i', 'color=c=blue:s=320x480', '-filter_complex', 'hstack', '-frames:v', '1', png]);
+  const out = path.join(dir, name);
+  execFileSync('heif-enc', ['-q', '90', '-o', out, png], { stdio: 'ignore' });
+  return out;
+}
+
+// A clip of `seconds` with a real duration in its header. codec: 'vp8'
+// (WebM, which every browser plays) or 'h264' (MP4).
+function videoClip(seconds, { codec = 'vp8', name } = {}) {
+  if (!has('ffmpeg')) return null;
+  const ext = codec === 'h264' ? 'mp4' : 'webm';
+  const out = path.join(dir, name || `clip-${seconds}s.${ext}`);
+  const enc = codec === 'h264' ? ['-c:v', 'libx264', '-pix_fmt', 'yuv420p'] : ['-c:v', 'libvpx', '-b:v', '400k'];
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `testsrc2=s=640x360:d=${seconds}:r=10`, ...enc, out]);
+  return out;
+}
+
+module.exports = { heicPhoto, videoClip, mediaDir: dir };

@@ -1,0 +1,183 @@
+'use strict';
+// A spreadsheet's roads into the documents tab (paste box, Open .csv…, a CSV
+// in a document slot, Load) and the import of a pending draft into the
+// session as its undo steps.
+const test = require('node:test');
+const assert = require('node:assert');
+const { openDocument } = require('../support/document');
+const { notices, lastNotice, until } = require('../support/browser-fakes');
+const { plain, mic, chair, panel } = require('../support/records');
+
+const $ = (doc, id) => doc.document.getElementById(id);
+
+function liveState(doc) {
+  return plain({ mics: doc.run('mics'), seating: doc.run('INSTRUMENTS'), panels: doc.run('PANELS'), venue: doc.run('VENUE'), name: $(doc, 'sessionName').value });
+}
+
+// A session of its own: two mics, two chairs, a panel, a studio and a name.
+async function openWithSession(name = 'Untitled Session') {
+  const doc = await openDocument();
+  doc.window.__s = { mics: [mic({ id: 'old1', ch: 1, name: 'Old L' }), mic({ id: 'old2', ch: 2, name: 'Old R' })], chairs: [chair({ id: 'c1' }), chair({ id: 'c2', x: 4 })], panels: [panel({ label: 'Flat' })] };
+  doc.run('mics = __s.mics; _refillInstruments(__s.chairs); PANELS = __s.panels; setVenue("studio", true); sessionChanged({ mics: true, seating: true })');
+  $(doc, 'sessionName').value = name;
+  return doc;
+}
+
+const HOSTILE = '<img src=x onerror="window.__ran=1">';
+const PASTE = `Ch\tSource\tMic\tStand\tGain\tHeight\tNotes\n1\tVc\tKM184\tshort boom\t38\t5'\t\n2\t${HOSTILE}\tMK4\t//\t\t\t=SUM(A1)\n3\tKazoo\t\t\t\t\t\n`;
+
+test('pasted rows open a previewed draft that imports as one step of undo', async () => {
+  const doc = await openWithSession();
+  try {
+    const before = liveState(doc);
+    assert.strictEqual(doc.run('importTableFromPaste()'), false);
+    assert.deepStrictEqual(plain(lastNotice(doc)).text, 'Paste the rows from your spreadsheet into the box first.');
+    assert.strictEqual(doc.document.activeElement, $(doc, 'tablePaste'));
+
+    $(doc, 'tablePaste').value = PASTE;
+    $(doc, 'tablePaste').nextElementSibling.querySelector('button').click();
+    assert.ok($(doc, 'photoModal').classList.contains('active'));
+    assert.ok($(doc, 'pane-docs').classList.contains('active'));
+    assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '3 channels from the pasted rows');
+    assert.strictEqual($(doc, 'aiStatusBody-docs').textContent, 'No AI used: works offline. Review below, then Import; everything stays editable.');
+    const preview = $(doc, 'aiResults-docs');
+    assert.strictEqual(preview.querySelector('img'), null, 'a cell is text, never markup');
+    assert.ok(preview.textContent.includes(HOSTILE));
+    assert.match(preview.textContent, /Neumann KM184 · Short Boom/);
+    assert.match(preview.textContent, /3 couldn’t be placed from their names/);
+    assert.deepStrictEqual(liveState(doc), before, 'nothing changes before Import');
+
+    $(doc, 'btnImport-docs').click();
+    const after = liveState(doc);
+    assert.deepStrictEqual(after.mics.map((m) => [m.ch, m.name, m.model, m.stand, m.notes]), [
+      [1, 'Vc', 'Neumann KM184', 'Short Boom', ''],
+      [2, HOSTILE, 'Schoeps MK4', 'Short Boom', '=SUM(A1)'],
+      [3, 'Kazoo', '', '', ''],
+    ]);
+    assert.ok(after.mics.every((m) => !('_src' in m)));
+    assert.deepStrictEqual(after.seating, before.seating, 'a spreadsheet has no chairs: the seating stays');
+    assert.deepStrictEqual(after.panels, before.panels);
+    assert.strictEqual(after.venue, 'hall');
+    assert.strictEqual(doc.window.__ran, undefined);
+    assert.strictEqual(doc.document.querySelector('#micList img, #inputTableBody img'), null);
+    assert.strictEqual(lastNotice(doc).text, '3 channels imported · 3 to place by hand');
+    assert.ok(!$(doc, 'photoModal').classList.contains('active'));
+    assert.strictEqual(doc.run('selectedId'), after.mics[0].id);
+    // The export guards the formula again.
+    const csv = doc.run('(() => { const s = _printSnapshot(); return _inputListCsv(s, _printUnits(s)); })()');
+    assert.match(csv, /"'=SUM\(A1\)"/);
+
+    doc.run('undo()');
+    const undone = liveState(doc);
+    assert.deepStrictEqual(undone.mics, before.mics);
+    assert.strictEqual(undone.venue, 'hall', 'the room type is not part of the undo');
+    assert.strictEqual(doc.run('undoStack.length'), 0);
+  } finally {
+    doc.close();
+  }
+});
+
+test('a plot draft imports its mics and its seating as two steps; the name is kept or filled', async () => {
+  for (const [name, want] of [['Untitled Session', 'Gala · Hall 1'], ['', 'Gala · Hall 1'], ['My own', 'My own']]) {
+    const doc = await openWithSession(name);
+    try {
+      const before = liveState(doc);
+      doc.run(`docImportResult = _docBuildSession({ header: { title: 'Gala', venue: 'Hall 1' }, channels: [{ ch: 1, source: 'Vc' }, { ch: 2, source: 'Mystery' }] },
+        { setting: 'concert_stage', placements: [{ channels: [1], label: 'Vc', x: 5, z: 6 }], performers: [{ instrument: 'Cello', x: 5, z: 8, count: 1 }], panels: [] }, null)`);
+      doc.run('importDocumentResults()');
+      const after = liveState(doc);
+      assert.strictEqual(after.name, want);
+      assert.deepStrictEqual(after.mics.map((m) => [m.name, m.x, m.z]), [['Vc', 5, 6], ['Mystery', 0, -3]]);
+      assert.deepStrictEqual(after.seating.map((c) => c.label), ['Cello']);
+      assert.deepStrictEqual(after.panels, [], 'a draft with chairs and no panels clears the panels');
+      assert.deepStrictEqual(plain(doc.run('undoStack.map((e) => e.type)')), ['mics-set', 'layout-set']);
+      assert.strictEqual(lastNotice(doc).text, '2 channels imported · 1 player · 1 to place by hand');
+      doc.run('undo()');
+      assert.deepStrictEqual([liveState(doc).seating, liveState(doc).panels], [before.seating, before.panels]);
+      assert.deepStrictEqual(liveState(doc).mics, after.mics);
+      doc.run('undo()');
+      assert.deepStrictEqual(liveState(doc).mics, before.mics);
+      doc.run('redo(); redo()');
+      assert.deepStrictEqual(liveState(doc).seating, after.seating);
+      assert.ok(doc.run('docImportResult') !== null, 'the draft stays pending after Import');
+    } finally {
+      doc.close();
+    }
+  }
+});
+
+test('a table that is no input list says so and changes nothing', async () => {
+  const doc = await openWithSession();
+  try {
+    const before = liveState(doc);
+    doc.run(`docImportResult = _docBuildSession({ channels: [{ ch: 1, source: 'Earlier' }] }, null, null)`);
+    $(doc, 'btnImport-docs').disabled = false;
+    $(doc, 'tablePaste').value = 'Ch,Source,Mic\n1,"never closed,KM184\n';
+    assert.strictEqual(doc.run('importTableFromPaste()'), false);
+    const n = lastNotice(doc);
+    assert.deepStrictEqual([n.text, n.kind], ['No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.', 'err']);
+    assert.strictEqual(doc.run('docImportResult'), null);
+    assert.ok($(doc, 'btnImport-docs').disabled);
+    assert.strictEqual($(doc, 'aiStatusText-docs').textContent, 'Analysis failed');
+    assert.ok(!$(doc, 'photoModal').classList.contains('active'), 'the dialog is not opened for a failure');
+    doc.run('importDocumentResults()');
+    assert.deepStrictEqual(liveState(doc), before);
+  } finally {
+    doc.close();
+  }
+});
+
+test('a CSV reaches the documents tab from Open .csv…, from a document slot and from Load', async () => {
+  const doc = await openWithSession();
+  try {
+    const w = doc.window;
+    const csvFile = (name, text) => new w.File([text], name, { type: name.endsWith('.csv') ? 'text/csv' : '' });
+    const choose = async (input, file) => {
+      Object.defineProperty(input, 'files', { value: [file], configurable: true });
+      input.dispatchEvent(new w.Event('change'));
+      await until(() => $(doc, 'aiStatusText-docs').textContent.includes(file.name));
+    };
+    await choose($(doc, 'tableFile'), csvFile('first.csv', 'Source,Mic\nVc,KM184\n'));
+    assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '1 channels from first.csv');
+    await choose($(doc, 'docInputListFile'), csvFile('second.tsv', 'Source\tMic\nVla\tMK4\nVc\tMK4\n'));
+    assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '2 channels from second.tsv');
+    assert.strictEqual(doc.run('docSlots.inputList'), null, 'the slot stays empty');
+    assert.ok($(doc, 'docInputListPreview').hidden);
+    doc.run('closePhotoModal()');
+    doc.run('loadSession()');
+    const load = [...doc.document.querySelectorAll('input[type=file]')].at(-1);
+    assert.match(load.accept, /\.csv/);
+    await choose(load, csvFile('third.csv', 'Source,Mic\nHarp,KM184\nVc,MK4\nVla,MK4\n'));
+    assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '3 channels from third.csv');
+    assert.ok($(doc, 'photoModal').classList.contains('active'));
+    assert.deepStrictEqual(notices(doc).filter((n) => n.kind === 'err'), []);
+  } finally {
+    doc.close();
+  }
+});
+
+test('a document slot refuses a PDF over the size cap and an unreadable image, and keeps what it had', async () => {
+  const doc = await openWithSession();
+  try {
+    const w = doc.window;
+    const field = $(doc, 'docOrvaneFile');
+    const choose = async (file) => {
+      Object.defineProperty(field, 'files', { value: [file], configurable: true });
+      const before = notices(doc).length;
+      field.dispatchEvent(new w.Event('change'));
+      await until(() => notices(doc).length > before || !$(doc, 'docOrvanePreview').hidden);
+    };
+    await choose(new w.File(['%PDF-1.4 small'], 'plot.pdf', { type: 'application/pdf' }));
+    assert.strictEqual($(doc, 'docOrvaneName').textContent, '📄 plot.pdf');
+    await choose(new w.File([new Uint8Array(32 * 1024 * 1024 + 1)], 'huge.PDF', { type: '' }));
+    let n = lastNotice(doc);
+    assert.deepStrictEqual([n.text, n.kind], ['huge.PDF is larger than 32 MB, too large to send. Save a smaller PDF (fewer pages or lower resolution) and attach it again.', 'err']);
+    await choose(new w.File(['not an image'], 'plot.png', { type: 'image/png' }));
+    n = lastNotice(doc);
+    assert.strictEqual(n.kind, 'err');
+    assert.match(n.text, /plot\.png/);
+    assert.deepStrictEqual([doc.run('docSlots.orvane.name'), $(doc, 'docOrvaneName').textContent], ['plot.pdf', '📄 plot.pdf']);
+  } finally {
+    doc.close();
+  }
+});

@@ -1,0 +1,162 @@
+'use strict';
+// Input lists from spreadsheets: the table reader, the header roles, rows to a
+// reading, sheet positions, and the application's own CSV export read back
+// (directly and through LibreOffice's .xlsx).
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { sharedDocument } = require('../support/document');
+const { plain } = require('../support/records');
+const { skipUnless } = require('../support/need');
+
+let doc;
+sharedDocument(test, (d) => { doc = d; });
+
+const parse = (text) => plain(doc.window._parseTable(text));
+const toList = (table) => plain(doc.window._tableToList(table));
+const draftOf = (text, name) => plain(doc.window._tableDraft(text, name));
+
+test('the table reader: delimiters, quotes, byte-order mark, guards and blank rows', () => {
+  const cases = [
+    ['a,b,c\n1,2,3', [['a', 'b', 'c'], ['1', '2', '3']]],
+    ['\uFEFFa;b;c\r\n1;2,5;3\r\n', [['a', 'b', 'c'], ['1', '2,5', '3']]],
+    ['a\t"b\tc\n1\t2', [['a', '"b', 'c'], ['1', '2']]],
+    ['"x, y","say ""hi""","two\nlines"\n', [['x, y', 'say "hi"', 'two\nlines']]],
+    ['ab"c",d', [['ab"c"', 'd']]],
+    ['  a  , b \n\n , \n c', [['a', 'b'], ['c']]],
+    ["'=SUM(A1),'@x,'+1,'-2 (audience),'plain,don't", [['=SUM(A1)', '@x', '+1', '-2 (audience)', "'plain", "don't"]]],
+    ['a,b\rc,d', [['a', 'b'], ['c', 'd']]],
+  ];
+  for (const [text, rows] of cases) assert.deepStrictEqual(parse(text), rows, JSON.stringify(text));
+});
+
+test('the table reader is bounded and refuses what is no text table', () => {
+  const many = Array.from({ length: 1000 }, (_, i) => `${i},Src ${i}`).join('\n');
+  assert.strictEqual(parse(many).length, 400);
+  const long = parse('a,' + 'x'.repeat(100000));
+  assert.ok(long[0][1].length <= 2001);
+  assert.throws(() => doc.window._parseTable('a,"b\nc,d'), /unterminated/);
+  assert.throws(() => doc.window._parseTable('PK\u0003\u0004\u0000\u0000binary'), /not a text table/);
+});
+
+test('header words take their roles, each the leftmost match', () => {
+  const cases = [
+    [['Ch', 'Source', 'Mic', 'Stand', 'Preamp', 'Gain', 'Height', 'Notes'], { ch: 0, source: 1, mic: 2, stand: 3, preamp: 4, gain: 5, height: 6, comments: 7 }],
+    [['#', 'Instrument', 'Mic Model', 'Mic Pre', 'Mic Stand', 'Trim', 'Elevation', 'Remarks'], { ch: 0, source: 1, mic: 2, preamp: 3, stand: 4, gain: 5, height: 6, comments: 7 }],
+    [['Channel', 'Position', 'Microphone', '', 'Microphone 2'], { ch: 0, source: 1, mic: 2 }],
+    [['Channel', 'Source', 'Mic Model', 'Preamp', 'Gain (dB)', 'Stand Type', 'Height (ft)', 'From Left Edge (ft; audience view)',
+      'From Right Edge (ft; audience view)', 'Depth Onstage (ft)', 'Notes', 'Delay (ms)', 'Delay (samples @ 48k)'],
+    { ch: 0, source: 1, mic: 2, preamp: 3, gain: 4, stand: 5, height: 6, fromLeft: 7, fromRight: 8, depth: 9, comments: 10 }],
+  ];
+  for (const [header, map] of cases) assert.deepStrictEqual(plain(doc.window._tableColumns(header)), map, header.join('|'));
+});
+
+test('rows to a reading: the header within the first 8 rows, or columns by position', () => {
+  const titled = toList([['Gala night input list'], ['Rev 3', '12 May'], ['Ch', 'Source', 'Mic'], ['Ch 5', 'Vc', 'KM184'], ['in 6', '', 'MK4'], ['x', '', ''], ['Input 9', 'Vla', ''], ['7.5', 'Db', '']]);
+  assert.deepStrictEqual(titled.list.channels.map((r) => [r.ch, r.source, r.mic]), [[5, 'Vc', 'KM184'], [6, 'MK4', 'MK4'], [null, 'Vla', ''], [7.5, 'Db', '']]);
+  assert.strictEqual(titled.list.header.format, 'spreadsheet');
+  const tooLate = [...Array.from({ length: 8 }, () => ['title', 'words']), ['Ch', 'Source', 'Mic'], ['1', 'Vc', 'KM184']];
+  assert.deepStrictEqual(toList(tooLate).list.channels.map((r) => r.source), ['title', 'title', 'title', 'title', 'title', 'title', 'title', 'title', 'Ch', '1']);
+  const numbered = toList([['Chan', 'Who', 'What'], ['1', 'Vln I', 'KM184', 'Tall', 'Grace', '30', "9'", 'principal'], ['2', 'Vla', 'MK4']]);
+  assert.deepStrictEqual(numbered.list.channels.map((r) => [r.ch, r.source, r.mic, r.stand, r.preamp, r.gain, r.height, r.comments]),
+    [[1, 'Vln I', 'KM184', 'Tall', 'Grace', '30', "9'", 'principal'], [2, 'Vla', 'MK4', '', '', '', '', '']]);
+  const plainRows = toList([['Vln I', 'KM184', 'Tall'], ['Vla', 'MK4']]);
+  assert.deepStrictEqual(plainRows.list.channels.map((r) => [r.ch, r.source, r.stand]), [[null, 'Vln I', 'Tall'], [null, 'Vla', '']]);
+  assert.deepStrictEqual(toList([['lonely']]).list.channels, []);
+  assert.deepStrictEqual(toList([]).list.channels, []);
+});
+
+test('sheet positions from edge and depth columns; heights in the header unit', () => {
+  const text = 'Ch,Source,Mic,Height (ft),From Left,From Right,Depth\n'
+    + '1,Main L,MK2H,35,29.5,,9\n'
+    + '2,Spot,KM184,8,,10,6 (audience)\n'
+    + '3,Hall L,MK2H,12,10,,\n'
+    + ',Choir,MK4,11,20,,40\n'
+    + ',Choir,MK4,11,46,,40\n'
+    + '6,Kazoo,SM58,,,,\n';
+  const { draft, placedFromSheet } = draftOf(text, 'plot.csv');
+  assert.deepStrictEqual(draft.mics.map((m) => [m.ch, m.name, m.height, m.x, m.z, m._src]), [
+    [1, 'Main L', 35, -3.5, 9, 'plot'],
+    [2, 'Spot', 8, 23, -6, 'plot'],
+    [3, 'Hall L', 12, -20, -20, 'seating'],
+    [4, 'Choir', 11, -13, 40, 'plot'],
+    [5, 'Choir', 11, 13, 40, 'plot'],
+    [6, 'Kazoo', 7, 0, -3, 'unplaced'],
+  ]);
+  assert.strictEqual(placedFromSheet, 4);
+  assert.deepStrictEqual(draft.notes, [
+    "4 positions taken from the sheet's edge and depth columns.",
+    '1 couldn’t be placed from their names — put in a row at the front to drag into place: Kazoo',
+  ]);
+  const metres = draftOf('Source,Mic,Height (m)\nA,MK4,3\nB,MK4,14\n').draft;
+  assert.deepStrictEqual(metres.mics.map((m) => m.height), [9.84, 40]);
+  const bare = draftOf('Source,Mic,Height\nA,MK4,35\n').draft;
+  assert.strictEqual(bare.mics[0].height, 2.92);
+  const all = draftOf('Source,From left,Depth\nA,33,1\n').draft;
+  assert.deepStrictEqual(all.notes, ["1 position taken from the sheet's edge and depth columns."]);
+});
+
+test('what is no input list says why, for a file and for pasted rows', () => {
+  const cases = [
+    ['', 'a.csv', 'No channel rows found in a.csv. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.'],
+    ['just one', null, 'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.'],
+    ['Ch,Source,Mic\n1,"unterminated,KM184\n', 'q.csv', 'No channel rows found in q.csv. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.'],
+    ['PK\u0003\u0004\u0000\u0000junk,junk\nmore,junk', 'book.csv', 'No channel rows found in book.csv. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.'],
+    ['Ch,Source,Mic\n1,spare,\n2,SPARE,\n', 'x.csv', 'No channel rows found in that table.'],
+  ];
+  for (const [text, name, error] of cases) assert.deepStrictEqual(draftOf(text, name), { error }, JSON.stringify(text));
+});
+
+// A session whose export holds everything a list carries: makers' model
+// names, the application's stand names, heights above 30 ft, gains, positions
+// on stage and in the audience, and cells that a spreadsheet would run.
+const SESSION = [
+  { id: 'a', ch: 1, name: 'Main L', model: 'Schoeps MK2H', preamp: 'Neve 1073', gain: 42, stand: 'Suspended / Flown', height: 35, x: -3.5, z: 9, notes: 'Decca tree — L' },
+  { id: 'b', ch: 2, name: '=HYPERLINK("http://evil.example","x")', model: 'Neumann KM184', preamp: '', gain: -6, stand: 'Regular Boom', height: 14.25, x: 16.5, z: 9, notes: 'say "hi"' },
+  { id: 'c', ch: 3, name: '@SUM(1)', model: 'DPA 4006', preamp: 'Grace', gain: 0, stand: 'Short Boom', height: 6, x: 0, z: -2, notes: '+cmd' },
+  { id: 'd', ch: 4, name: 'Hall R', model: 'Sennheiser MKH 8020', preamp: '', gain: '', stand: "Manfrotto 12'", height: 12.5, x: 20.3, z: -33.7, notes: '-3 dB pad' },
+];
+
+function exportOf(list) {
+  doc.run('mics = ' + JSON.stringify(list));
+  return doc.run('(() => { const s = _printSnapshot(); return _inputListCsv(s, _printUnits(s)); })()');
+}
+
+function assertSameMics(got, label) {
+  assert.deepStrictEqual(got.map((m) => [m.ch, m.name, m.model, m.preamp, m.gain, m.stand, m.height, m.x, m.z, m.notes]),
+    SESSION.map((m) => [m.ch, m.name, m.model, m.preamp, m.gain, m.stand, m.height, m.x, m.z, m.notes]), label);
+}
+
+test("the application's own CSV export reads back with every field intact", () => {
+  const csv = exportOf(SESSION);
+  const { draft, placedFromSheet } = draftOf(csv, 'Gala_input_list.csv');
+  assertSameMics(draft.mics, 'read back');
+  assert.strictEqual(placedFromSheet, 4);
+  // Read again and exported again, the guarded cells are guarded again.
+  assert.strictEqual(exportOf(draft.mics), csv);
+});
+
+const soffice = (() => { try { return execFileSync('which', ['soffice'], { encoding: 'utf8' }).trim(); } catch (e) { return ''; } })();
+
+test('the export survives a round trip through LibreOffice as .xlsx', { skip: skipUnless(soffice, 'LibreOffice (soffice) is not installed') }, () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-xlsx-'));
+  try {
+    const profile = '-env:UserInstallation=file://' + path.join(dir, 'profile');
+    const csv = exportOf(SESSION);
+    fs.writeFileSync(path.join(dir, 'list.csv'), csv);
+    execFileSync(soffice, ['--headless', profile, '--infilter=CSV:44,34,76,1', '--convert-to', 'xlsx', '--outdir', path.join(dir, 'xlsx'), path.join(dir, 'list.csv')],
+      { timeout: 300000, stdio: 'ignore' });
+    execFileSync(soffice, ['--headless', profile, '--convert-to', 'csv:Text - txt - csv (StarCalc):44,34,76,1', '--outdir', path.join(dir, 'back'),
+      path.join(dir, 'xlsx', 'list.xlsx')], { timeout: 300000, stdio: 'ignore' });
+    const back = fs.readFileSync(path.join(dir, 'back', 'list.csv'), 'utf8');
+    assert.notStrictEqual(back, csv, 'the spreadsheet program wrote its own CSV');
+    const { draft } = draftOf(back, 'list.csv');
+    assertSameMics(draft.mics, 'through LibreOffice');
+    assert.strictEqual(exportOf(draft.mics), csv);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,221 @@
+'use strict';
+// Frame preparation and the photo analyses' rules that need no browser
+// decoding: sizes, accepted files, times, HEIC recognition, the round-robin
+// sample, batches, the frames the seating pass sees, the clamps of the
+// answers, the direct conversion of one batch and the seating merge.
+const test = require('node:test');
+const assert = require('node:assert');
+const { sharedDocument } = require('../support/document');
+
+let doc;
+sharedDocument(test, (d) => { doc = d; });
+const page = () => doc.window;
+const plainJson = (v) => JSON.parse(JSON.stringify(v));
+
+test('_fitDims caps the longer side and keeps the proportions', () => {
+  const cases = [
+    [[4032, 3024], { w: 1568, h: 1176 }],
+    [[3024, 4032], { w: 1176, h: 1568 }],
+    [[1000, 800], { w: 1000, h: 800 }],
+    [[2000, 2000], { w: 1568, h: 1568 }],
+    [[1568, 1568], { w: 1568, h: 1568 }],
+    [[1569, 3], { w: 1568, h: 3 }],
+    [[10000, 1], { w: 1568, h: 1 }],   // never rounds to nothing
+    [[0, -5], { w: 1, h: 1 }],
+    [[800.6, 600.2], { w: 801, h: 600 }],
+  ];
+  for (const [[w, h], want] of cases) assert.deepStrictEqual(plainJson(page()._fitDims(w, h)), want, `${w}×${h}`);
+  assert.deepStrictEqual(plainJson(page()._fitDims(4000, 3000, 2000)), { w: 2000, h: 1500 });
+});
+
+test('_mediaKind takes photos and videos by type, or by name when the type says nothing', () => {
+  const cases = [
+    ['a.jpg', 'image/jpeg', 'image'],
+    ['noext', 'image/png', 'image'],
+    ['IMG_0001.HEIC', '', 'image'],
+    ['IMG_0001.heif', 'application/octet-stream', 'image'],
+    ['scan.TIFF', '', 'image'],
+    ['plot.svg', '', 'image'],
+    ['clip.mov', 'video/quicktime', 'video'],
+    ['clip.mkv', '', 'video'],
+    ['clip.mkv', 'application/octet-stream', null],
+    ['clip.3GP', '', 'video'],
+    ['notes.txt', 'text/plain', null],
+    ['plot.pdf', 'application/pdf', null],
+    ['photo.jpg', 'text/plain', null],
+    ['', '', null],
+  ];
+  for (const [name, type, want] of cases) assert.strictEqual(page()._mediaKind({ name, type }), want, `${name} (${type})`);
+});
+
+test('fmtTime writes whole minutes and two-digit seconds', () => {
+  const cases = [[0, '0:00'], [1, '0:01'], [9.99, '0:09'], [59.5, '0:59'], [75.9, '1:15'], [600, '10:00'], [-3, '0:00'], [NaN, '0:00']];
+  for (const [s, want] of cases) assert.strictEqual(page().fmtTime(s), want, String(s));
+});
+
+test('a HEIC photo is known by its ftyp brand or its name; the converted name drops the old extension', () => {
+  const bytesOf = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+  const box = (brand) => bytesOf('\0\0\0\x18ftyp' + brand + '\0\0\0\0mif1heic');
+  const cases = [
+    [box('heic'), 'x.bin', true],
+    [box('mif1'), 'x.bin', true],
+    [box('msf1'), 'upload', true],
+    [box('hevx'), 'upload', true],
+    [box('avif'), 'x.avif', false],      // AVIF shares the container, not the codec
+    [box('isom'), 'clip.mp4', false],
+    [bytesOf('\xFF\xD8\xFF\xE0'), 'IMG_0002.HEIC', true],
+    [bytesOf('\xFF\xD8\xFF\xE0'), 'a.jpg', false],
+    [bytesOf('\0\0\0\x18ftypqt  '), 'b.heif', true],
+    [bytesOf('012345678901234567890123ftypheic'), 'late.bin', false],  // past the first 24 bytes
+  ];
+  for (const [bytes, name, want] of cases) assert.strictEqual(page()._isHeic(bytes, name), want, name);
+  const names = [['IMG_0001.HEIC', 'IMG_0001.jpg'], ['a.heif', 'a.jpg'], ['b.jpeg', 'b.jpg'], ['c.HEIC.heic', 'c.HEIC.jpg'], ['', 'photo.jpg'], [undefined, 'photo.jpg'], ['.heic', 'photo.jpg'], ['d.png', 'd.png.jpg']];
+  for (const [name, want] of names) assert.strictEqual(page()._heicJpegName(name), want, String(name));
+});
+
+// Library items as the library holds them; frames are labelled by source.
+function itemsWith(counts) {
+  return counts.map(([name, n], i) => ({
+    id: i + 1, name, type: n === 1 ? 'image' : 'video',
+    frames: Array.from({ length: n }, (_, k) => ({ base64: '', mimeType: 'image/jpeg', thumb: '', label: name + '#' + (k + 1) })),
+  }));
+}
+
+test('sampleFrames takes frames round-robin across sources, with their source names', () => {
+  const sample = (counts, n) => {
+    page().mediaItems = itemsWith(counts);
+    doc.run('mediaItems = window.mediaItems');
+    return page().sampleFrames(n);
+  };
+  const labels = (frames) => plainJson(frames.map((f) => f.label));
+  assert.deepStrictEqual(labels(sample([['v.mp4', 5], ['a.jpg', 1], ['b.jpg', 1]], 24)),
+    ['v.mp4#1', 'a.jpg#1', 'b.jpg#1', 'v.mp4#2', 'v.mp4#3', 'v.mp4#4', 'v.mp4#5']);
+  const three = sample([['x.mp4', 5], ['y.mp4', 5], ['z.mp4', 5]], 24);
+  assert.strictEqual(three.length, 15);
+  assert.deepStrictEqual(labels(three.slice(0, 4)), ['x.mp4#1', 'y.mp4#1', 'z.mp4#1', 'x.mp4#2']);
+  const photos = sample(Array.from({ length: 30 }, (_, i) => ['p' + i + '.jpg', 1]), 24);
+  assert.deepStrictEqual(labels(photos), Array.from({ length: 24 }, (_, i) => 'p' + i + '.jpg#1'));
+  assert.deepStrictEqual(labels(sample([['v.mp4', 0], ['a.jpg', 1]], 24)), ['a.jpg#1']);
+  assert.deepStrictEqual(plainJson(sample([], 24)), []);
+  assert.deepStrictEqual(labels(sample([['v.mp4', 5], ['w.mp4', 5]], 3)), ['v.mp4#1', 'w.mp4#1', 'v.mp4#2']);
+  const first = sample([['v.mp4', 2]], 24)[0];
+  assert.strictEqual(first.sourceName, 'v.mp4');
+  assert.ok(!('sourceName' in doc.run('mediaItems[0].frames[0]')), 'the sample is a copy');
+  doc.run('mediaItems = []');
+});
+
+test('frames go in batches of three; the seating pass sees five frames spread over the sample', () => {
+  const sizes = (n) => plainJson(page()._frameBatches(Array.from({ length: n }, (_, i) => i)).map((b) => b.length));
+  assert.deepStrictEqual(sizes(2), [2]);
+  assert.deepStrictEqual(sizes(4), [3, 1]);
+  assert.deepStrictEqual(sizes(24), [3, 3, 3, 3, 3, 3, 3, 3]);
+  assert.deepStrictEqual(sizes(0), []);
+  const picks = [[3, [0, 1, 2]], [5, [0, 1, 2, 3, 4]], [6, [0, 1, 3, 4, 5]], [24, [0, 6, 12, 17, 23]], [1, [0]], [0, []]];
+  for (const [n, want] of picks) assert.deepStrictEqual(plainJson(page()._layoutFramePick(n)), want, String(n));
+});
+
+test('detected mics: leading numbers read, defaults, stage limits, own fields only', () => {
+  const [W, D] = [66, 46];
+  const clamp = (c) => plainJson(page()._clampDetectedMics([c], W, D, 1000)[0]);
+  const cases = [
+    [{ z: 0 }, { z: 0, x: 0, height: 8 }],
+    [{ z: 'n/a' }, { z: 23 }],
+    [{ z: -60 }, { z: -40 }],
+    [{ height: 45 }, { height: 30 }],
+    [{ height: 0 }, { height: 0.5 }],
+    [{ x: 50 }, { x: 33 }],
+    [{ x: -50 }, { x: -33 }],
+    [{ height: '12ft', x: ' -4.5 ft', z: '+7' }, { height: 12, x: -4.5, z: 7 }],
+    [{ x: null, z: true, height: {} }, { x: 0, z: 23, height: 8 }],
+    [{ ch: 5 }, { ch: 5 }],
+    [{ ch: 0 }, { ch: 1 }],
+    [{ ch: 'x' }, { ch: 1 }],
+  ];
+  for (const [cand, want] of cases) {
+    const got = clamp(cand);
+    for (const [k, v] of Object.entries(want)) assert.strictEqual(got[k], v, `${JSON.stringify(cand)} ${k}`);
+  }
+  const hostile = clamp({
+    name: 'N'.repeat(500), stand: { toString() { return 'x'; } }, notes: 'n'.repeat(3000), reasoning: 'why',
+    onclick: 'alert(1)', color: 'red;background:url(x)', id: '"><img>', __proto__: { polluted: 1 },
+  });
+  assert.deepStrictEqual(Object.keys(hostile).sort(), ['ch', 'color', 'height', 'id', 'name', 'notes', 'reasoning', 'stand', 'x', 'z']);
+  assert.strictEqual(hostile.name.length, 120);
+  assert.strictEqual(hostile.notes.length, 2000);
+  assert.strictEqual(hostile.stand, '');
+  assert.strictEqual(hostile.id, 'photo_1000_0');
+  assert.match(hostile.color, /^#[0-9a-f]{6}$/);
+  const many = page()._clampDetectedMics(Array.from({ length: 500 }, () => ({})), W, D, 1);
+  assert.strictEqual(many.length, 128);
+  assert.notStrictEqual(many[0].color, many[1].color, 'colours cycle through the palette');
+  assert.strictEqual(many[8].color, many[0].color);
+  const narrow = plainJson(page()._clampDetectedMics([{ x: 40, z: 99 }], 40, 30, 1)[0]);
+  assert.deepStrictEqual([narrow.x, narrow.z], [20, 30]);
+});
+
+test('one batch without a reference converts directly: names, stands, defaults, notes', () => {
+  const out = plainJson(page()._directMics([
+    { name: 'Decca L', type: 'FLOWN', section: 'main_array', x_estimate_ft: -5, z_estimate_ft: 6, height_ft: 15, visual_notes: 'tree' },
+    { type: 'spot', section: 'violin_II', x: 3, z: 9, height: 4 },
+    { name: '', type: 'hanging', section: 'custom_rig_key', visual_notes: '' },
+    { type: 'medium_boom', section: 'constructor' },
+    { type: 'mystery', x_estimate_ft: 0, z_estimate_ft: 0, height_ft: 0 },
+    'not a record',
+  ], 46));
+  assert.deepStrictEqual(out.map((m) => m.ch), [1, 2, 3, 4, 5, 6]);
+  assert.deepStrictEqual(out.map((m) => m.name), ['Decca L', 'Mic 2', 'Mic 3', 'Mic 4', 'Mic 5', 'Mic 6']);
+  assert.deepStrictEqual(out.map((m) => m.stand), ['Suspended / Flown', 'Short Boom', 'Suspended / Flown', 'Medium Boom', 'Regular Boom', 'Regular Boom']);
+  assert.deepStrictEqual(out.map((m) => [m.x, m.z, m.height]), [[-5, 6, 15], [3, 9, 4], [0, 23, 8], [0, 23, 8], [0, 0, 0], [0, 23, 8]]);
+  assert.deepStrictEqual(out.map((m) => m.notes), ['Main array \u2014 tree', 'Violins II', 'custom rig key', 'constructor', '', '']);
+});
+
+test('the seating merge keeps one entry per instrument and the widest calibration', () => {
+  const merged = plainJson(page()._mergeObservations([{
+    stage_calibration: { visible_fraction: 0.6, camera_offset: 'left' },
+    sections: [
+      { instrument: 'Vln I', section: 'strings', side: 'left', rows: 1, players_per_row: [4], rows_from_conductor: 1 },
+      { instrument: 'Cello', section: 'strings', side: 'right', rows: 2, players_per_row: [3, 3], rows_from_conductor: 2 },
+      { instrument: 'Vln I', section: 'strings', side: 'right', rows: 2, players_per_row: [3, 3], rows_from_conductor: 0 },
+      { instrument: 'Cello', side: 'left', rows: 1, players_per_row: [2] },
+      { instrument: 'vln i', side: 'left', rows: 1, players_per_row: [1] },
+    ],
+  }, { stage_calibration: { visible_fraction: 0.9, notes: 'wide' }, sections: 'not a list' }]));
+  assert.deepStrictEqual(merged.sections.map((s) => s.instrument), ['Vln I', 'Cello', 'vln i']);
+  assert.deepStrictEqual(merged.sections[0], { instrument: 'Vln I', section: 'strings', side: 'left', rows: 2, players_per_row: [3, 3], rows_from_conductor: 0 });
+  assert.deepStrictEqual(merged.sections[1].players_per_row, [3, 3]);
+  assert.deepStrictEqual(merged.stage_calibration, { visible_fraction: 0.9, notes: 'wide' });
+  assert.deepStrictEqual(plainJson(page()._mergeObservations([{ stage_calibration: { visible_fraction: 0 }, sections: [] }])),
+    { stage_calibration: {}, sections: [] });
+  assert.deepStrictEqual(plainJson(page()._mergeObservations([{}])), { stage_calibration: {}, sections: [] });
+});
+
+test('detected chairs: defaults, stage limits, labels and sections', () => {
+  const clamp = (p, W = 66, D = 46) => plainJson(page()._clampLayout([p], W, D, 7)[0]);
+  const cases = [
+    [{ x: 1, z: 0 }, { z: 0, x: 1 }],
+    [{ x: 1 }, { z: 46 / 3 }],
+    [{ x: 40, z: 3 }, { x: 33 }],
+    [{ x: 'far', z: -3 }, { x: 0, z: 0 }],
+    [{ z: 99 }, { z: 46 }],
+    [{ label: 'Vln I', section: 'strings' }, { label: 'Vln I', section: 'strings' }],
+    [{}, { label: 'Player', section: 'strings', ww: 2.2, wd: 2.2, id: 'vis_7_0' }],
+    [{ label: 'L'.repeat(99), section: 'choir' }, { label: 'L'.repeat(60), section: 'choir' }],
+  ];
+  for (const [pos, want] of cases) {
+    const got = clamp(pos);
+    for (const [k, v] of Object.entries(want)) assert.strictEqual(got[k], v, `${JSON.stringify(pos)} ${k}`);
+  }
+  assert.strictEqual(page()._clampLayout(Array.from({ length: 300 }, () => ({})), 66, 46, 1).length, 200);
+  assert.strictEqual(page()._layoutSectionInfo('choir').color, page()._layoutSectionInfo('strings').color);
+  assert.strictEqual(page()._layoutSectionInfo('__proto__').color, page()._layoutSectionInfo('strings').color);
+  assert.notStrictEqual(page()._layoutSectionInfo('brass').color, page()._layoutSectionInfo('strings').color);
+});
+
+test('the stage frame of the seating prompts rounds half widths away from zero', () => {
+  const text = page()._coordinatePrompt(65, 40, { stage_calibration: {}, sections: [] });
+  assert.ok(text.startsWith('Stage 65ft wide × 40ft deep. X=0 conductor podium centre, X=-33ft=stage-left wall, X=+33ft=stage-right wall. Z=0 downstage edge, Z=40ft back wall. Conductor at X=0, Z≈5.'), text.slice(0, 200));
+  assert.ok(text.endsWith('Rules: x∈[-33,33], z∈[0,40], label must be specific instrument name not section name'));
+  const mic = page()._batchPrompt(65, 46, 2, 3, [{ sourceName: 'a.jpg' }, { sourceName: 'clip.mp4' }], null, false);
+  assert.ok(mic.startsWith('Stage 65ft wide × 46ft deep. X=0 centre, X=-32.5 stage-left wall, X=+32.5 stage-right wall.'));
+  assert.ok(mic.includes('Batch 2 of 3. Images: Image 1: "a.jpg", Image 2: "clip.mp4".'));
+});

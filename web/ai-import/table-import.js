@@ -1,0 +1,83 @@
+// The three roads of a spreadsheet into the documents tab: the paste box, the
+// "Open .csv…" button (and a CSV chosen in a document slot), and Load. No AI:
+// the draft is built here and previewed like a document reading.
+
+// A table file larger than this is not read: no input list comes near it.
+const _TABLE_FILE_MAX_BYTES = 2 * 1024 * 1024;
+
+// Drops the pending draft and its preview; with a message, says why.
+function _clearDocPreview(message) {
+  docImportResult = null;
+  const box = _elById('aiResults-docs');
+  if (box) box.replaceChildren();
+  const btn = _elById('btnImport-docs');
+  if (btn) btn.disabled = true;
+  if (message) {
+    toast(message, 'err', 6000);
+    try { showError(message, 'docs'); } catch (e) { /* the notification said it */ }
+  }
+}
+
+// Text → a previewed draft in the documents tab; false when there was none.
+function _importTableText(text, sourceName) {
+  const result = _tableDraft(text, sourceName && sourceName !== 'the pasted rows' ? sourceName : null);
+  if (result.error) {
+    _clearDocPreview(result.error);
+    return false;
+  }
+  const draft = result.draft;
+  docImportResult = draft;
+  try {
+    const modal = _elById('photoModal');
+    if (!modal || !modal.classList.contains('active')) openPhotoModal('docs');
+    setVisionMode('docs');
+  } catch (e) { /* the preview below still fills the tab */ }
+  _renderDocPreview(draft, 'docs');
+  const btn = _elById('btnImport-docs');
+  if (btn) btn.disabled = false;
+  showDone(draft.mics.length + ' channels from ' + (sourceName || 'your spreadsheet'),
+    'No AI used: works offline. Review below, then Import; everything stays editable.', 'docs');
+  try {
+    if (btn) btn.scrollIntoView({ block: 'nearest' });
+  } catch (e) { /* scrolling is a courtesy */ }
+  return true;
+}
+
+function importTableFromPaste() {
+  const box = _elById('tablePaste');
+  const text = box ? box.value : '';
+  if (!text || !text.trim()) {
+    toast('Paste the rows from your spreadsheet into the box first.', 'info', 4000);
+    if (box) box.focus();
+    return false;
+  }
+  return _importTableText(text, 'the pasted rows');
+}
+
+function _readFileText(file) {
+  if (typeof file.text === 'function') return file.text();
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error || new Error('unreadable'));
+    reader.readAsText(file);
+  });
+}
+
+// Reads the first file of the event's target as a table; the field is
+// cleared so the same file can be chosen again.
+async function importTableFile(event) {
+  const target = event && event.target;
+  const file = target && target.files && target.files[0];
+  if (!file) return false;
+  const name = _cellText(file.name) || 'that file';
+  let text = '';
+  try {
+    if (file.size > _TABLE_FILE_MAX_BYTES) throw new Error('too large');
+    text = await _readFileText(file);
+  } catch (err) {
+    text = '';
+  }
+  try { target.value = ''; } catch (e) { /* a minimal event has no field to clear */ }
+  return _importTableText(text, name);
+}

@@ -1,0 +1,233 @@
+// Reading an input list from a spreadsheet: CSV, TSV or rows pasted from a
+// spreadsheet program. The header row is found by its words, the columns by
+// their roles; sheet positions (edge distances and depth) are kept.
+
+const _TABLE_MAX_ROWS = 400;
+const _TABLE_MAX_CELL = 2000;
+const _TABLE_MAX_TEXT = 4 * 1024 * 1024;
+
+// Column roles in the order they claim header cells.
+const _TABLE_COLS = [
+  ['fromLeft', /from left/i],
+  ['fromRight', /from right/i],
+  ['depth', /depth|on ?stage|upstage|\bz\b/i],
+  ['preamp', /pre ?amp|^pre\b|mic ?pre|\bpre\b/i],
+  ['ch', /^(ch|chan|channel|input|in|inp|#|no\.?|num|number|line)\b|^#$/i],
+  ['height', /height|^ht\b|elev/i],
+  ['gain', /gain|trim/i],
+  ['stand', /stand|mount|rig/i],
+  ['comments', /note|comment|remark/i],
+  ['mic', /mic|microphone|model|capsule/i],
+  ['source', /source|instrument|name|desc|label|position|player/i],
+];
+
+// A cell that a spreadsheet export guarded with a leading apostrophe.
+const _TABLE_GUARD_RE = /^'(?=[=@+\-\t])/;
+
+// Text → rows of trimmed cells. Quotes follow the CSV rules; a tab-separated
+// text has none. Reading stops after the row limit, and a cell is cut to its
+// limit, so a huge or hostile file costs no more than a normal one.
+function _parseTable(text) {
+  let s = _toText(text == null ? '' : text);
+  if (s.length > _TABLE_MAX_TEXT) s = s.slice(0, _TABLE_MAX_TEXT);
+  s = s.replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n');
+  // A spreadsheet's own binary format, or any other binary file, is no table.
+  if (/[\u0000-\u0008\u000e-\u001f]/.test(s.slice(0, 65536))) throw new Error('not a text table');
+  const head = s.split('\n', 20).join('\n');
+  let delim = ',';
+  if (head.includes('\t')) delim = '\t';
+  else if ((head.match(/;/g) || []).length > (head.match(/,/g) || []).length) delim = ';';
+  const rows = [];
+  const keep = (cells) => {
+    const clean = cells.map((c) => c.trim().slice(0, _TABLE_MAX_CELL).replace(_TABLE_GUARD_RE, ''));
+    if (clean.some((c) => c !== '')) rows.push(clean);
+  };
+  if (delim === '\t') {
+    for (const line of s.split('\n')) {
+      keep(line.split('\t'));
+      if (rows.length >= _TABLE_MAX_ROWS) break;
+    }
+    return rows;
+  }
+  let cells = [];
+  let cell = '';
+  let quoted = false;
+  for (let i = 0; i < s.length; i++) {
+    const ch = s[i];
+    if (quoted) {
+      if (ch === '"') {
+        if (s[i + 1] === '"') { cell += '"'; i++; } else quoted = false;
+      } else if (cell.length <= _TABLE_MAX_CELL) cell += ch;
+    } else if (ch === '"' && cell === '') {
+      quoted = true;
+    } else if (ch === delim) {
+      cells.push(cell); cell = '';
+    } else if (ch === '\n') {
+      cells.push(cell); cell = '';
+      keep(cells); cells = [];
+      if (rows.length >= _TABLE_MAX_ROWS) return rows;
+    } else if (cell.length <= _TABLE_MAX_CELL) {
+      cell += ch;
+    }
+  }
+  if (quoted) throw new Error('unterminated quote');
+  cells.push(cell);
+  keep(cells);
+  return rows;
+}
+
+// Header row → {role: column index}.
+function _tableColumns(header) {
+  const map = {};
+  (Array.isArray(header) ? header : []).forEach((cell, col) => {
+    const text = _cellText(cell);
+    if (!text) return;
+    for (const [role, re] of _TABLE_COLS) {
+      if (!(role in map) && re.test(text)) { map[role] = col; return; }
+    }
+  });
+  return map;
+}
+
+const _BY_POSITION = ['source', 'mic', 'stand', 'preamp', 'gain', 'height', 'comments'];
+const _DIGITS_RE = /^\d+$/;
+const _NUMBER_CELL_RE = /^-?\d+(?:\.\d+)?$/;
+
+// The unit a height column's header names ("Height (ft)", "Height (m)"), so a
+// bare number in it is read in that unit; '' when it names none.
+function _heightUnit(headerCell) {
+  const t = _cellText(headerCell).toLowerCase();
+  if (/\b(ft|feet|foot)\b/.test(t)) return 'ft';
+  if (/\b(m|metres?|meters?)\b/.test(t)) return 'm';
+  if (/\b(in|inch|inches)\b/.test(t)) return 'in';
+  return '';
+}
+
+function _withUnit(cell, unit) {
+  if (!unit || !_NUMBER_CELL_RE.test(cell) || cell.startsWith('-')) return cell;
+  return cell + (unit === 'ft' ? ' ft' : unit === 'm' ? ' m' : ' in');
+}
+
+function _tableLeadNumber(cell) {
+  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(cell);
+  return m ? Number(m[1]) : NaN;
+}
+
+function _headerIndex(table) {
+  for (let i = 0; i < Math.min(8, table.length); i++) {
+    const map = _tableColumns(table[i]);
+    if (Object.keys(map).length >= 2 && ('source' in map || 'mic' in map)) return { index: i, map };
+  }
+  return null;
+}
+
+// Table → {list: input-list reading, positions: position record or null per channel row}.
+function _tableToList(table) {
+  const rowsIn = (Array.isArray(table) ? table : []).slice(0, _TABLE_MAX_ROWS);
+  const list = { header: { title: '', date: '', venue: '', people: '', format: 'spreadsheet' }, channels: [], extras: '' };
+  const positions = [];
+  let map;
+  let data;
+  let unit = '';
+  const found = _headerIndex(rowsIn);
+  if (found) {
+    map = found.map;
+    data = rowsIn.slice(found.index + 1);
+    if ('height' in map) unit = _heightUnit(rowsIn[found.index][map.height]);
+  } else {
+    if (!rowsIn.length || (rowsIn.length === 1 && rowsIn[0].filter((c) => c !== '').length < 2)) return { list, positions };
+    const numbered = rowsIn.filter((r) => _DIGITS_RE.test(r[0] || '')).length * 2 >= rowsIn.length;
+    const roles = numbered ? ['ch', ..._BY_POSITION] : _BY_POSITION;
+    map = Object.fromEntries(roles.map((r, i) => [r, i]));
+    data = rowsIn;
+    const first = rowsIn[0];
+    if (numbered && rowsIn.length > 1 && !_DIGITS_RE.test(first[0] || '') && !first.some((c) => _NUMBER_CELL_RE.test(c))) data = rowsIn.slice(1);
+  }
+  const cellOf = (row, role) => (role in map ? _cellText(row[map[role]]) : '');
+  for (const row of data) {
+    const source = cellOf(row, 'source');
+    const mic = cellOf(row, 'mic');
+    if (!source && !mic) continue;
+    const chText = cellOf(row, 'ch').replace(/^(ch|in)\s*/i, '');
+    list.channels.push({
+      ch: /^\d+(?:\.\d+)?$/.test(chText) ? Number(chText) : null,
+      source: source || mic,
+      mic,
+      stand: cellOf(row, 'stand'),
+      preamp: cellOf(row, 'preamp'),
+      fader: '',
+      gain: cellOf(row, 'gain'),
+      height: _withUnit(cellOf(row, 'height'), unit),
+      comments: cellOf(row, 'comments'),
+    });
+    const left = _tableLeadNumber(cellOf(row, 'fromLeft'));
+    const right = _tableLeadNumber(cellOf(row, 'fromRight'));
+    const depthCell = cellOf(row, 'depth');
+    const depth = _tableLeadNumber(depthCell);
+    if (Number.isFinite(depth) && (Number.isFinite(left) || Number.isFinite(right))) {
+      const audience = /audience/i.test(depthCell) || depthCell.startsWith('-');
+      positions.push({
+        fromLeft: Number.isFinite(left) ? left : null,
+        fromRight: Number.isFinite(right) ? right : null,
+        z: audience ? -Math.abs(depth) : depth,
+      });
+    } else {
+      positions.push(null);
+    }
+  }
+  return { list, positions };
+}
+
+function _isTableFile(file) {
+  if (!file) return false;
+  const name = _cellText(file.name).toLowerCase();
+  const type = _cellText(file.type).toLowerCase();
+  return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values');
+}
+
+// A draft from a table's text, or a reason why there is none:
+// {draft, placedFromSheet} or {error}. `sourceName` is the file's name, or
+// none for pasted rows.
+function _tableDraft(text, sourceName) {
+  let read;
+  try {
+    read = _tableToList(_parseTable(text));
+  } catch (err) {
+    read = null;
+  }
+  if (!read || !read.list.channels.length) {
+    return {
+      error: sourceName
+        ? 'No channel rows found in ' + sourceName + '. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.'
+        : 'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.',
+    };
+  }
+  const { list, positions } = read;
+  const draft = _docBuildSession(list, null, { keepStand: true });
+  if (!draft.mics.length) return { error: 'No channel rows found in that table.' };
+  // Draft mic i comes from the i-th counted row, so each mic takes the
+  // position of its own row, whatever other rows share its name.
+  const counted = _docCountedRows(_docResolveDitto(list.channels));
+  const half = getStageW() / 2;
+  let placed = 0;
+  draft.mics.forEach((m, i) => {
+    const pos = counted[i] ? positions[counted[i].index] : null;
+    if (!pos) return;
+    const x = pos.fromLeft !== null ? pos.fromLeft - half : half - pos.fromRight;
+    if (!Number.isFinite(x) || !Number.isFinite(pos.z)) return;
+    m.x = _roundTo(x, 2);
+    m.z = _roundTo(pos.z, 2);
+    m._src = 'plot';
+    placed++;
+  });
+  // The mics still without a place close up their row at the front.
+  const left = draft.mics.filter((m) => m._src === 'unplaced');
+  left.forEach((m, g) => { m.x = _roundTo(_clamp(3 * (g - (left.length - 1) / 2), -half, half), 1); });
+  draft.unplaced = left.map((m) => m.name);
+  const notes = draft.notes.filter((n) => !/ not on the plot — placed in a row at the front: /.test(n));
+  const p = draft.unplaced.length;
+  if (p) notes.push(p + ' couldn’t be placed from their names — put in a row at the front to drag into place: ' + draft.unplaced.join(', '));
+  if (placed) notes.unshift(placed + (placed === 1 ? ' position' : ' positions') + " taken from the sheet's edge and depth columns.");
+  draft.notes = notes;
+  return { draft, placedFromSheet: placed };
+}
