@@ -88,9 +88,14 @@ test('the lists are capped: 5000 mics (non-objects count), 2000 chairs, 60 valid
   assert.strictEqual(p.length, 60);
   assert.strictEqual(p[0].label, 'p0');
   assert.strictEqual(p[59].label, 'p59');
-  // A start-up restore is the user's own data: only the panels are cut.
-  const restored = doc.run('_prepareSession(__session, { limits: _RESTORE_LIMITS, restore: true })');
-  assert.deepStrictEqual([restored.mics.length, restored.instruments.length, restored.panels.length], [5400, 2500, 60]);
+  // What was left out is counted for the notice (entries that are no records
+  // at all are not).
+  assert.strictEqual(doc.run('_loadedCountText')(prepared), '4500 of 5400 mics · 2000 of 2500 chairs · 60 of 70 panels');
+  // The restore at start has the same caps.
+  const restored = doc.run('_prepareSession(__session, { restore: true })');
+  assert.deepStrictEqual([restored.mics.length, restored.instruments.length, restored.panels.length], [4500, 2000, 60]);
+  // Within the caps nothing more is said.
+  assert.strictEqual(doc.run('_loadedCountText')(doc.run("_prepareSession({ mics: [{ id: 'a' }, null] })")), '1 mics');
 });
 
 test('a session that breaks midway leaves the live session untouched', () => {

@@ -9,6 +9,8 @@ const _HISTORY_WHY = Object.freeze({
   load: 'before opening a file',
   restore: 'before a restore',
   shared: 'before keeping a shared plot',
+  new: 'before a new session',
+  other: 'from another window',
 });
 
 let _histLastAt = null;
@@ -108,4 +110,19 @@ function _snapshotBeforeReplace(reason) {
   let text;
   try { text = _currentSessionJson(); } catch (e) { return false; }
   return _historyKept(reason, text);
+}
+
+// File ▸ New Session clears the session at once (undoably). The session is
+// kept as an earlier version first, so it survives a restart. False only when
+// a shared plot is on screen and the user's own stored session could not be
+// kept: clearing then would delete it.
+function _keepBeforeNewSession() {
+  if (!Array.isArray(mics) || !mics.length) return true;
+  if (_snapshotBeforeReplace('new')) return true;
+  if (_isViewOnlyNow()) {
+    _sessionToast('Storage is full, so your own session could not be kept as an earlier version. Nothing was cleared; use ⬇ Save first.', 'err', 9000);
+    return false;
+  }
+  _sessionToast('Storage is full, so this session could not be kept as an earlier version. Undo brings it back while this window is open; ⬇ Save keeps it for good.', 'err', 9000);
+  return true;
 }

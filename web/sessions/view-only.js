@@ -9,6 +9,7 @@ const _VIEW_MSG_KEPT = 'Saved on this device. Your previous session is in Settin
 // old one in Earlier versions that would lose the user's work.
 const _VIEW_MSG_KEEP_NO_ROOM = 'Couldn’t keep a copy: this device’s storage is full. Your own session is unchanged; use ⬇ Save to keep this plot as a file.';
 const _VIEW_MSG_KEEP_NOT_WRITTEN = 'Couldn’t save this plot on this device. Use ⬇ Save to keep it as a file.';
+const _VIEW_MSG_KEPT_PARTIAL = 'Saved on this device without its seating: storage is full, so the seating was not saved. Use ⬇ Save to keep everything. Your previous session is in Settings → Earlier versions.';
 
 // A var, so the flag is a property of the global object, shared with anything
 // that sets it from outside the scripts (a host or a test) before they run.
@@ -89,8 +90,13 @@ function keepSharedCopy() {
     return;
   }
   _leaveView();
-  if (!_autosaveNow()) {
+  const written = _autosaveNow();
+  if (!written) {
     _sessionToast(_VIEW_MSG_KEEP_NOT_WRITTEN, 'err', 8000);
+    return;
+  }
+  if (written === 'partial') {
+    _sessionToast(_VIEW_MSG_KEPT_PARTIAL, 'err', 10000);
     return;
   }
   _sessionToast(_VIEW_MSG_KEPT, 'ok', 7000);
