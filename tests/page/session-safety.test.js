@@ -58,7 +58,7 @@ async function open(options = {}) {
 }
 
 async function clickToastAction(page, text, label) {
-  await page.locator('#toast-container .toast', { hasText: text }).getByRole('button', { name: label }).click();
+  await page.locator('#toast-container .toast', { hasText: text }).getByRole('button', { name: label }).last().click();
 }
 
 test('an unreadable autosave is set aside and announced before the samples replace it', async () => {
@@ -114,6 +114,10 @@ test('an app file opened when the stored session cannot be copied leaves that se
   const seen = await toastsSeen(page);
   assert.ok(seen.some((t) => t.includes('could not be kept as an earlier version') && t.includes('Autosave this file')), seen.join(' | '));
   assert.ok(!seen.some((t) => t.includes('Save now')), 'no advice about a session that is not on screen');
+  // New Session would delete the stored session: it waits for the choice too.
+  await page.evaluate(() => _dispatchMenu('new'));
+  assert.deepStrictEqual(await liveIds(page), ['f1']);
+  assert.strictEqual(await storedText(page), mine);
 
   await clickToastAction(page, 'could not be kept', 'Autosave this file');
   const stored = JSON.parse(await storedText(page));

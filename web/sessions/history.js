@@ -113,11 +113,17 @@ function _snapshotBeforeReplace(reason) {
 }
 
 // File ▸ New Session clears the session at once (undoably). The session is
-// kept as an earlier version first, so it survives a restart. False only when
-// a shared plot is on screen and the user's own stored session could not be
-// kept: clearing then would delete it.
+// kept as an earlier version first, so it survives a restart. False when
+// clearing would delete a stored session that has no copy (a shared plot on
+// screen, or writes held): nothing is cleared then.
 function _keepBeforeNewSession() {
   if (!Array.isArray(mics) || !mics.length) return true;
+  // Clearing deletes the stored session, which has no copy while writes are
+  // held: the user decides about it first.
+  if (_autosaveHold) {
+    _showAutosaveHold();
+    return false;
+  }
   if (_snapshotBeforeReplace('new')) return true;
   if (_isViewOnlyNow()) {
     _sessionToast('Storage is full, so your own session could not be kept as an earlier version. Nothing was cleared; use ⬇ Save first.', 'err', 9000);

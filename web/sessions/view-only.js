@@ -16,10 +16,13 @@ const _VIEW_MSG_KEPT_PARTIAL = 'Saved on this device without its seating: storag
 // eslint-disable-next-line no-var
 var _viewOnly = _viewOnly === true;
 
-function _viewBannerText(name, micCount) {
+// countText, when given, replaces the plain count ("5000 of 6120 mics" when
+// the caps left some out).
+function _viewBannerText(name, micCount, countText) {
   const n = typeof name === 'string' ? name.trim() : '';
   const who = n ? '“' + n.slice(0, _VIEW_NAME_MAX) + '”' : 'a shared plot';
-  return 'Viewing ' + who + ' · ' + micCount + (micCount === 1 ? ' mic' : ' mics') + '. Changes aren’t saved.';
+  const count = countText || micCount + (micCount === 1 ? ' mic' : ' mics');
+  return 'Viewing ' + who + ' · ' + count + '. Changes aren’t saved.';
 }
 
 function _viewBanner() {
@@ -64,7 +67,8 @@ async function _openSharedView(linkText) {
     const name = prepared && typeof prepared.name === 'string' ? prepared.name : rec.session;
     _viewTry(() => { _applyDefaultView(); });
     _viewTry(() => { draw(); });
-    _showViewBanner(_viewBannerText(name, count));
+    const cut = prepared && _loadWasCut(prepared) ? _loadedCountText(prepared) : null;
+    _showViewBanner(_viewBannerText(name, count, cut));
     return true;
   } catch (err) {
     _leaveView();
