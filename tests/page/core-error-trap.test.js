@@ -9,10 +9,13 @@ test.after(async () => { await session.close(); });
 
 const PREFIX = 'Something went wrong: ';
 const SUFFIX = ' \u2014 your data is autosaved; reload if the view misbehaves.';
+const SUFFIX_UNSAVED = ' \u2014 your latest changes may not be autosaved; use \u2b07 Save before you reload.';
 
 // Each test gets its own page: the trap reports once per page life.
 async function freshPage() {
   const opened = await session.openPage('/index.html');
+  // The start-up session has been autosaved, so the notice may say so.
+  await opened.page.waitForFunction(() => localStorage.getItem('orvane_autosave') && _autosaveTimer === null);
   const state = await opened.page.evaluate(() => {
     document.getElementById('toast-container').replaceChildren();
     // Counted after the trap's own listeners, so a count shows the trap has
@@ -128,4 +131,17 @@ test('installing the trap twice still reports once', async () => {
   await page.waitForFunction(() => document.querySelector('#toast-container .toast-err'));
   await eventsSeen(page, 1, 0);
   assert.strictEqual((await errorToasts(page)).length, 1);
+});
+
+test('after a failed autosave the notice does not claim the data is autosaved', async () => {
+  const { page } = await freshPage();
+  await page.evaluate(() => {
+    Storage.prototype.setItem = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+    mics[0].name = 'Not stored';
+    _autosaveNow();
+  });
+  await throwInPage(page, 'after the failed write');
+  await page.waitForFunction(() => [...document.querySelectorAll('#toast-container .toast-err .toast-text')].some((t) => t.textContent.startsWith('Something')));
+  const texts = (await errorToasts(page)).filter((t) => t.startsWith(PREFIX));
+  assert.deepStrictEqual(texts, [PREFIX + 'Uncaught Error: after the failed write' + SUFFIX_UNSAVED]);
 });

@@ -105,7 +105,7 @@ test('a file without a session is refused and changes nothing', async () => {
     fs.writeFileSync(file, text);
     const before = await untouched(page);
     await chooseFile(page, file);
-    const message = `Could not load ${name}: no Orvane session in it. Load a Orvane .json backup or a saved App file (.html); your current plot is unchanged.`;
+    const message = `Could not load ${name}: no Orvane session in it. Load an Orvane .json backup or a saved App file (.html); your current plot is unchanged.`;
     await page.waitForFunction((m) => window.__toasts.some((t) => t.message === m), message);
     assert.deepStrictEqual(await untouched(page), before, name);
   }

@@ -88,9 +88,18 @@ test('the lists are capped: 5000 mics (non-objects count), 2000 chairs, 60 valid
   assert.strictEqual(p.length, 60);
   assert.strictEqual(p[0].label, 'p0');
   assert.strictEqual(p[59].label, 'p59');
-  // A start-up restore is the user's own data: only the panels are cut.
-  const restored = doc.run('_prepareSession(__session, { limits: _RESTORE_LIMITS, restore: true })');
-  assert.deepStrictEqual([restored.mics.length, restored.instruments.length, restored.panels.length], [5400, 2500, 60]);
+  // What was left out is counted for the notice (entries that are no records
+  // at all are not).
+  assert.strictEqual(doc.run('_loadedCountText')(prepared), '4500 of 5400 mics · 2000 of 2500 chairs · 60 of 70 panels');
+  // The restore at start has the same caps.
+  const restored = doc.run('_prepareSession(__session, { restore: true })');
+  assert.deepStrictEqual([restored.mics.length, restored.instruments.length, restored.panels.length], [4500, 2000, 60]);
+  // A restore that was cut says so, however recent the record.
+  const cut = doc.run("_prepareSession({ mics: Array.from({ length: 6120 }, (_, i) => ({ id: 'm' + i })) }, { restore: true })");
+  assert.strictEqual(doc.run('_restoreMessage')(doc.run('_loadedCountText')(cut), false, '', doc.run('_loadWasCut')(cut)),
+    'Session restored · 5000 of 6120 mics');
+  // Within the caps nothing more is said.
+  assert.strictEqual(doc.run('_loadedCountText')(doc.run("_prepareSession({ mics: [{ id: 'a' }, null] })")), '1 mics');
 });
 
 test('a session that breaks midway leaves the live session untouched', () => {
@@ -156,4 +165,13 @@ test('5000 microphones survive every session form unchanged', async () => {
   } finally {
     d.close();
   }
+});
+
+test('microphones sharing an id get fresh ones on load; the first keeps its own', () => {
+  const prepared = doc.run("_prepareSession({ mics: [{ id: 'a', name: 'A1' }, { id: 'a', name: 'A2' }, { id: 'b' }, { id: 'a', name: 'A3' }] })");
+  const got = prepared.mics.map((m) => m.id);
+  assert.strictEqual(got[0], 'a');
+  assert.strictEqual(got[2], 'b');
+  assert.strictEqual(new Set(got).size, 4);
+  assert.deepStrictEqual([prepared.mics[1].name, prepared.mics[3].name], ['A2', 'A3']);
 });

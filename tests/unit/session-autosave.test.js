@@ -100,13 +100,18 @@ test('a change is written 800 ms after the last one, and at once when the page i
   }
 });
 
+const UNREADABLE = 'The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.';
+
 test('restoring at start: which records come back, and what the user is told', async () => {
   const now = Date.now();
   const cases = [
     // [stored text, restored?, notification]
     [null, false, null],
-    ['{not json', false, null],
-    ['[1,2]', false, null],
+    // Unreadable text is set aside (checked below) and the user is told.
+    ['{not json', false, UNREADABLE],
+    ['[1,2]', false, UNREADABLE],
+    ['"x"', false, UNREADABLE],
+    ['null', false, UNREADABLE],
     [record({ mics: [] }), false, null],
     [record({ mics: [{ id: 'a' }], _savedAt: now - 30 * MIN }), true, null],
     [record({ mics: [{ id: 'a' }], _savedAt: now - 90 * MIN }), true, 'Session restored · saved 2 h ago · 1 mics'],
@@ -124,6 +129,7 @@ test('restoring at start: which records come back, and what the user is told', a
       assert.deepStrictEqual(toastTexts(doc), message ? [message] : [], text);
       if (restored) assert.deepStrictEqual(ids(doc), JSON.parse(text).mics.map((m) => m.id), text);
       else assert.strictEqual(ids(doc)[0], 's1', `${text}: the sample session instead`);
+      if (message === UNREADABLE) assert.strictEqual(doc.window.localStorage.getItem('orvane_autosave_unreadable'), text);
     } finally {
       doc.close();
     }
@@ -191,16 +197,25 @@ test('an app file start keeps the differing stored session as an earlier version
   }
 });
 
-test('a damaged slot falls back to the stored session and says so', async () => {
-  for (const slot of [`${SLOT_PREFIX}"{broken";`, `${SLOT_PREFIX}"{\\"mics\\":[]}";`, 'garbage']) {
+test('a damaged or empty slot falls back and names what is on screen', async () => {
+  const stored = record({ mics: [{ id: 'stored' }], _savedAt: Date.now() });
+  const cases = [
+    // [slot, stored autosave, ids shown, notice]
+    [`${SLOT_PREFIX}"{broken";`, stored, ['stored'], 'The session saved in this file could not be read; showing the session stored in this browser instead.'],
+    ['garbage', stored, ['stored'], 'The session saved in this file could not be read; showing the session stored in this browser instead.'],
+    [`${SLOT_PREFIX}"{\\"mics\\":[]}";`, stored, ['stored'], 'The session saved in this file is empty; showing the session stored in this browser instead.'],
+    [`${SLOT_PREFIX}"{broken";`, null, 's1', 'The session saved in this file could not be read; showing the sample plot instead.'],
+    [`${SLOT_PREFIX}"{\\"mics\\":[]}";`, null, 's1', 'The session saved in this file is empty; showing the sample plot instead.'],
+  ];
+  for (const [slot, autosaved, shown, message] of cases) {
     const doc = await openDocument({
       html: await pageWithSlot(slot),
-      storage: { orvane_autosave: record({ mics: [{ id: 'stored' }], _savedAt: Date.now() }) },
+      storage: autosaved ? { orvane_autosave: autosaved } : {},
     });
     try {
-      assert.strictEqual(doc.run('_sessionWasRestored'), true, slot);
-      assert.deepStrictEqual(ids(doc), ['stored'], slot);
-      assert.match(toastTexts(doc)[0], /could not be read/, slot);
+      if (Array.isArray(shown)) assert.deepStrictEqual(ids(doc), shown, slot);
+      else assert.strictEqual(ids(doc)[0], shown, slot);
+      assert.deepStrictEqual(toastTexts(doc), [message], slot);
       assert.strictEqual(notices(doc)[0].kind, 'err', slot);
     } finally {
       doc.close();

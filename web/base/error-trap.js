@@ -4,9 +4,18 @@
 
 let _errorToastShown = false;
 let _errorTrapInstalled = false;
+// Whether the session on screen is stored: set by the autosave after each
+// write (and by the restore at start). The error notice promises that the
+// data is autosaved only while this holds.
+let _autosaveUpToDate = false;
+
+function noteAutosaveState(stored) {
+  _autosaveUpToDate = !!stored;
+}
 
 const ERROR_TOAST_PREFIX = 'Something went wrong: ';
 const ERROR_TOAST_SUFFIX = ' \u2014 your data is autosaved; reload if the view misbehaves.';
+const ERROR_TOAST_SUFFIX_UNSAVED = ' \u2014 your latest changes may not be autosaved; use \u2b07 Save before you reload.';
 const ERROR_TOAST_MAX = 90;
 const ERROR_TOAST_MS = 7000;
 
@@ -21,7 +30,8 @@ function _onTrappedError(event) {
   if (!message || /script error/i.test(message)) return;
   _errorToastShown = true;
   try {
-    toast(ERROR_TOAST_PREFIX + message.slice(0, ERROR_TOAST_MAX) + ERROR_TOAST_SUFFIX, 'err', ERROR_TOAST_MS);
+    const suffix = _autosaveUpToDate ? ERROR_TOAST_SUFFIX : ERROR_TOAST_SUFFIX_UNSAVED;
+    toast(ERROR_TOAST_PREFIX + message.slice(0, ERROR_TOAST_MAX) + suffix, 'err', ERROR_TOAST_MS);
   } catch (e) { /* never let the trap raise an error of its own */ }
 }
 

@@ -9,6 +9,7 @@ const STORAGE_KEYS = Object.freeze({
   panelDock: 'orvane_panel_dock',          // side panel docked on small screens
   panelHeight: 'orvane_panel_h',           // side panel height, CSS px
   autosave: 'orvane_autosave',             // sessions: the autosaved session
+  autosaveUnreadable: 'orvane_autosave_unreadable', // sessions: an autosave that could not be read, set aside
   history: 'orvane_history',               // sessions: earlier versions
   halls: 'orvane_halls',                   // orchestra: saved halls
   brand: 'orvane_brand',                   // print: printout branding

@@ -7,6 +7,7 @@ const MENU_ACTIONS = Object.freeze({
   // so New Session clears at once (undoable). With the button already armed,
   // the first call clears and the second finds nothing.
   new: () => {
+    if (!_keepBeforeNewSession()) return;
     clearAllMics();
     clearAllMics();
   },

@@ -340,6 +340,13 @@ function redo() {
   _historyStep(redoStack, undoStack, 'apply');
 }
 
+// Forgets every step: a loaded session starts a history of its own.
+function clearHistory() {
+  undoStack.length = 0;
+  redoStack.length = 0;
+  _syncHistoryBtns();
+}
+
 // The end of every edit of the session: records its undo entry (none for
 // edits that are not undoable) and raises one "session changed".
 function commitChange(entry, changed) {

@@ -40,6 +40,15 @@ function _savedCopyRoot() {
       img.hidden = true;
     }
   });
+  // A printout waiting in the page (it stays until the print dialog closes)
+  // is no part of the session: a file saved meanwhile would open showing
+  // only the printout, and a large plot would make it huge.
+  root.querySelectorAll('#_printContent, #_printStyles').forEach((el) => el.remove());
+  // The host's bridge script exists only inside the host; a saved copy runs
+  // alone and must not ask for a file that is not next to it.
+  root.querySelectorAll('script[src]').forEach((el) => {
+    if (/(^|\/)native-bridge\.js(?:[?#]|$)/.test(el.getAttribute('src') || '')) el.remove();
+  });
   // The web-font sheet loads as "print" and switches itself on; a saved file
   // must start that way again so that, offline, it never waits for the font
   // service.

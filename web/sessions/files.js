@@ -126,7 +126,7 @@ function _openSessionText(text, failMessage, failMs) {
   }
   const replace = () => {
     _commitSession(prepared);
-    _sessionToast('Session loaded · ' + prepared.mics.length + ' mics', 'ok', 3000);
+    _sessionToast('Session loaded · ' + _loadedCountText(prepared), 'ok', _loadWasCut(prepared) ? 7000 : 3000);
   };
   if (!_snapshotBeforeReplace('load')) {
     _sessionToast('Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or open the file anyway.',
@@ -139,7 +139,7 @@ function _openSessionText(text, failMessage, failMs) {
 
 function _browserLoadFailMessage(file) {
   const name = file && file.name ? file.name : 'that file';
-  return 'Could not load ' + name + ': no Orvane session in it. Load a Orvane .json backup or a saved App file (.html); your current plot is unchanged.';
+  return 'Could not load ' + name + ': no Orvane session in it. Load an Orvane .json backup or a saved App file (.html); your current plot is unchanged.';
 }
 
 function _chooseFileInBrowser() {

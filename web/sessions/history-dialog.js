@@ -23,16 +23,22 @@ function _historyMeta(entry) {
   return text;
 }
 
+// An entry's identity: the list moves under an open dialog when a copy
+// lands, so a row names its entry, never a position.
+function _historyEntryKey(entry) {
+  return [entry.at, entry.t, entry.n, entry.data.length].join(':');
+}
+
 function _historyRowsHtml(list) {
   if (!list.length) return '<p class="history-empty">' + escHtml(_HISTORY_EMPTY_TEXT) + '</p>';
-  return list.map((entry, i) => {
+  return list.map((entry) => {
     const name = typeof entry.name === 'string' && entry.name ? entry.name : 'Untitled Session';
     const label = 'Restore ' + name + ' from ' + _fmtWhen(entry.t);
     return '<div class="history-item">'
       + '<div class="history-text"><b class="history-name">' + escHtml(name) + '</b>'
       + '<span class="history-meta">' + escHtml(_historyMeta(entry)) + '</span></div>'
       + '<button type="button" class="btn history-restore" aria-label="' + escHtml(label) + '"'
-      + ' onclick="restoreHistory(' + i + ')">Restore</button></div>';
+      + ' data-key="' + escHtml(_historyEntryKey(entry)) + '">Restore</button></div>';
   }).join('');
 }
 
@@ -41,6 +47,9 @@ function openHistory() {
   const listEl = document.getElementById('historyList');
   if (!modal || !listEl) return;
   listEl.innerHTML = _historyRowsHtml(_historyList());
+  listEl.querySelectorAll('.history-restore').forEach((btn) => {
+    btn.addEventListener('click', () => restoreHistory(btn.dataset.key));
+  });
   modal.classList.add('active');
   requestAnimationFrame(() => {
     const target = modal.querySelector('.history-restore') || modal.querySelector('button');
@@ -53,9 +62,13 @@ function closeHistory() {
   if (modal) modal.classList.remove('active');
 }
 
-function restoreHistory(index) {
-  const entry = _historyList()[index];
-  if (!entry) return false;
+// key: the entry's identity (`_historyEntryKey`).
+function restoreHistory(key) {
+  const entry = _historyList().find((e) => _historyEntryKey(e) === key);
+  if (!entry) {
+    _sessionToast('That version is no longer kept.', 'err', 4000);
+    return false;
+  }
   let version;
   try {
     version = JSON.parse(entry.data);
@@ -78,7 +91,7 @@ function restoreHistory(index) {
   closeHistory();
   { try { closeSettings(); } catch (e) { /* already closed */ } }
   const name = typeof version.record.session === 'string' && version.record.session ? version.record.session : 'the session';
-  _sessionToast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + version.prepared.mics.length + ' mics', 'ok', 9000, {
+  _sessionToast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + _loadedCountText(version.prepared), 'ok', 9000, {
     label: 'Undo',
     onClick: () => {
       try {

@@ -9,6 +9,8 @@ const _HISTORY_WHY = Object.freeze({
   load: 'before opening a file',
   restore: 'before a restore',
   shared: 'before keeping a shared plot',
+  new: 'before a new session',
+  other: 'from another window',
 });
 
 let _histLastAt = null;
@@ -108,4 +110,25 @@ function _snapshotBeforeReplace(reason) {
   let text;
   try { text = _currentSessionJson(); } catch (e) { return false; }
   return _historyKept(reason, text);
+}
+
+// File ▸ New Session clears the session at once (undoably). The session is
+// kept as an earlier version first, so it survives a restart. False when
+// clearing would delete a stored session that has no copy (a shared plot on
+// screen, or writes held): nothing is cleared then.
+function _keepBeforeNewSession() {
+  if (!Array.isArray(mics) || !mics.length) return true;
+  // Clearing deletes the stored session, which has no copy while writes are
+  // held: the user decides about it first.
+  if (_autosaveHold) {
+    _showAutosaveHold();
+    return false;
+  }
+  if (_snapshotBeforeReplace('new')) return true;
+  if (_isViewOnlyNow()) {
+    _sessionToast('Storage is full, so your own session could not be kept as an earlier version. Nothing was cleared; use ⬇ Save first.', 'err', 9000);
+    return false;
+  }
+  _sessionToast('Storage is full, so this session could not be kept as an earlier version. Undo brings it back while this window is open; ⬇ Save keeps it for good.', 'err', 9000);
+  return true;
 }

@@ -9,16 +9,20 @@ const _VIEW_MSG_KEPT = 'Saved on this device. Your previous session is in Settin
 // old one in Earlier versions that would lose the user's work.
 const _VIEW_MSG_KEEP_NO_ROOM = 'Couldn’t keep a copy: this device’s storage is full. Your own session is unchanged; use ⬇ Save to keep this plot as a file.';
 const _VIEW_MSG_KEEP_NOT_WRITTEN = 'Couldn’t save this plot on this device. Use ⬇ Save to keep it as a file.';
+const _VIEW_MSG_KEPT_PARTIAL = 'Saved on this device without its seating: storage is full, so the seating was not saved. Use ⬇ Save to keep everything. Your previous session is in Settings → Earlier versions.';
 
 // A var, so the flag is a property of the global object, shared with anything
 // that sets it from outside the scripts (a host or a test) before they run.
 // eslint-disable-next-line no-var
 var _viewOnly = _viewOnly === true;
 
-function _viewBannerText(name, micCount) {
+// countText, when given, replaces the plain count ("5000 of 6120 mics" when
+// the caps left some out).
+function _viewBannerText(name, micCount, countText) {
   const n = typeof name === 'string' ? name.trim() : '';
   const who = n ? '“' + n.slice(0, _VIEW_NAME_MAX) + '”' : 'a shared plot';
-  return 'Viewing ' + who + ' · ' + micCount + (micCount === 1 ? ' mic' : ' mics') + '. Changes aren’t saved.';
+  const count = countText || micCount + (micCount === 1 ? ' mic' : ' mics');
+  return 'Viewing ' + who + ' · ' + count + '. Changes aren’t saved.';
 }
 
 function _viewBanner() {
@@ -63,7 +67,8 @@ async function _openSharedView(linkText) {
     const name = prepared && typeof prepared.name === 'string' ? prepared.name : rec.session;
     _viewTry(() => { _applyDefaultView(); });
     _viewTry(() => { draw(); });
-    _showViewBanner(_viewBannerText(name, count));
+    const cut = prepared && _loadWasCut(prepared) ? _loadedCountText(prepared) : null;
+    _showViewBanner(_viewBannerText(name, count, cut));
     return true;
   } catch (err) {
     _leaveView();
@@ -89,8 +94,13 @@ function keepSharedCopy() {
     return;
   }
   _leaveView();
-  if (!_autosaveNow()) {
+  const written = _autosaveNow();
+  if (!written) {
     _sessionToast(_VIEW_MSG_KEEP_NOT_WRITTEN, 'err', 8000);
+    return;
+  }
+  if (written === 'partial') {
+    _sessionToast(_VIEW_MSG_KEPT_PARTIAL, 'err', 10000);
     return;
   }
   _sessionToast(_VIEW_MSG_KEPT, 'ok', 7000);
