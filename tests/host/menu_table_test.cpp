@@ -59,7 +59,8 @@ TEST(MenuTable, ItemsIdsAndAcceleratorsInOrder) {
                        {'O', "print", "CmdOrCtrl+P"}, {'S', "", ""}, {'P', "Close Window", ""}});
   expect_rows(bar[2], {{'O', "undo", "CmdOrCtrl+Z"}, {'O', "redo", "CmdOrCtrl+Shift+Z"}, {'S', "", ""},
                        {'P', "Cut", ""}, {'P', "Copy", ""}, {'P', "Paste", ""}, {'P', "Select All", ""}});
-  expect_rows(bar[3], {{'O', "templates", "CmdOrCtrl+T"}, {'O', "settings", "CmdOrCtrl+,"}, {'O', "shortcuts", "CmdOrCtrl+/"}});
+  expect_rows(bar[3], {{'O', "templates", "CmdOrCtrl+T"}, {'O', "ai", "CmdOrCtrl+I"}, {'S', "", ""},
+                       {'O', "settings", "CmdOrCtrl+,"}, {'O', "shortcuts", "CmdOrCtrl+/"}});
 }
 
 TEST(MenuTable, OwnLabelsUseTheSingleEllipsisCharacter) {
@@ -72,6 +73,7 @@ TEST(MenuTable, OwnLabelsUseTheSingleEllipsisCharacter) {
       {"undo", "Undo"},
       {"redo", "Redo"},
       {"templates", "Templates\xE2\x80\xA6"},
+      {"ai", "AI Import\xE2\x80\xA6"},
       {"settings", "Settings\xE2\x80\xA6"},
       {"shortcuts", "Keyboard Shortcuts"},
   };
@@ -85,7 +87,7 @@ TEST(MenuTable, OwnLabelsUseTheSingleEllipsisCharacter) {
 
 TEST(MenuTable, OwnIdsAreThoseOfTheMenuEvent) {
   EXPECT_EQ(own_menu_ids(), (std::vector<std::string>{"new", "open", "save", "backup", "print", "undo", "redo",
-                                                      "templates", "settings", "shortcuts"}));
+                                                      "templates", "ai", "settings", "shortcuts"}));
 }
 
 TEST(MenuTable, PredefinedItemsAreTagged) {
@@ -118,8 +120,8 @@ TEST(MenuTable, KeyRoutingLeavesEditingKeysToThePage) {
       }
     }
   }
-  EXPECT_EQ(bound, (std::set<std::string>{"CmdOrCtrl+N", "CmdOrCtrl+O", "CmdOrCtrl+Shift+S", "CmdOrCtrl+T", "CmdOrCtrl+,",
-                                          "CmdOrCtrl+/", "CmdOrCtrl+Q", "CmdOrCtrl+W"}));
+  EXPECT_EQ(bound, (std::set<std::string>{"CmdOrCtrl+N", "CmdOrCtrl+O", "CmdOrCtrl+Shift+S", "CmdOrCtrl+T",
+                                          "CmdOrCtrl+I", "CmdOrCtrl+,", "CmdOrCtrl+/", "CmdOrCtrl+Q", "CmdOrCtrl+W"}));
 }
 
 TEST(MenuTable, OnLinuxOnlyHideOthersAndItsStrandedSeparatorAreLeftOut) {
