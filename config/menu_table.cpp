@@ -58,6 +58,8 @@ std::vector<Submenu> build_menu_bar() {
        }},
       {"Tools",
        {
+           own("ai", "AI Import\u2026", "CmdOrCtrl+I", kBind),
+           separator(),
            own("settings", "Settings\u2026", "CmdOrCtrl+,", kBind),
            own("shortcuts", "Keyboard Shortcuts", "CmdOrCtrl+/", kBind),
        }},

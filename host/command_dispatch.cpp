@@ -30,6 +30,9 @@ constexpr CommandEntry kCommands[] = {
     {"shell.open", run_shell_open},
     {"event.listen", run_event_listen},
     {"webview.print", run_webview_print},
+    {"secret.get", run_secret_get},
+    {"secret.set", run_secret_set},
+    {"secret.delete", run_secret_delete},
 };
 
 constexpr bool same_name(const char* a, const char* b) {

@@ -13,5 +13,9 @@ void run_write_file(const CommandCallPtr& call);
 void run_shell_open(const CommandCallPtr& call);
 void run_event_listen(const CommandCallPtr& call);
 void run_webview_print(const CommandCallPtr& call);
+// The AI key and device token in the system keychain (credentials.cpp).
+void run_secret_get(const CommandCallPtr& call);
+void run_secret_set(const CommandCallPtr& call);
+void run_secret_delete(const CommandCallPtr& call);
 
 }  // namespace orvane

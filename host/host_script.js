@@ -79,6 +79,13 @@
     shell: Object.freeze({
       open(url) { return invoke('shell.open', { url: String(url) }); },
     }),
+    // The AI key and device token in the system keychain; the value goes as
+    // base64 of its UTF-8 bytes.
+    secret: Object.freeze({
+      get(name) { return invoke('secret.get', { name: String(name) }); },
+      set(name, value) { return invoke('secret.set', { name: String(name), value: toBase64(new TextEncoder().encode(String(value))) }); },
+      delete(name) { return invoke('secret.delete', { name: String(name) }); },
+    }),
     // The host calls this to deliver an event; a listener that throws does
     // not keep the others from running.
     __dispatch(event, payload) {

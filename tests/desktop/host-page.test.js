@@ -78,13 +78,14 @@ test('the host object is there before the page scripts, and frozen', { skip }, a
     window.__ORVANE_HOST__ = null;
     return {
       modules: Object.keys(host).sort(),
-      fns: ['event.listen', 'dialog.open', 'dialog.save', 'fs.readTextFile', 'fs.writeFile', 'shell.open']
+      fns: ['event.listen', 'dialog.open', 'dialog.save', 'fs.readTextFile', 'fs.writeFile', 'shell.open',
+        'secret.get', 'secret.set', 'secret.delete']
         .filter((p) => { const [m, f] = p.split('.'); return typeof host[m][f] === 'function'; }).length,
-      frozen: Object.isFrozen(host) && Object.isFrozen(host.fs),
+      frozen: Object.isFrozen(host) && Object.isFrozen(host.fs) && Object.isFrozen(host.secret),
       stillThere: window.__ORVANE_HOST__ === host,
     };`);
-  assert.deepStrictEqual(shape.modules, ['__dispatch', 'dialog', 'event', 'fs', 'shell']);
-  assert.strictEqual(shape.fns, 6);
+  assert.deepStrictEqual(shape.modules, ['__dispatch', 'dialog', 'event', 'fs', 'secret', 'shell']);
+  assert.strictEqual(shape.fns, 9);
   assert.strictEqual(shape.frozen, true);
   assert.strictEqual(shape.stillThere, true);
 });
@@ -97,13 +98,13 @@ test('outside requests and scripts are blocked by the policy', { skip }, async (
     const s = document.createElement('script');
     s.src = 'https://example.com/evil.js';
     document.head.appendChild(s);
-    Promise.allSettled([fetch('https://example.com/data'), fetch('https://api.anthropic.com/v1/models')])
+    Promise.allSettled([fetch('https://example.com/data'), fetch('http://127.0.0.1:47811/v1/models')])
       .then(() => setTimeout(() => done({ violations, ran: window.__outsideScriptRan }), 300));`);
   assert.ok(result.violations.includes('connect-src https://example.com/data'), JSON.stringify(result));
   assert.ok(result.violations.some((v) => /^script-src(-elem)? https:\/\/example\.com\/evil\.js$/.test(v)), JSON.stringify(result));
-  // The AI provider is allowed by the policy (the request itself has no
-  // network here, but the policy did not stop it).
-  assert.ok(!result.violations.some((v) => v.includes('anthropic')), JSON.stringify(result));
+  // The AI provider of a test build (the tests' fake on 127.0.0.1) is allowed
+  // by the policy; nothing need answer there for the policy to let it pass.
+  assert.ok(!result.violations.some((v) => v.includes('47811')), JSON.stringify(result));
   assert.strictEqual(result.ran, false);
 });
 
@@ -121,6 +122,9 @@ test('commands are refused outside the permissions', { skip }, async () => {
     ['window.__ORVANE_HOST__.shell.open("http://orvane.app/")', /validation/],
     ['window.__ORVANE_HOST__.shell.open("https://ORVANE.APP/")', /validation/],
     ['window.webkit.messageHandlers.orvane.postMessage({cmd: "process.spawn", args: {}})', /process\.spawn/],
+    ['window.__ORVANE_HOST__.secret.get("login")', /Only the AI key and the device token/],
+    ['window.__ORVANE_HOST__.secret.set("orvane_apikey", "")', /Nothing to keep/],
+    ['window.webkit.messageHandlers.orvane.postMessage({cmd: "secret.set", args: {name: "orvane_device", value: btoa("a\\u0000b")}})', /cannot keep/],
   ];
   for (const [expr, message] of refused) {
     const result = await session.runAsync(call(expr));
@@ -267,6 +271,7 @@ test('menu keys reach the page as "menu" events and run their actions; editing k
     menu: window.__menuEvents, keys: window.__keys, mics: mics.length, href: location.href,
     settings: document.getElementById('settingsModal').classList.contains('open'),
     shortcuts: document.getElementById('shortcutsModal').classList.contains('active'),
+    ai: document.getElementById('photoModal').classList.contains('active') && visionMode === 'mics',
     toasts: [...document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent),
   }`);
   const menuCount = (n) => h.waitFor(`${n} menu events`, async () => {
@@ -290,10 +295,13 @@ test('menu keys reach the page as "menu" events and run their actions; editing k
   await dismissFileDialog('Save');
   await h.waitFor('the cancelled save notice', async () => (await page()).toasts.includes('Save cancelled — nothing saved'));
 
+  await press('ctrl+i');
+  await h.waitFor('the AI dialog', async () => (await page()).ai);
+  await session.run('closePhotoModal()');
   await press('ctrl+comma');
   await press('ctrl+slash');
-  const seen = await menuCount(5);
-  assert.deepStrictEqual(seen.menu, ['new', 'open', 'backup', 'settings', 'shortcuts']);
+  const seen = await menuCount(6);
+  assert.deepStrictEqual(seen.menu, ['new', 'open', 'backup', 'ai', 'settings', 'shortcuts']);
   assert.deepStrictEqual(seen.keys, ['z', 'c']);
   assert.strictEqual(seen.settings, true);
   assert.strictEqual(seen.shortcuts, true);

@@ -59,7 +59,8 @@ TEST(MenuTable, ItemsIdsAndAcceleratorsInOrder) {
                        {'O', "print", "CmdOrCtrl+P"}, {'S', "", ""}, {'P', "Close Window", ""}});
   expect_rows(bar[2], {{'O', "undo", "CmdOrCtrl+Z"}, {'O', "redo", "CmdOrCtrl+Shift+Z"}, {'S', "", ""},
                        {'P', "Cut", ""}, {'P', "Copy", ""}, {'P', "Paste", ""}, {'P', "Select All", ""}});
-  expect_rows(bar[3], {{'O', "settings", "CmdOrCtrl+,"}, {'O', "shortcuts", "CmdOrCtrl+/"}});
+  expect_rows(bar[3], {{'O', "ai", "CmdOrCtrl+I"}, {'S', "", ""}, {'O', "settings", "CmdOrCtrl+,"},
+                       {'O', "shortcuts", "CmdOrCtrl+/"}});
 }
 
 TEST(MenuTable, OwnLabelsUseTheSingleEllipsisCharacter) {
@@ -71,6 +72,7 @@ TEST(MenuTable, OwnLabelsUseTheSingleEllipsisCharacter) {
       {"print", "Print\xE2\x80\xA6"},
       {"undo", "Undo"},
       {"redo", "Redo"},
+      {"ai", "AI Import\xE2\x80\xA6"},
       {"settings", "Settings\xE2\x80\xA6"},
       {"shortcuts", "Keyboard Shortcuts"},
   };
@@ -83,7 +85,7 @@ TEST(MenuTable, OwnLabelsUseTheSingleEllipsisCharacter) {
 }
 
 TEST(MenuTable, OwnIdsAreThoseOfTheMenuEvent) {
-  EXPECT_EQ(own_menu_ids(), (std::vector<std::string>{"new", "open", "save", "backup", "print", "undo", "redo",
+  EXPECT_EQ(own_menu_ids(), (std::vector<std::string>{"new", "open", "save", "backup", "print", "undo", "redo", "ai",
                                                       "settings", "shortcuts"}));
 }
 
@@ -117,8 +119,8 @@ TEST(MenuTable, KeyRoutingLeavesEditingKeysToThePage) {
       }
     }
   }
-  EXPECT_EQ(bound, (std::set<std::string>{"CmdOrCtrl+N", "CmdOrCtrl+O", "CmdOrCtrl+Shift+S", "CmdOrCtrl+,",
-                                          "CmdOrCtrl+/", "CmdOrCtrl+Q", "CmdOrCtrl+W"}));
+  EXPECT_EQ(bound, (std::set<std::string>{"CmdOrCtrl+N", "CmdOrCtrl+O", "CmdOrCtrl+Shift+S", "CmdOrCtrl+I",
+                                          "CmdOrCtrl+,", "CmdOrCtrl+/", "CmdOrCtrl+Q", "CmdOrCtrl+W"}));
 }
 
 TEST(MenuTable, OnLinuxOnlyHideOthersAndItsStrandedSeparatorAreLeftOut) {

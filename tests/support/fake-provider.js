@@ -57,6 +57,9 @@ function corsHeaders(req) {
     'access-control-expose-headers': 'retry-after, request-id',
     'access-control-max-age': '600',
     vary: 'Origin',
+    // A fresh connection for every request: a browser resends a request
+    // whose reused connection dropped, which would hide a scripted reset.
+    connection: 'close',
   };
 }
 

@@ -303,7 +303,9 @@ test('refused answers: which are retried, after how long, with which notice, and
 });
 
 test('answers with status 200: errors in the body, refusals, cut-off and empty answers, and the joined text', async () => {
-  const soon = Math.floor(Date.now() / 1000) + 150;
+  // Three hours and a half minute ahead: 181 minutes, or 180 on a machine
+  // slow enough to take more than 30 s to get there.
+  const later = Math.floor(Date.now() / 1000) + 3 * 3600 + 30;
   const cases = [
     { what: 'text blocks joined, other blocks skipped',
       steps: [{ status: 200, body: { content: [{ type: 'thinking', thinking: 'hm' }, { type: 'text', text: '{"a":' }, { type: 'text', text: '1}' }], stop_reason: 'end_turn' } }],
@@ -327,8 +329,11 @@ test('answers with status 200: errors in the body, refusals, cut-off and empty a
       steps: Array(5).fill({ status: 200, body: { error: { type: 'overloaded_error' } } }),
       error: 'Anthropic API is temporarily overloaded. Wait 30 seconds and try again.' },
     { what: 'the five-hour limit with its reset', calls: 1,
-      steps: [{ status: 200, body: { error: { type: 'exceeded_limit', representativeClaim: 'five_hour', resetsAt: soon } } }],
-      errorMatch: /^API 5-hour limit reached \u2014 resets in ~3 minutes \(.+\)\. Tip: try with fewer images, or wait for the limit to reset\.$/ },
+      steps: [{ status: 200, body: { error: { type: 'exceeded_limit', representativeClaim: 'five_hour', resetsAt: later } } }],
+      errorMatch: /^API 5-hour limit reached \u2014 resets in ~18[01] minutes \(.+\)\. Tip: try with fewer images, or wait for the limit to reset\.$/ },
+    { what: 'one minute left', calls: 1,
+      steps: [{ status: 200, body: { error: { type: 'rate_limit_error', resetsAt: Math.floor(Date.now() / 1000) + 50 } } }],
+      errorMatch: /^API rate limit reached \u2014 (resets in ~1 minute \(.+\)|should reset shortly, try again in a moment)\. Tip/ },
     { what: 'a rate limit that has already reset', calls: 1,
       steps: [{ status: 200, body: { error: { type: 'rate_limit_error', resetsAt: 1000 } } }],
       error: 'API rate limit reached \u2014 should reset shortly, try again in a moment. Tip: try with fewer images, or wait for the limit to reset.' },

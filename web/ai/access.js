@@ -301,6 +301,8 @@ function _syncAiModeUI() {
   _aiShow('apiKeyInput', ui.keyField);
   _aiText('apiKeyLabel', ui.label);
   _aiText('apiKeyHint', ui.keyHint);
+  // Demo mode works offline, so the offline note follows the mode too.
+  _syncOfflineNote();
 }
 
 function _readModelsCache() {

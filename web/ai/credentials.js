@@ -115,8 +115,11 @@ function _aiCredentialFailureText(err) {
   return 'Couldn\u2019t keep the AI key in this device\u2019s secure store' + why + ' \u2014 it lasts only until Orvane closes.';
 }
 
-// Keystrokes write often: their failure is told once per page.
+// Keystrokes write often: their failure is told once per page. From then on
+// the Settings hint says the key lasts only for this session.
 function _aiCredentialFailed(err, always) {
+  _aiCredentialPlace = 'memory';
+  _syncAiCredentialHint();
   if (_aiCredentialFailureShown && !always) return;
   _aiCredentialFailureShown = true;
   toast(_aiCredentialFailureText(err), 'err', 7000);
@@ -131,6 +134,10 @@ function _aiWriteCredential(name, value, always = false) {
     try {
       if (value) await _aiCredentialBackend.set(name, value);
       else await _aiCredentialBackend.del(name);
+      if (_aiCredentialPlace !== _aiCredentialBackend.place) {
+        _aiCredentialPlace = _aiCredentialBackend.place;
+        _syncAiCredentialHint();
+      }
       return true;
     } catch (err) {
       _aiCredentialFailed(err, always);
@@ -176,13 +183,16 @@ function _aiLoadCredentials() {
   _aiCredentialsLoaded = (async () => {
     _aiCredentialBackend = await _aiPickBackend();
     _aiCredentialPlace = _aiCredentialBackend ? _aiCredentialBackend.place : 'memory';
+    // A store that works again (a keychain unlocked later) takes the next
+    // write; the hint follows what the last attempt found.
     for (const name of AI_CREDENTIAL_NAMES) {
       if (!_aiCredentialBackend) break;
       try {
         const value = await _aiCredentialBackend.get(name);
         if (value && !_aiCredentials.has(name)) _aiCredentials.set(name, value);
       } catch (err) {
-        if (name === 'orvane_apikey') _aiCredentialFailed(err);
+        // Told when a key is typed; until then the hint says it.
+        _aiCredentialPlace = 'memory';
       }
     }
     for (const name of AI_CREDENTIAL_NAMES) await _aiMigrateCredential(name);

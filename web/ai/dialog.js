@@ -1,8 +1,14 @@
 // The AI import dialog: opening and closing it, its five tabs, and the
 // Analyse and Import dispatch. What each tab analyses and imports is the
-// business of the feature that owns the tab: it puts its analyse and import
-// functions into AI_TAB_HANDLERS when its script loads. A tab without them
-// keeps its buttons disabled.
+// business of the feature that owns the tab:
+//   - its markup goes in the slot "ai-pane-<tab>" of web/ai/dialog.html (a
+//     fragment whose first line names that slot), above the pane's
+//     Analyse button; the drop zone and media library go in "ai-media";
+//   - its script puts { analyse, importResult, onShow } into
+//     AI_TAB_HANDLERS[tab] when it loads, and enables the tab's Analyse
+//     button when there is something to analyse.
+// A tab without them keeps its buttons disabled. The media library counts as
+// holding items while it has child elements.
 
 const AI_TABS = Object.freeze(['mics', 'layout', 'docs', 'sketch', 'brief']);
 // tab -> { analyse, importResult, onShow }; filled by the tabs' owners.
