@@ -211,3 +211,67 @@ test('a clip too short for frames, a removed clip and a cleared library stop cle
   assert.deepStrictEqual(errors, []);
   await context.close();
 });
+
+test('the library lists what was chosen or dropped, names as text, and skips the rest with one notice', { skip: skipUnless(SHORT, 'ffmpeg makes the video fixture') }, async () => {
+  const { page, context, errors } = await openPage();
+  await page.evaluate(() => openPhotoModal('mics'));
+  assert.strictEqual(await page.isVisible('#dropZone'), true);
+  assert.strictEqual(await page.isVisible('#mediaLibrary'), false);
+  const png = await page.evaluate(async () => {
+    const c = document.createElement('canvas');
+    c.width = 40;
+    c.height = 30;
+    const blob = await new Promise((r) => c.toBlob(r, 'image/png'));
+    return Array.from(new Uint8Array(await blob.arrayBuffer()));
+  });
+  await page.setInputFiles('#mediaFileInput', [
+    { name: '<b>bold</b>.png', mimeType: 'image/png', buffer: Buffer.from(png) },
+    { name: '<i>notes</i>.txt', mimeType: 'text/plain', buffer: Buffer.from('x') },
+    { name: 'blip.webm', mimeType: 'video/webm', buffer: fs.readFileSync(SHORT) },
+    { name: 'clip.mkv', mimeType: 'application/octet-stream', buffer: Buffer.from('x') },
+  ]);
+  await page.waitForFunction(() => mediaItems.length === 2 && mediaItems[1].duration > 0 && !mediaItems[1]._extracting);
+  await page.evaluate(() => renderMediaLibrary());
+  const view = await page.evaluate(() => ({
+    label: document.getElementById('mediaLibraryLabel').textContent,
+    badge: document.getElementById('totalFramesBadge').textContent,
+    rows: [...document.querySelectorAll('#mediaGrid .media-item')].map((r) => r.textContent),
+    bold: document.querySelectorAll('#mediaGrid b, #toast-container i').length,
+    toasts: [...document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent),
+    analyse: ['mics', 'layout', 'sketch', 'docs'].map((t) => !document.getElementById('btnAnalyse-' + t).disabled),
+    thumbAlt: document.querySelector('#mediaGrid img').alt,
+    chooser: document.getElementById('mediaFileInput').value,
+  }));
+  assert.strictEqual(view.label, '2 sources · 1 frame');
+  assert.strictEqual(view.badge, '1 frame ready');
+  assert.ok(view.rows[0].startsWith('<b>bold</b>.png'), view.rows[0]);
+  assert.ok(view.rows[1].includes('🎬 Video · 0 frames') && view.rows[1].includes('No frames — use Capture') && view.rows[1].includes('0:00 / 0:00'), view.rows[1]);
+  assert.strictEqual(view.bold, 0);
+  assert.ok(view.toasts.includes('Skipped 2 unsupported files: <i>notes</i>.txt, clip.mkv — use photos (JPG/PNG/HEIC) or video (MP4/MOV)'), view.toasts.join(' | '));
+  assert.deepStrictEqual(view.analyse, [true, true, true, false]);
+  assert.strictEqual(view.thumbAlt, '<b>bold</b>.png');
+  assert.strictEqual(view.chooser, '');
+  assert.strictEqual(await page.isVisible('#dropZone'), false);
+  assert.strictEqual(await page.isVisible('#mediaLibrary'), true);
+  await page.evaluate(() => setVisionMode('docs'));
+  assert.strictEqual(await page.isVisible('#mediaLibrary'), false);
+  await page.evaluate(() => setVisionMode('layout'));
+  assert.strictEqual(await page.isVisible('#mediaLibrary'), true);
+  // A file dropped on the zone joins the library.
+  await page.click('button[onclick="clearPhoto()"]');
+  assert.strictEqual(await page.textContent('#mediaGrid'), 'No media added yet');
+  assert.strictEqual(await page.isVisible('#dropZone'), true);
+  assert.strictEqual(await page.evaluate(() => document.getElementById('btnAnalyse-mics').disabled), true);
+  await page.evaluate(async (bytes) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array(bytes)], 'dropped.png', { type: 'image/png' }));
+    const zone = document.getElementById('dropZone');
+    zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    const over = zone.classList.contains('dragover');
+    zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    if (!over || zone.classList.contains('dragover')) throw new Error('dragover class not kept in step');
+  }, png);
+  await page.waitForFunction(() => mediaItems.length === 1 && mediaItems[0].name === 'dropped.png');
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});

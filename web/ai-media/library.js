@@ -51,48 +51,84 @@ function _mediaDrop(event) {
   if (files.length) handleFileList(files);
 }
 
-// Photos are prepared one at a time, in the order chosen: a phone's 12 MP
-// photos decoded all at once would hold hundreds of megabytes, and the
-// library (and the order the service sees them in) follows the choice.
+// Photos are prepared a few at a time (the browser decodes them on other
+// threads) and join the library in the order chosen, so the library, and the
+// order the service sees them in, follow the choice; a dozen 12 MP photos
+// decoded all at once would hold hundreds of megabytes.
+const PHOTO_PREP_PARALLEL = 4;
+let _prepRunning = 0;
+const _prepWaiting = [];
 let _mediaQueue = Promise.resolve();
+// Raised by clearMedia: a photo still being prepared then is not added.
+let _mediaGeneration = 0;
+
+function _prepSlot() {
+  if (_prepRunning < PHOTO_PREP_PARALLEL) {
+    _prepRunning++;
+    return Promise.resolve();
+  }
+  return new Promise((resolve) => _prepWaiting.push(resolve));
+}
+
+function _prepSlotDone() {
+  const next = _prepWaiting.shift();
+  if (next) next();
+  else _prepRunning--;
+}
 
 function handleFileList(files) {
   const skipped = [];
-  const accepted = [];
+  const pending = [];
+  let previous = _mediaQueue;
   for (const file of Array.from(files || [])) {
     const kind = _mediaKind(file);
-    if (kind) accepted.push([kind, file]);
-    else skipped.push((file && file.name) || 'file');
+    if (kind === 'image') {
+      const added = addImageItem(file, previous);
+      pending.push(added);
+      previous = added;
+    } else if (kind === 'video') {
+      const after = previous;
+      previous = after.then(() => { addVideoItem(file); });
+    } else {
+      skipped.push((file && file.name) || 'file');
+    }
   }
+  _mediaQueue = previous.catch(() => {});
   if (skipped.length) {
     toast('Skipped ' + skipped.length + ' unsupported file' + (skipped.length > 1 ? 's' : '') + ': ' +
       skipped.slice(0, 3).join(', ') + ' \u2014 use photos (JPG/PNG/HEIC) or video (MP4/MOV)', 'err', 5000);
   }
-  const run = _mediaQueue.then(async () => {
-    for (const [kind, file] of accepted) {
-      if (kind === 'image') await addImageItem(file);
-      else addVideoItem(file);
-    }
-  });
-  _mediaQueue = run.catch(() => {});
-  return run;
+  return previous.then(() => Promise.all(pending));
 }
 
-async function addImageItem(file) {
+// Prepares a photo and adds it once `after` (the files chosen before it)
+// has settled. Resolves to true, or false when the photo could not be used.
+async function addImageItem(file, after = null) {
   const id = ++_itemIdCounter;
+  const generation = _mediaGeneration;
+  let prepared = null;
+  let failure = null;
+  await _prepSlot();
   try {
-    const prepared = await _imageFileForApi(file);
-    const name = String(file.name || 'photo');
-    mediaItems.push({
-      id, name, type: 'image', videoURL: null, videoEl: null, duration: 0,
-      frames: [{ base64: prepared.base64, mimeType: prepared.mimeType, thumb: prepared.dataUrl, label: name }],
-    });
-    renderMediaLibrary();
-    return true;
+    prepared = await _imageFileForApi(file);
   } catch (err) {
-    toast((err && err.message) || String(err), 'err', 8000);
+    failure = err;
+  } finally {
+    _prepSlotDone();
+  }
+  if (after) await after.catch(() => {});
+  if (generation !== _mediaGeneration) return false;
+  if (failure) {
+    toast((failure && failure.message) || String(failure), 'err', 8000);
     return false;
   }
+  const name = String(file.name || 'photo');
+  mediaItems.push({
+    id, name, type: 'image', videoURL: null, videoEl: null, duration: 0,
+    frames: [{ base64: prepared.base64, mimeType: prepared.mimeType, thumb: prepared.dataUrl, label: name }],
+  });
+  renderMediaLibrary();
+  return true;
 }
 
 function addVideoItem(file) {
@@ -258,6 +294,7 @@ function clearPhoto() {
 function clearMedia() {
   for (const item of mediaItems) _releaseItem(item);
   mediaItems = [];
+  _mediaGeneration++;
   detectedMics = [];
   detectedLayout = [];
   renderMediaLibrary();

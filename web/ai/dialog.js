@@ -80,7 +80,7 @@ function setVisionMode(tab) {
   const media = tab !== 'docs' && tab !== 'brief';
   _aiSetShown('dropZone', media);
   const library = document.getElementById('mediaLibrary');
-  if (library && (!media || library.dataset.items === '1' || library.children.length > 0)) library.hidden = !media;
+  if (library && (!media || library.dataset.items === '1')) library.hidden = !media;
   const context = document.querySelector('#photoModal .stage-context');
   if (context) context.hidden = tab === 'docs';
   const handler = AI_TAB_HANDLERS[tab];
