@@ -299,3 +299,25 @@ test('"Earlier versions…" opens above Settings', async () => {
   assert.strictEqual(onTop, true);
   await context.close();
 });
+
+test('clearing every mic never deletes the stored session before the cleared one is written', async () => {
+  const { page, context, errors } = await open();
+  await afterAutosaveDelay(page);
+  const before = JSON.parse(await page.evaluate(() => localStorage.getItem('orvane_autosave')));
+  assert.ok(before.mics.length > 0);
+  // From now on the browser refuses to store the session.
+  await page.evaluate(() => {
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function setItem(k, v) {
+      if (k === 'orvane_autosave') throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      return set.call(this, k, v);
+    };
+  });
+  await page.evaluate(() => { clearAllMics(); clearAllMics(); });
+  assert.strictEqual(await page.evaluate(() => mics.length), 0);
+  await afterAutosaveDelay(page);
+  const after = JSON.parse(await page.evaluate(() => localStorage.getItem('orvane_autosave')));
+  assert.strictEqual(after.mics.length, before.mics.length, 'the stored session is still there');
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});

@@ -143,7 +143,8 @@ function clearAllMics(btn) {
   selectedId = null;
   editingId = null;
   _hideMicEditor();
-  try { _store.del(STORAGE_KEYS.autosave); } catch (e) { /* a fresh autosave follows */ }
+  // The stored session is replaced by the autosave that follows, never
+  // deleted first: a write that fails (or is held) must leave it as it was.
   hideSelectionBar();
   commitChange({ type: 'mics-set', label: 'clear all mics', before, after: [] }, { mics: true });
   toast('All mics cleared', 'info', 6000, _undoAction());
