@@ -40,6 +40,25 @@ test('dragging a microphone moves it on the grid, records one step and stops aut
   assert.deepStrictEqual(errors, []);
 });
 
+test('a raised microphone grabbed by its head stays under the pointer, and a tiny press moves nothing', async () => {
+  const { page, errors } = await openStagePage(session);
+  const head = await micHead(page, 's2');
+  // A wobble under the drag threshold: nothing moves, nothing is recorded.
+  await dragMouse(page, head, { x: head.x + 2, y: head.y + 1 }, { steps: 2 });
+  assert.deepStrictEqual([(await micById(page, 's2')).x, (await micById(page, 's2')).z], [0, 9]);
+  assert.strictEqual(await undoDepth(page), 0);
+  assert.strictEqual(await page.evaluate(() => selectedId), 's2', 'the press still selects');
+  for (const [dx, dy] of [[30, 25], [-45, -20]]) {
+    const from = await micHead(page, 's2');
+    const to = { x: from.x + dx, y: from.y + dy };
+    await dragMouse(page, from, to);
+    const now = await micHead(page, 's2');
+    assert.ok(Math.hypot(now.x - to.x, now.y - to.y) < 4, `head at ${JSON.stringify(now)}, pointer at ${JSON.stringify(to)}`);
+  }
+  assert.strictEqual(await undoDepth(page), 2);
+  assert.deepStrictEqual(errors, []);
+});
+
 test('a drag never takes a microphone off the stage area', async () => {
   const { page, errors } = await openStagePage(session);
   const from = await clientAt(page, -22, 0, -10);
