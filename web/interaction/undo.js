@@ -166,6 +166,33 @@ function _restoreLayout(list, panels) {
   selectedInstId = null;
 }
 
+// The section table back to a copy taken earlier (custom sections the add
+// form created come and go with the step that made them).
+function _restoreSections(copy) {
+  if (!copy || typeof copy !== 'object') return;
+  for (const k of Object.keys(INST_SECTIONS)) delete INST_SECTIONS[k];
+  for (const k of Object.keys(copy)) INST_SECTIONS[k] = _shallowCopy(copy[k]);
+}
+
+function _sectionsCopy() {
+  const out = {};
+  for (const k of Object.keys(INST_SECTIONS)) out[k] = _shallowCopy(INST_SECTIONS[k]);
+  return out;
+}
+
+// An edit of the Stage Plot tab (reset, clear, quick add, the add form) as
+// one step: the chairs and sections before and after.
+function _seatingStep(e, list, sections) {
+  _refillChairs(list);
+  _restoreSections(sections);
+  if (selectedInstId != null && !_chairById(selectedInstId)) {
+    selectedInstId = null;
+    hideSelectionBar();
+  }
+  for (const id of [...multiInstIds]) if (!_chairById(id)) multiInstIds.delete(id);
+  return e;
+}
+
 const _MICS = Object.freeze({ mics: true });
 const _SEATING = Object.freeze({ seating: true });
 const _BOTH = Object.freeze({ mics: true, seating: true });
@@ -269,6 +296,15 @@ const UNDO_COMMANDS = Object.freeze({
     apply(e) {
       _restoreLayout(e.after, e.panelsAfter);
       return { entry: e, changed: _SEATING };
+    },
+  },
+  'seating-edit': {
+    describe: (e) => String(e.what || 'seating'),
+    revert(e) {
+      return { entry: _seatingStep(e, e.before, e.sectionsBefore), changed: _SEATING, toast: ['Undo: ' + (e.what || 'seating') + ' reverted', 1800] };
+    },
+    apply(e) {
+      return { entry: _seatingStep(e, e.after, e.sectionsAfter), changed: _SEATING, toast: ['Redo: ' + (e.what || 'seating'), 1800] };
     },
   },
   venue: {
