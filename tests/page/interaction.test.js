@@ -203,6 +203,29 @@ test('a single selected microphone is deleted from the bar with an Undo on the n
   assert.deepStrictEqual(errors, []);
 });
 
+test("an older notification's Undo is withdrawn once a newer step came after it", async () => {
+  const { page, errors } = await openStagePage(session);
+  const del = async (id) => {
+    const head = await micHead(page, id);
+    await page.mouse.click(head.x, head.y);
+    await page.click('#selBarDelete');
+  };
+  const undoIn = (text) => page.locator('.toast', { hasText: text }).locator('button', { hasText: 'Undo' });
+  await del('s7');
+  assert.strictEqual(await undoIn('Surr R deleted').count(), 1);
+  await del('s6');
+  assert.strictEqual(await undoIn('Surr R deleted').count(), 0, 'the older offer is gone');
+  await undoIn('Surr L deleted').click();
+  const ids = await page.evaluate(() => mics.map((m) => m.id));
+  assert.ok(ids.includes('s6') && !ids.includes('s7'), ids.join());
+  // An undo from the toolbar withdraws the offer too: it would undo something else.
+  await del('s1');
+  await page.click('#btnUndo');
+  assert.strictEqual(await undoIn('Main L deleted').count(), 0);
+  assert.strictEqual(await page.evaluate(() => mics.length), 8);
+  assert.deepStrictEqual(errors, []);
+});
+
 test('the wheel zooms once per event, and hovering shows "grab" over a microphone', async () => {
   const { page, errors } = await openStagePage(session);
   const floor = await clientAt(page, 0, 0, -25);

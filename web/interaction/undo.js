@@ -44,6 +44,7 @@ function _syncHistoryBtns() {
     btn.style.opacity = empty ? '0.4' : '1';
     btn.title = empty ? none : prefix + _undoDesc(stack[stack.length - 1]) + ' (' + stack.length + ')';
   }
+  _retireUndoOffers();
 }
 
 function _itemOf(kind, id) {
@@ -362,10 +363,45 @@ function _historyStep(from, to, direction) {
   sessionChanged(step ? step.changed : {});
 }
 
-// The "Undo" action offered after destructive edits; an undo that fails must
-// not surface as a second error from inside the notification.
+// The "Undo" action offered after destructive edits. It belongs to the step
+// just recorded: it undoes that step while it is still the newest, and the
+// offer is withdrawn from the notification as soon as another step (or an
+// undo) comes after it, so an older notification never undoes a newer edit.
+// An undo that fails must not surface as a second error from inside the
+// notification.
+let _undoOfferSeq = 0;
+const _undoOffers = new Map(); // offer id -> the entry it undoes
+
 function _undoAction() {
-  return { label: 'Undo', onClick: () => { try { undo(); } catch (e) { /* nothing to add */ } } };
+  const entry = undoStack[undoStack.length - 1];
+  if (!entry) return undefined;
+  const id = 'undo-' + (++_undoOfferSeq);
+  _undoOffers.set(id, entry);
+  return {
+    label: 'Undo',
+    tag: id,
+    onClick: () => {
+      const mine = _undoOffers.get(id) === undoStack[undoStack.length - 1];
+      _undoOffers.delete(id);
+      if (!mine) return;
+      try { undo(); } catch (e) { /* nothing to add */ }
+    },
+  };
+}
+
+// Withdraws the offers whose step is no longer the newest, and forgets
+// those whose notification has gone.
+function _retireUndoOffers() {
+  if (!_undoOffers.size) return;
+  const top = undoStack[undoStack.length - 1];
+  for (const [id, entry] of [..._undoOffers]) {
+    const btn = document.querySelector('.toast button[data-offer="' + id + '"]');
+    if (!btn) _undoOffers.delete(id);
+    else if (entry !== top) {
+      _undoOffers.delete(id);
+      btn.remove();
+    }
+  }
 }
 
 function undo() {
