@@ -197,3 +197,33 @@ test('the page renders in its fallback faces without the web-font service and st
   });
   assert.deepStrictEqual(errors.map(String), []);
 });
+
+const overlaps = (a, b) => a.x < b.right && b.x < a.right && a.y < b.bottom && b.y < a.bottom;
+
+test('notifications keep clear of the open mic editor, wide and on a phone', async () => {
+  const cases = [[{ viewport: { width: 1320, height: 860 } }, 'wide'], [{ viewport: { width: 390, height: 844 }, ...PHONE }, 'phone']];
+  for (const [options, name] of cases) {
+    const { page, context, errors } = await session.openPage('/index.html', options);
+    await page.waitForFunction(() => mics.length > 0);
+    await page.evaluate(() => selectMic('s5'));
+    // Three notifications, the most that stay on screen, the last with an action.
+    await page.evaluate(() => {
+      toast('Main L deleted — a fairly long message that wraps onto a second line', 'info', 60000);
+      toast('Another notification', 'ok', 60000);
+      toast('Third', 'info', 60000, { label: 'Undo', onClick() {} });
+    });
+    await page.waitForTimeout(300);
+    const got = await page.evaluate(() => {
+      const r = (el) => { const b = el.getBoundingClientRect(); return { x: b.x, y: b.y, right: b.right, bottom: b.bottom }; };
+      return { form: r(document.getElementById('editForm')), toasts: [...document.querySelectorAll('.toast')].map(r) };
+    });
+    assert.strictEqual(got.toasts.length, 3);
+    for (const t of got.toasts) assert.ok(!overlaps(t, got.form), `${name}: ${JSON.stringify(t)} covers the editor ${JSON.stringify(got.form)}`);
+    // Closed editor: back in the bottom right corner.
+    await page.evaluate(() => cancelEdit());
+    const edge = await page.evaluate(() => innerWidth - document.querySelector('.toast:last-child').getBoundingClientRect().right);
+    assert.strictEqual(edge, 24, `${name}: back at the right edge`);
+    assert.deepStrictEqual(errors, []);
+    await context.close();
+  }
+});
