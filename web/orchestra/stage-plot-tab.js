@@ -76,8 +76,17 @@ function _spChairRow(color, label, chairs, studio, stageW) {
     row.append(_spNode('span', 'sp-pos', _spSingleText(chairs[0], studio, stageW)));
     row.append(_spDelButton('Remove', () => removeInstrumentFromPlot(ids[0])));
   }
+  _spFocusable(row, label == null ? '' : String(label) + (chairs.length > 1 ? ' ×' + chairs.length : ''));
   row.addEventListener('click', (e) => spRowClick(e, ids.join(',')));
   return row;
+}
+
+// Rows are reached with Tab and picked with Enter or Space (the page's
+// keyboard handler turns those into a click of the focused row).
+function _spFocusable(row, name) {
+  row.tabIndex = 0;
+  row.setAttribute('role', 'group');
+  row.setAttribute('aria-label', name + ' — select on stage');
 }
 
 function _spPanelRow(panel) {
@@ -88,6 +97,7 @@ function _spPanelRow(panel) {
   const label = panel.label == null || panel.label === '' ? 'gobo' : String(panel.label);
   row.append(_spDot(SP_GOBO_COLOR), _spNode('span', 'sp-label', label), _spNode('span', 'sp-pos', pos));
   row.append(_spDelButton('Remove', () => removePanel(panel), 'Remove gobo'));
+  _spFocusable(row, label);
   row.addEventListener('click', (e) => {
     e.stopPropagation();
     selectPanel(panel);
