@@ -120,6 +120,43 @@ test('legend and toolbar toggles flip their state and icon', async () => {
   }
 });
 
+test('"🎻 Instruments" follows the tool group and restyles together with the Stage Plot tab\'s button', async () => {
+  const { page, context, errors } = await openAtStart();
+  try {
+    const box = (sel) => page.locator(sel).boundingBox();
+    const [tools, inst] = [await box('#stageToolbar .tool-group'), await box('#btnInstLayer')];
+    assert.ok(inst.x > tools.x + tools.width || inst.y > tools.y + tools.height - 1, 'after the tool group');
+    assert.strictEqual(await page.getAttribute('#btnInstLayer', 'title'), 'Show/hide instruments');
+    assert.strictEqual(await page.textContent('#btnInstLayer'), '🎻 Instruments');
+    const colours = await page.evaluate(() => ['btnInstLayer', 'spToggleBtn'].map((id) => {
+      const cs = getComputedStyle(document.getElementById(id));
+      return [cs.color, cs.borderTopColor];
+    }));
+    assert.deepStrictEqual(colours, [['rgb(200, 132, 76)', 'rgb(200, 132, 76)'], ['rgb(200, 132, 76)', 'rgb(200, 132, 76)']], 'both start shown');
+    const looks = () => page.evaluate(() => ['btnInstLayer', 'spToggleBtn'].map((id) => {
+      const b = document.getElementById(id);
+      return [b.style.color, b.style.borderColor, b.getAttribute('aria-pressed')];
+    }));
+    await page.click('#btnInstLayer');
+    await page.click('#btnInstLayer');
+    const on = await looks();
+    assert.deepStrictEqual(on[0], on[1]);
+    assert.deepStrictEqual(on[0], ['rgb(200, 132, 76)', 'rgb(200, 132, 76)', 'true']);
+    await page.click('#btnInstLayer');
+    assert.strictEqual(await page.evaluate(() => showInstruments), false);
+    const off = await looks();
+    assert.deepStrictEqual(off[0], off[1]);
+    assert.notDeepStrictEqual(off[0], on[0]);
+    assert.strictEqual(off[0][2], 'false');
+    await page.click('#tab-btn-stageplot');
+    await page.click('#spToggleBtn');
+    assert.deepStrictEqual(await looks(), on);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a wide window keeps the toolbar open and shows no dock handle', async () => {
   const { page, context } = await openAtStart();
   try {

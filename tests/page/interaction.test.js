@@ -40,6 +40,25 @@ test('dragging a microphone moves it on the grid, records one step and stops aut
   assert.deepStrictEqual(errors, []);
 });
 
+test('a raised microphone grabbed by its head stays under the pointer, and a tiny press moves nothing', async () => {
+  const { page, errors } = await openStagePage(session);
+  const head = await micHead(page, 's2');
+  // A wobble under the drag threshold: nothing moves, nothing is recorded.
+  await dragMouse(page, head, { x: head.x + 2, y: head.y + 1 }, { steps: 2 });
+  assert.deepStrictEqual([(await micById(page, 's2')).x, (await micById(page, 's2')).z], [0, 9]);
+  assert.strictEqual(await undoDepth(page), 0);
+  assert.strictEqual(await page.evaluate(() => selectedId), 's2', 'the press still selects');
+  for (const [dx, dy] of [[30, 25], [-45, -20]]) {
+    const from = await micHead(page, 's2');
+    const to = { x: from.x + dx, y: from.y + dy };
+    await dragMouse(page, from, to);
+    const now = await micHead(page, 's2');
+    assert.ok(Math.hypot(now.x - to.x, now.y - to.y) < 4, `head at ${JSON.stringify(now)}, pointer at ${JSON.stringify(to)}`);
+  }
+  assert.strictEqual(await undoDepth(page), 2);
+  assert.deepStrictEqual(errors, []);
+});
+
 test('a drag never takes a microphone off the stage area', async () => {
   const { page, errors } = await openStagePage(session);
   const from = await clientAt(page, -22, 0, -10);
@@ -180,6 +199,29 @@ test('a single selected microphone is deleted from the bar with an Undo on the n
   await page.click('#btnUndo');
   assert.strictEqual(await page.evaluate(() => mics.map((m) => m.id).join()), 's1,s2,s3,s4,s5,s6,s7,s8,s9');
   await page.click('#btnRedo');
+  assert.strictEqual(await page.evaluate(() => mics.length), 8);
+  assert.deepStrictEqual(errors, []);
+});
+
+test("an older notification's Undo is withdrawn once a newer step came after it", async () => {
+  const { page, errors } = await openStagePage(session);
+  const del = async (id) => {
+    const head = await micHead(page, id);
+    await page.mouse.click(head.x, head.y);
+    await page.click('#selBarDelete');
+  };
+  const undoIn = (text) => page.locator('.toast', { hasText: text }).locator('button', { hasText: 'Undo' });
+  await del('s7');
+  assert.strictEqual(await undoIn('Surr R deleted').count(), 1);
+  await del('s6');
+  assert.strictEqual(await undoIn('Surr R deleted').count(), 0, 'the older offer is gone');
+  await undoIn('Surr L deleted').click();
+  const ids = await page.evaluate(() => mics.map((m) => m.id));
+  assert.ok(ids.includes('s6') && !ids.includes('s7'), ids.join());
+  // An undo from the toolbar withdraws the offer too: it would undo something else.
+  await del('s1');
+  await page.click('#btnUndo');
+  assert.strictEqual(await undoIn('Main L deleted').count(), 0);
   assert.strictEqual(await page.evaluate(() => mics.length), 8);
   assert.deepStrictEqual(errors, []);
 });

@@ -229,3 +229,53 @@ test('tool keys, duplicate and delete act on the stage from outside a text field
   assert.strictEqual(await page.evaluate(() => mics.length), 9, 'with nothing selected nothing goes');
   assert.deepStrictEqual(errors, []);
 });
+
+test('mic cards, input-list rows and Stage Plot rows are reached with Tab and opened with Enter or Space', async () => {
+  const { page, errors } = await openStagePage(session);
+  // Tab from the card before reaches the next card (its duplicate button sits between).
+  await page.focus('#micList .mic-card[data-mic-id="s2"]');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.micId), 's3');
+  await page.keyboard.press('Enter');
+  assert.strictEqual(await page.evaluate(() => editingId), 's3');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'f_name', 'the focus moved into the editor');
+  await page.evaluate(() => cancelEdit());
+
+  await page.click('#tab-btn-export');
+  await page.focus('#inputTableBody tr[data-mic-id="s6"]');
+  await page.keyboard.press(' ');
+  assert.strictEqual(await page.evaluate(() => editingId), 's6');
+  await page.evaluate(() => cancelEdit());
+
+  await page.click('#tab-btn-stageplot');
+  const harp = page.locator('#spList .sp-row', { hasText: 'Harp' }).first();
+  await harp.focus();
+  await page.keyboard.press('Enter');
+  assert.ok(await page.evaluate(() => selectedInstId !== null || multiInstIds.size > 0), 'a chair is selected');
+  // The row's own ✕ keeps its own keys: Enter there removes, it does not select.
+  const n = await page.evaluate(() => INSTRUMENTS.length);
+  await harp.locator('.sp-row-del').focus();
+  await page.keyboard.press('Enter');
+  assert.strictEqual(await page.evaluate(() => INSTRUMENTS.length), n - 1);
+  assert.deepStrictEqual(errors, []);
+});
+
+test('opening a dialog moves the focus into it, and closing it gives the focus back', async () => {
+  const { page, errors } = await openStagePage(session);
+  const gear = page.locator('.btn-gear');
+  await gear.focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('settingsModal').classList.contains('open'));
+  await page.waitForFunction(() => document.getElementById('settingsModal').contains(document.activeElement));
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('settingsModal').classList.contains('open'));
+  await page.waitForFunction(() => document.activeElement && document.activeElement.classList.contains('btn-gear'));
+  const help = page.locator('#btnShortcuts');
+  await help.focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('shortcutsModal').contains(document.activeElement));
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'btnShortcuts');
+  assert.deepStrictEqual(errors, []);
+});

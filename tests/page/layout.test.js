@@ -200,3 +200,93 @@ test('the page draws in its own shipped faces with every outside address refused
   });
   assert.deepStrictEqual(errors.map(String), []);
 });
+
+const overlaps = (a, b) => a.x < b.right && b.x < a.right && a.y < b.bottom && b.y < a.bottom;
+
+test('notifications keep clear of the open mic editor, wide and on a phone', async () => {
+  const cases = [[{ viewport: { width: 1320, height: 860 } }, 'wide'], [{ viewport: { width: 390, height: 844 }, ...PHONE }, 'phone']];
+  for (const [options, name] of cases) {
+    const { page, context, errors } = await session.openPage('/index.html', options);
+    await page.waitForFunction(() => mics.length > 0);
+    await page.evaluate(() => selectMic('s5'));
+    // Three notifications, the most that stay on screen, the last with an action.
+    await page.evaluate(() => {
+      toast('Main L deleted — a fairly long message that wraps onto a second line', 'info', 60000);
+      toast('Another notification', 'ok', 60000);
+      toast('Third', 'info', 60000, { label: 'Undo', onClick() {} });
+    });
+    await page.waitForTimeout(300);
+    const got = await page.evaluate(() => {
+      const r = (el) => { const b = el.getBoundingClientRect(); return { x: b.x, y: b.y, right: b.right, bottom: b.bottom }; };
+      return { form: r(document.getElementById('editForm')), toasts: [...document.querySelectorAll('.toast')].map(r) };
+    });
+    assert.strictEqual(got.toasts.length, 3);
+    for (const t of got.toasts) assert.ok(!overlaps(t, got.form), `${name}: ${JSON.stringify(t)} covers the editor ${JSON.stringify(got.form)}`);
+    // Closed editor: back in the bottom right corner.
+    await page.evaluate(() => cancelEdit());
+    const edge = await page.evaluate(() => innerWidth - document.querySelector('.toast:last-child').getBoundingClientRect().right);
+    assert.strictEqual(edge, 24, `${name}: back at the right edge`);
+    assert.deepStrictEqual(errors, []);
+    await context.close();
+  }
+});
+
+test('small windows: the header ✕ shows at 900 × 600, a phone shows the whole session name', async () => {
+  {
+    const { page, context } = await session.openPage('/index.html', { viewport: { width: 900, height: 600 } });
+    await page.waitForFunction(() => mics.length > 0);
+    // A longer Save group, as the desktop host's fonts draw it, must not push ✕ out either.
+    await page.addStyleTag({ content: '.header-actions .btn { letter-spacing: 0.25em; }' });
+    const hit = await page.evaluate(() => {
+      const b = document.getElementById('clearBtn').getBoundingClientRect();
+      const at = document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2);
+      return { right: b.right, vw: innerWidth, hit: !!at && (at.id === 'clearBtn' || at.closest('#clearBtn') !== null) };
+    });
+    assert.ok(hit.right <= hit.vw && hit.hit, JSON.stringify(hit));
+    await context.close();
+  }
+  {
+    const { page, context } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, ...PHONE });
+    await page.waitForFunction(() => mics.length > 0);
+    const fit = await page.evaluate(() => {
+      const f = document.getElementById('sessionName');
+      f.value = 'Untitled Session';
+      return { sw: f.scrollWidth, cw: f.clientWidth };
+    });
+    assert.ok(fit.sw <= fit.cw, `the name needs ${fit.sw} px and has ${fit.cw}`);
+    await context.close();
+  }
+});
+
+test('on a phone the selection bar never covers the microphone just placed', async () => {
+  const { page, context, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, ...PHONE });
+  await page.waitForFunction(() => typeof _stageTouchInstalled !== 'undefined' && _stageTouchInstalled && mics.length > 0);
+  await page.waitForTimeout(700);
+  // Where the bar stands, found by showing it once.
+  await page.evaluate(() => selectMic('s1'));
+  const bar = await page.locator('#selectionBar').boundingBox();
+  await page.evaluate(() => cancelEdit());
+  // Placed on the floor point under the middle of where the bar stood (the
+  // placing banner covers that strip for a finger, so the floor point is used).
+  await page.evaluate((b) => {
+    const r = canvas.getBoundingClientRect();
+    const f = stageCoordFromMouse((b.x + b.width / 2 - r.left) * _vw() / r.width, (b.y + b.height / 2 - r.top) * _vh() / r.height);
+    const at = _placePoint(f.x, f.z);
+    placeMicAt(at.x, at.z);
+  }, bar);
+  const got = await page.evaluate(() => {
+    const m = mics[mics.length - 1];
+    const r = canvas.getBoundingClientRect();
+    const at = (h) => { const p = project(m.x, h, m.z); return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() }; };
+    const b = document.getElementById('selectionBar').getBoundingClientRect();
+    return { n: mics.length, points: [at(0), at(m.height)], bar: { x: b.x, y: b.y, right: b.right, bottom: b.bottom }, shown: b.width > 0 };
+  });
+  assert.strictEqual(got.n, 10, 'the tap placed a microphone');
+  assert.ok(got.shown);
+  for (const p of got.points) {
+    const inside = p.x > got.bar.x && p.x < got.bar.right && p.y > got.bar.y && p.y < got.bar.bottom;
+    assert.ok(!inside, `${JSON.stringify(p)} under the bar ${JSON.stringify(got.bar)}`);
+  }
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});

@@ -218,3 +218,59 @@ test('the input list shows channels, references and delays, and follows the dela
   assert.ok(await page.isVisible('#tab-mics'));
   assert.deepStrictEqual(errors, []);
 });
+
+test('typing in the editor is never lost: another card, the stage and ✕ apply it, Cancel drops it', async () => {
+  const { page, errors } = await openStagePage(session);
+  const card = (id) => page.locator(`#micList .mic-card[data-mic-id="${id}"]`);
+  const emptyFloor = await clientAt(page, 0, 0, -25);
+  const leaveBy = [
+    ['another card', () => card('s2').click({ position: { x: 8, y: 8 } }), true],
+    ['the stage', () => page.mouse.click(emptyFloor.x, emptyFloor.y), true],
+    ['✕', () => page.click('#editForm .edit-close'), true],
+    ['Cancel', () => page.click('#editForm button:has-text("Cancel")'), false],
+  ];
+  for (const [how, leave, kept] of leaveBy) {
+    await card('s1').click({ position: { x: 8, y: 8 } });
+    await page.fill('#f_name', 'Tree L ' + how);
+    await page.fill('#f_height', '11');
+    const depth = await page.evaluate(() => undoStack.length);
+    await leave();
+    const m = await micById(page, 's1');
+    if (kept) {
+      assert.deepStrictEqual([m.name, m.height], ['Tree L ' + how, 11], how);
+      assert.strictEqual(await page.evaluate(() => undoStack.length), depth + 1, how + ': one step');
+      assert.ok((await toastTexts(page)).some((t) => t.includes('Tree L ' + how + ' saved')), how + ': said so');
+      await page.click('#btnUndo');
+    } else {
+      assert.deepStrictEqual([m.name, m.height], ['Main L', 14], how);
+      assert.strictEqual(await page.evaluate(() => undoStack.length), depth, how);
+    }
+  }
+  // Nothing typed: leaving records nothing.
+  await card('s1').click({ position: { x: 8, y: 8 } });
+  await card('s3').click({ position: { x: 8, y: 8 } });
+  assert.strictEqual(await page.evaluate(() => undoStack.length), 0);
+  assert.deepStrictEqual(errors, []);
+});
+
+test('the height field reads spelt-out feet and metres in feet mode, and refuses text around a number', async () => {
+  const { page, errors } = await openStagePage(session);
+  await page.locator('#micList .mic-card[data-mic-id="s2"]').click({ position: { x: 8, y: 8 } });
+  const cases = [['7ft 6in', 7.5, null], ['2.3m', 2.3 / 0.3048, null], ['230cm', 2.3 / 0.3048, null],
+    ['9 ft tall', 2.3 / 0.3048, 'height "9 ft tall" not understood — kept 7.55']];
+  for (const [typed, want, note] of cases) {
+    await page.fill('#f_height', typed);
+    await page.click('#editForm .btn.primary');
+    const h = (await micById(page, 's2')).height;
+    assert.ok(Math.abs(h - want) < 1e-9, `${typed} stored as ${h}`);
+    const last = (await toastTexts(page)).pop();
+    if (note) assert.ok(last.includes(note), last);
+    else assert.ok(!last.includes('not understood'), last);
+  }
+  assert.strictEqual(await page.inputValue('#f_height'), '7.55', 'the field shows the kept height');
+  await page.click('#tab-btn-export');
+  await page.fill('#delayTemp', 'abc');
+  await page.press('#delayTemp', 'Tab');
+  assert.strictEqual(await page.inputValue('#delayTemp'), '68', 'the field shows the kept temperature');
+  assert.deepStrictEqual(errors, []);
+});

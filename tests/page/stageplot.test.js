@@ -122,6 +122,47 @@ test('clear needs a second press within 3 s; reset brings the default seating ba
   await context.close();
 });
 
+test('reset, clear, quick add and the add form are each one undoable step', async () => {
+  const { page, errors, context } = await openTab();
+  const snap = () => page.evaluate(() => JSON.stringify([INSTRUMENTS, INST_SECTIONS]));
+  const undoDepth = () => page.evaluate(() => undoStack.length);
+  // A custom seating: one chair dragged away from the default.
+  await page.evaluate(() => { const c = INSTRUMENTS.find((k) => k.id === 'vca'); c.x += 3; sessionChanged({ seating: true }); });
+  const steps = [
+    ['reset', async () => page.click('button[title="Reset to standard layout"]')],
+    ['clear', async () => { await page.click('#spClearBtn'); await page.click('#spClearBtn'); }],
+    ['quick add', async () => { await page.selectOption('#addInstSelect', { label: 'Violin I' }); await page.click('#addInstPanel button'); }],
+    ['add form', async () => {
+      await page.click('button[title="Add instrument"]');
+      await page.fill('#addInstLabel', 'Choir');
+      await page.selectOption('#addInstSection', '__custom__');
+      await page.fill('#addInstCustomSection', 'Voices');
+      await page.fill('#addInstCount', '3');
+      await page.click('text=＋ Add to Stage');
+    }],
+  ];
+  for (const [name, act] of steps) {
+    const before = await snap();
+    const depth = await undoDepth();
+    await act();
+    const after = await snap();
+    assert.notStrictEqual(after, before, name + ' changed the seating');
+    assert.strictEqual(await undoDepth(), depth + 1, name + ' records one step');
+    await page.click('#btnUndo');
+    assert.strictEqual(await snap(), before, name + ' undone');
+    await page.click('#btnRedo');
+    assert.strictEqual(await snap(), after, name + ' redone');
+  }
+  // The notification of a reset offers its own Undo.
+  await page.evaluate(() => { INSTRUMENTS[0].x += 2; sessionChanged({ seating: true }); });
+  const custom = await snap();
+  await page.click('button[title="Reset to standard layout"]');
+  await page.locator('.toast', { hasText: 'Layout reset to default' }).locator('button', { hasText: 'Undo' }).click();
+  assert.strictEqual(await snap(), custom);
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});
+
 test('clicking rows selects chairs; Shift adds rows to a group', async () => {
   const { page, errors, context } = await openTab();
   const picc = page.locator('#spList .sp-row', { hasText: 'Picc' });

@@ -66,6 +66,20 @@ test('a tap selects a microphone and a finger drags it on the grid as one undoab
   assert.deepStrictEqual(errors, []);
 });
 
+test('a finger carries a raised microphone by its head, without a jump', async () => {
+  const { page, errors, finger } = await openTouchPage();
+  // Surround L hangs 18 ft up, in front of the stage edge.
+  const from = await micHead(page, 's6');
+  const to = { x: from.x + 20, y: from.y - 20 };
+  await finger.drag(from, to, 5);
+  const m = await micById(page, 's6');
+  const now = await micHead(page, 's6');
+  assert.ok(Math.hypot(now.x - to.x, now.y - to.y) < 4, `head at ${JSON.stringify(now)}, finger at ${JSON.stringify(to)}`);
+  assert.ok(Math.abs(m.z - -5) < 3, `a 20 px drag is a small move, not a jump: z ${m.z}`);
+  assert.strictEqual((await state(page)).undo, 1);
+  assert.deepStrictEqual(errors, []);
+});
+
 test('holding a finger still on a microphone opens its context menu at the finger', async () => {
   const { page, errors, finger } = await openTouchPage();
   const head = await micHead(page, 's2');

@@ -49,6 +49,11 @@ test('parseHeightInput in feet reads feet-and-inches, inches and plain numbers',
     ["6'1.5", 6.125], ['-6in', -0.5], ['.5', 0.5],
     ['', NaN], ['   ', NaN], [null, NaN], [undefined, NaN], ['abc', NaN], ["'3", NaN],
     ['Infinity', NaN], ['1e999', NaN],
+    // Spelt-out units, and metres typed while the page shows feet.
+    ['7ft 6in', 7.5], ['7 ft 6 in', 7.5], ['7ft6', 7.5], ['7 feet 6 inches', 7.5], ['7FT', 7], ["7' 6\"", 7.5],
+    ['2.3m', 2.3 / 0.3048], ['230cm', 2.3 / 0.3048], ['2300 mm', 2.3 / 0.3048], ['-1m', -1 / 0.3048],
+    // Text around a number is refused, never read as the number.
+    ['7ft 6x', NaN], ['12abc', NaN], ['7 ft tall', NaN], ['2.3 km', NaN], ['5m3', NaN],
   ];
   for (const [text, want] of cases) {
     const got = ctx.parseHeightInput(text);
@@ -57,13 +62,14 @@ test('parseHeightInput in feet reads feet-and-inches, inches and plain numbers',
   }
 });
 
-test('parseHeightInput in metric reads the leading number only', () => {
+test('parseHeightInput in metric reads metres, and lengths typed in other units', () => {
   const ctx = load({ metric: true });
-  const cases = [['1.5', 1.5], ['1.5 m', 1.5], ['1.5m', 1.5], ['-0.25', -0.25], ["5'3", 5], ['m1.5', NaN], ['', NaN]];
+  const cases = [['1.5', 1.5], ['1.5 m', 1.5], ['1.5m', 1.5], ['-0.25', -0.25], ['150cm', 1.5], ['1500mm', 1.5],
+    ["5'3", 5.25 * 0.3048], ['7ft 6in', 7.5 * 0.3048], ['m1.5', NaN], ['', NaN], ['1.5 metres high', NaN]];
   for (const [text, want] of cases) {
     const got = ctx.parseHeightInput(text);
     if (Number.isNaN(want)) assert.ok(Number.isNaN(got), text);
-    else assert.strictEqual(got, want, text);
+    else assert.ok(Math.abs(got - want) < 1e-12, `${text} gives ${want}, got ${got}`);
   }
 });
 

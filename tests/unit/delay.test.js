@@ -122,8 +122,10 @@ test('the temperature field reads Fahrenheit in feet mode and Celsius in metric'
   assert.match(el('delayNote').textContent, /\(1127 ft\/s at 68 °F\).*samples at 48 kHz\.$/);
   const cases = [['32', 0], ['200', 50], ['-100', -30], ['abc', -30], ['', -30], ['50', 10]];
   for (const [typed, c] of cases) {
+    el('delayTemp').value = typed;
     ctx.setDelayTemp(typed);
     assert.ok(Math.abs(ctx.run('DELAY.tempC') - c) < 1e-9, `${typed} °F`);
+    assert.strictEqual(el('delayTemp').value, String(Math.round(9 * c / 5 + 32)), `${typed}: the field shows what is kept`);
   }
   ctx.run('useMetric = true');
   ctx.setDelayTemp('25');

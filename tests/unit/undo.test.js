@@ -507,6 +507,16 @@ const ROUND_TRIPS = [
     plotRow(doc, 'Vc').click();
     $(doc, 'selBarRot').querySelector('button').click();
   }, undone: 'Undo: seating restored' },
+  { type: 'seating-edit', name: 'the seating reset in the Stage Plot tab', act: (doc) => {
+    doc.document.querySelector('#tab-stageplot button[title="Reset to standard layout"]').click();
+  }, undone: 'Undo: reset seating reverted', redone: 'Redo: reset seating' },
+  { type: 'seating-edit', name: 'chairs added with a new section in the Stage Plot tab', act: (doc) => {
+    $(doc, 'addInstLabel').value = 'Choir';
+    $(doc, 'addInstSection').value = '__custom__';
+    $(doc, 'addInstCustomSection').value = 'Voices';
+    $(doc, 'addInstCount').value = '2';
+    doc.run('confirmAddInstrument()');
+  }, undone: 'Undo: add Choir reverted', redone: 'Redo: add Choir' },
   { type: 'venue', name: 'the room changed', act: (doc) => {
     $(doc, 'settingsVenue').value = 'studio';
     $(doc, 'settingsVenue').dispatchEvent(new doc.window.Event('change'));

@@ -13,7 +13,9 @@ function _toastLeave(el) {
 }
 
 // kind: "ok", "err" or "info"; any other text shows the info icon in the
-// neutral colours. action: {label, onClick} adds a button (e.g. Undo).
+// neutral colours. action: {label, onClick, tag} adds a button (e.g. Undo);
+// tag, when given, marks the button (data-offer) so its owner can withdraw
+// the offer later.
 function toast(message, kind = 'info', ms = 3000, action) {
   const box = document.getElementById('toast-container');
   if (!box) return;
@@ -32,6 +34,7 @@ function toast(message, kind = 'info', ms = 3000, action) {
     btn.className = 'btn';
     btn.type = 'button';
     btn.textContent = String(action.label);
+    if (action.tag) btn.dataset.offer = String(action.tag);
     btn.style.cssText = 'margin-left:8px;font-size:11px;padding:3px 9px;flex-shrink:0';
     btn.addEventListener('click', (e) => {
       e.stopPropagation();

@@ -61,3 +61,51 @@ function _trapTabInDialog(e) {
   to.focus();
   return true;
 }
+
+// Opening a dialog takes the focus into it (unless its own code already put
+// it there): its autofocus control, else its first text field, else its first
+// control. Closing it gives the focus back to where it was before, when that
+// control is still on screen.
+let _dialogFocusObserver = null;
+const _focusBeforeDialog = new Map(); // dialog -> the element focused before it opened
+
+function _isOpenDialog(el) {
+  return el.matches(OPEN_DIALOG_SELECTOR) && getComputedStyle(el).display !== 'none';
+}
+
+function _focusIntoDialog(dialog) {
+  if (dialog.contains(document.activeElement)) return;
+  const items = _focusables(dialog);
+  const pick = items.find((el) => el.hasAttribute('autofocus')) ||
+    items.find((el) => _isTextField(el)) || items[0];
+  if (pick) pick.focus();
+  else {
+    if (!dialog.hasAttribute('tabindex')) dialog.setAttribute('tabindex', '-1');
+    dialog.focus();
+  }
+}
+
+function _onDialogClassChange(records) {
+  for (const r of records) {
+    const el = r.target;
+    if (!el || typeof el.matches !== 'function' || !el.matches('.modal-overlay, #settingsModal')) continue;
+    const open = _isOpenDialog(el);
+    if (open && !_focusBeforeDialog.has(el)) {
+      const before = document.activeElement;
+      _focusBeforeDialog.set(el, before && before !== document.body && !el.contains(before) ? before : null);
+      _focusIntoDialog(el);
+    } else if (!open && _focusBeforeDialog.has(el)) {
+      const back = _focusBeforeDialog.get(el);
+      _focusBeforeDialog.delete(el);
+      const lost = !document.activeElement || document.activeElement === document.body || el.contains(document.activeElement);
+      if (lost && back && back.isConnected && back.offsetParent && !_topDialog()) back.focus();
+    }
+  }
+}
+
+// Called once by the start-up sequence; safe to call again.
+function _installDialogFocus() {
+  if (_dialogFocusObserver || typeof MutationObserver === 'undefined' || typeof document === 'undefined') return;
+  _dialogFocusObserver = new MutationObserver(_onDialogClassChange);
+  _dialogFocusObserver.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['class'] });
+}

@@ -98,7 +98,27 @@ function _stageShortcut(e) {
   if (e.key === 'Escape') _escapeSelection();
 }
 
+// Rows and cards that open or select something: Enter and Space on the
+// focused row itself act as a click (its own buttons keep their keys). A
+// microphone opened this way takes the focus into the editor.
+const KEY_ROW_SELECTOR = '.mic-card[data-mic-id], #inputTableBody tr[data-mic-id], .sp-row[tabindex]';
+
+function _activateFocusedRow(e) {
+  if (e.key !== 'Enter' && e.key !== ' ') return false;
+  if (_commandKey(e) || e.altKey) return false;
+  const row = e.target;
+  if (!row || typeof row.matches !== 'function' || !row.matches(KEY_ROW_SELECTOR)) return false;
+  e.preventDefault();
+  row.click();
+  if (row.dataset.micId !== undefined) {
+    const first = document.getElementById('f_name');
+    if (first && first.offsetParent) first.focus();
+  }
+  return true;
+}
+
 function _onPageKeyDown(e) {
+  if (_activateFocusedRow(e)) return;
   if (e.key === 'Escape') {
     if (_closeTopLayer()) return;
     if (_isFullscreenStage()) {
@@ -122,6 +142,7 @@ function _initKeyboard() {
   if (_keyboardInstalled || typeof document === 'undefined') return _keyboardInstalled;
   document.addEventListener('keydown', _onPageKeyDown);
   _installTabStripKeys();
+  _installDialogFocus();
   _keyboardInstalled = true;
   return true;
 }

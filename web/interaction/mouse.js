@@ -2,6 +2,13 @@
 // groups, the marquee, camera orbit/pan/zoom, double-click to place and the
 // mic context menu. Each drag records exactly one undo step when it ends, and
 // only when something moved.
+//
+// A dragged item moves by the change of the floor point under the pointer
+// since the press, never to that point: a microphone is grabbed by its drawn
+// head, high above its floor spot, and must not jump there. A press that
+// travels less than DRAG_SLOP_PX moves nothing.
+
+const DRAG_SLOP_PX = 4;
 
 let marqueeActive = false;
 let marqueeStartSX = 0;
@@ -17,6 +24,8 @@ let panelDragStart = null;
 let _panelsBeforeDrag = null;
 let multiDragActive = false;
 let multiDragLastPos = null;
+// The press of the item drag under way: client point and floor point.
+let _grab = null;
 const multiDragStartPositions = new Map();
 let _stageMouseInstalled = false;
 
@@ -37,6 +46,24 @@ function _canvasPoint(ev) {
 
 function _floorAt(p) {
   return stageCoordFromMouse(p.sx, p.sy);
+}
+
+function _startGrab(ev, floor) {
+  _grab = { cx: ev.clientX, cy: ev.clientY, floor, begun: false };
+}
+
+// The floor offset of the pointer since the press, or null while the press
+// is still within the slop (or there is no press).
+function _grabOffset(ev) {
+  const g = _grab;
+  if (!g) return null;
+  if (!g.begun) {
+    if (Math.hypot(ev.clientX - g.cx, ev.clientY - g.cy) < DRAG_SLOP_PX) return null;
+    g.begun = true;
+  }
+  const f = _floorAt(_canvasPoint(ev));
+  if (!Number.isFinite(f.x) || !Number.isFinite(f.z)) return null;
+  return { dx: f.x - g.floor.x, dz: f.z - g.floor.z };
 }
 
 function _setCursor(c) {
@@ -161,8 +188,9 @@ function _joinSingleSelection(chairFirst) {
   _hideMicEditor();
 }
 
-function _startGroupGesture(floor) {
+function _startGroupGesture(ev, floor) {
   multiDragLastPos = { x: floor.x, z: floor.z };
+  _startGrab(ev, floor);
   snapshotGroupDragStart();
 }
 
@@ -182,16 +210,17 @@ function _onStageMouseDown(ev) {
       _joinSingleSelection(false);
       addToMultiSelect(mic, 'mic');
       updateMultiSelectionBar();
-      _startGroupGesture(_floorAt(p));
+      _startGroupGesture(ev, _floorAt(p));
       draw();
     } else if (multiMicIds.has(mic.id)) {
-      _startGroupGesture(_floorAt(p));
+      _startGroupGesture(ev, _floorAt(p));
       _setCursor('grabbing');
       draw();
     } else {
       clearMultiSelect();
       draggingMic = mic;
       dragStartPos = { x: mic.x, z: mic.z };
+      _startGrab(ev, _floorAt(p));
       selectMic(mic.id);
       _setCursor('grabbing');
     }
@@ -204,11 +233,11 @@ function _onStageMouseDown(ev) {
       _joinSingleSelection(true);
       addToMultiSelect(chair, 'inst');
       updateMultiSelectionBar();
-      _startGroupGesture(_floorAt(p));
+      _startGroupGesture(ev, _floorAt(p));
       _markSeatingRows();
       draw();
     } else if (multiInstIds.has(chair.id)) {
-      _startGroupGesture(_floorAt(p));
+      _startGroupGesture(ev, _floorAt(p));
       _setCursor('grabbing');
       _markSeatingRows();
       draw();
@@ -220,6 +249,7 @@ function _onStageMouseDown(ev) {
       showSelectionBar('Instrument', _chairBarText(chair));
       draggingInst = chair;
       instDragStart = { x: chair.x, z: chair.z };
+      _startGrab(ev, _floorAt(p));
       _setCursor('grabbing');
       _markSeatingRows();
       draw();
@@ -233,6 +263,7 @@ function _onStageMouseDown(ev) {
       selectPanel(panel);
       draggingPanel = panel;
       panelDragStart = { x: panel.x, z: panel.z };
+      _startGrab(ev, _floorAt(p));
       _panelsBeforeDrag = _copyAll(PANELS);
       _setCursor('grabbing');
       return;
@@ -260,10 +291,10 @@ function _onStageMouseDown(ev) {
 }
 
 function _groupDragStep(ev) {
-  const f = _floorAt(_canvasPoint(ev));
-  let dx = f.x - multiDragLastPos.x;
-  let dz = f.z - multiDragLastPos.z;
-  if (!multiDragActive && Math.abs(dx) <= 0.02 && Math.abs(dz) <= 0.02) return;
+  if (!_grab) _startGrab(ev, multiDragLastPos);
+  const off = _grabOffset(ev);
+  if (!off) return;
+  let { dx, dz } = off;
   multiDragActive = true;
   const members = _groupMembers();
   ({ dx, dz } = _limitGroupOffset(dx, dz, members.map((m) => ({ kind: m.kind, x: m.start.x, z: m.start.z }))));
@@ -290,23 +321,27 @@ function _endGroupDrag() {
   }
   multiDragStartPositions.clear();
   multiDragLastPos = null;
+  _grab = null;
   commitChange(moves.length ? { type: 'move-group', moves } : null, { mics: micsMoved, seating: chairs });
   _idleReadout();
   _setCursor('grab');
 }
 
-function _dragPanelTo(p) {
-  const f = _floorAt(p);
-  const at = _placeIn(STAGE_AREAS.panel, f.x, f.z);
+function _dragPanelTo(ev) {
+  const off = _grabOffset(ev);
+  if (!off) return;
+  const at = _placeIn(STAGE_AREAS.panel, panelDragStart.x + off.dx, panelDragStart.z + off.dz);
   draggingPanel.x = at.x;
   draggingPanel.z = at.z;
   draw();
   _dragFeedback(_posReadout(draggingPanel.label || 'gobo', undefined, at.x, at.z));
 }
 
-function _dragChairTo(p) {
-  const f = _floorAt(p);
-  const at = _placeIn(VENUE === 'studio' ? STAGE_AREAS.studioInst : STAGE_AREAS.inst, f.x, f.z);
+function _dragChairTo(ev) {
+  const off = _grabOffset(ev);
+  if (!off) return;
+  const area = VENUE === 'studio' ? STAGE_AREAS.studioInst : STAGE_AREAS.inst;
+  const at = _placeIn(area, instDragStart.x + off.dx, instDragStart.z + off.dz);
   draggingInst.x = at.x;
   draggingInst.z = at.z;
   draw();
@@ -314,9 +349,10 @@ function _dragChairTo(p) {
   _dragFeedback(_posReadout(draggingInst.label == null ? '' : draggingInst.label, color, at.x, at.z));
 }
 
-function _dragMicTo(p) {
-  const f = _floorAt(p);
-  const at = _placeIn(STAGE_AREAS.mic, f.x, f.z);
+function _dragMicTo(ev) {
+  const off = _grabOffset(ev);
+  if (!off) return;
+  const at = _placeIn(STAGE_AREAS.mic, dragStartPos.x + off.dx, dragStartPos.z + off.dz);
   draggingMic.x = at.x;
   draggingMic.z = at.z;
   draw();
@@ -343,9 +379,9 @@ function _onStageMouseMove(ev) {
     return;
   }
   if (multiCount() > 0 && ev.buttons === 0) multiDragLastPos = null;
-  if (draggingPanel) { _dragPanelTo(p); return; }
-  if (draggingInst) { _dragChairTo(p); return; }
-  if (draggingMic) { _dragMicTo(p); return; }
+  if (draggingPanel) { _dragPanelTo(ev); return; }
+  if (draggingInst) { _dragChairTo(ev); return; }
+  if (draggingMic) { _dragMicTo(ev); return; }
   if (_cameraMouseMove(ev)) return;
   const overItem = hitTestMic(p.sx, p.sy) || (_layerShown() && hitTestInstrument(p.sx, p.sy));
   _setCursor(overItem ? 'grab' : _toolCursor());
@@ -357,6 +393,7 @@ function _onStageMouseMove(ev) {
 
 function _endPanelDragSafe() {
   _dropDragFeedback();
+  _grab = null;
   _endPanelDrag();
 }
 
@@ -367,6 +404,7 @@ function _endChairDrag() {
   const entry = moved ? { type: 'move', kind: 'inst', id: c.id, x: instDragStart.x, z: instDragStart.z } : null;
   draggingInst = null;
   instDragStart = null;
+  _grab = null;
   commitChange(entry, { seating: true });
 }
 
@@ -378,6 +416,7 @@ function _endMicDrag() {
   if (editingId === m.id) _syncEditPosFields(m);
   draggingMic = null;
   dragStartPos = null;
+  _grab = null;
   commitChange(entry, { mics: true });
 }
 
@@ -404,6 +443,7 @@ function _onStageMouseUp(ev) {
   }
   if (multiCount() > 0) {
     multiDragLastPos = null;
+    _grab = null;
     _setCursor('grab');
   }
   if (draggingPanel) {
@@ -458,7 +498,7 @@ function _onPageMouseUp(ev) {
   if (draggingInst) { _endChairDrag(); _releaseHold(); }
   if (draggingPanel) _endPanelDragSafe();
   if (multiDragActive) _endGroupDrag();
-  else multiDragLastPos = null;
+  else { multiDragLastPos = null; _grab = null; }
   _setCursor(_toolCursor());
 }
 

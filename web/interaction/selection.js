@@ -104,6 +104,50 @@ function showSelectionBar(kind, text) {
   if (name) name.textContent = text;
   _syncSelRot();
   if (bar) bar.classList.add('visible');
+  _keepSelectionBarClear(bar);
+}
+
+// The stage points of what is selected: a microphone's floor spot and head,
+// or a chair.
+function _selectedStagePoints() {
+  const m = selectedId != null ? _micById(selectedId) : null;
+  if (m) return [[num(m.x, 0), 0, num(m.z, 0)], [num(m.x, 0), num(m.height, 6), num(m.z, 0)]];
+  const c = selectedInstId != null ? _chairById(selectedInstId) : null;
+  if (c) return [[num(c.x, 0), 0, num(c.z, 0)]];
+  return [];
+}
+
+// The bar stands at one end of the stage (top with a mouse, bottom on touch
+// screens); when it would cover what was just selected or placed, it moves to
+// the other end.
+function _keepSelectionBarClear(bar) {
+  if (!bar) return;
+  try {
+    const pane = _elById('stagePane');
+    if (pane && pane.classList.contains('fake-fullscreen')) return;
+    if (!_finePointer()) { bar.style.top = ''; bar.style.bottom = ''; }
+    const cv = _elById('stage3d');
+    if (!cv) return;
+    const r = cv.getBoundingClientRect();
+    const b = bar.getBoundingClientRect();
+    const pad = 12;
+    const covered = _selectedStagePoints().some(([x, h, z]) => {
+      const p = project(x, h, z);
+      const cx = r.left + p.sx * r.width / _vw();
+      const cy = r.top + p.sy * r.height / _vh();
+      return cx > b.left - pad && cx < b.right + pad && cy > b.top - pad && cy < b.bottom + pad;
+    });
+    if (!covered) return;
+    const atTop = b.top - r.top < r.bottom - b.bottom;
+    if (atTop) {
+      bar.style.top = 'auto';
+      bar.style.bottom = '16px';
+    } else {
+      const tb = _elById('toolbarWrap');
+      bar.style.top = ((tb && pane && pane.contains(tb) ? tb.offsetHeight : 0) + 10) + 'px';
+      bar.style.bottom = 'auto';
+    }
+  } catch (e) { /* placement is cosmetic */ }
 }
 
 function hideSelectionBar() {

@@ -22,7 +22,7 @@ const TOUCH_LIMITS = Object.freeze({
 let _touchPinchDist = null;
 let _touchPinchMid = null;
 let _touchStart = null; // {cx, cy, az, el, panX, panY}
-let _touchMic = null; // {mic, start: {x, z}, begun}
+let _touchMic = null; // {mic, start: {x, z}, floor: the floor point pressed, begun}
 let _lastTap = null; // {t, cx, cy}
 let _tapCandidate = null;
 let _stageTouchInstalled = false;
@@ -149,7 +149,7 @@ function _onStageTouchStart(e) {
   if (mic) {
     selectMic(mic.id);
     draw();
-    _touchMic = { mic, start: { x: mic.x, z: mic.z }, begun: false };
+    _touchMic = { mic, start: { x: mic.x, z: mic.z }, floor: _floorAt(p), begun: false };
   } else if (chair) {
     _selectChairByTouch(chair);
   } else if (panel) {
@@ -184,9 +184,12 @@ function _touchMicMove(t, dx, dy) {
     _cancelLongPress();
   }
   const m = drag.mic;
+  // The finger carries the microphone by the point it pressed (its head,
+  // drawn high above its floor spot): the move is the change of the floor
+  // point under the finger.
   const f = _floorAt(_canvasPoint(t));
   if (!Number.isFinite(f.x) || !Number.isFinite(f.z)) return;
-  const at = _placeIn(STAGE_AREAS.mic, f.x, f.z);
+  const at = _placeIn(STAGE_AREAS.mic, drag.start.x + f.x - drag.floor.x, drag.start.z + f.z - drag.floor.z);
   m.x = at.x;
   m.z = at.z;
   draw();

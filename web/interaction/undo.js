@@ -44,6 +44,7 @@ function _syncHistoryBtns() {
     btn.style.opacity = empty ? '0.4' : '1';
     btn.title = empty ? none : prefix + _undoDesc(stack[stack.length - 1]) + ' (' + stack.length + ')';
   }
+  _retireUndoOffers();
 }
 
 function _itemOf(kind, id) {
@@ -166,6 +167,33 @@ function _restoreLayout(list, panels) {
   selectedInstId = null;
 }
 
+// The section table back to a copy taken earlier (custom sections the add
+// form created come and go with the step that made them).
+function _restoreSections(copy) {
+  if (!copy || typeof copy !== 'object') return;
+  for (const k of Object.keys(INST_SECTIONS)) delete INST_SECTIONS[k];
+  for (const k of Object.keys(copy)) INST_SECTIONS[k] = _shallowCopy(copy[k]);
+}
+
+function _sectionsCopy() {
+  const out = {};
+  for (const k of Object.keys(INST_SECTIONS)) out[k] = _shallowCopy(INST_SECTIONS[k]);
+  return out;
+}
+
+// An edit of the Stage Plot tab (reset, clear, quick add, the add form) as
+// one step: the chairs and sections before and after.
+function _seatingStep(e, list, sections) {
+  _refillChairs(list);
+  _restoreSections(sections);
+  if (selectedInstId != null && !_chairById(selectedInstId)) {
+    selectedInstId = null;
+    hideSelectionBar();
+  }
+  for (const id of [...multiInstIds]) if (!_chairById(id)) multiInstIds.delete(id);
+  return e;
+}
+
 const _MICS = Object.freeze({ mics: true });
 const _SEATING = Object.freeze({ seating: true });
 const _BOTH = Object.freeze({ mics: true, seating: true });
@@ -271,6 +299,15 @@ const UNDO_COMMANDS = Object.freeze({
       return { entry: e, changed: _SEATING };
     },
   },
+  'seating-edit': {
+    describe: (e) => String(e.what || 'seating'),
+    revert(e) {
+      return { entry: _seatingStep(e, e.before, e.sectionsBefore), changed: _SEATING, toast: ['Undo: ' + (e.what || 'seating') + ' reverted', 1800] };
+    },
+    apply(e) {
+      return { entry: _seatingStep(e, e.after, e.sectionsAfter), changed: _SEATING, toast: ['Redo: ' + (e.what || 'seating'), 1800] };
+    },
+  },
   venue: {
     describe: () => 'room change',
     revert(e) {
@@ -326,10 +363,45 @@ function _historyStep(from, to, direction) {
   sessionChanged(step ? step.changed : {});
 }
 
-// The "Undo" action offered after destructive edits; an undo that fails must
-// not surface as a second error from inside the notification.
+// The "Undo" action offered after destructive edits. It belongs to the step
+// just recorded: it undoes that step while it is still the newest, and the
+// offer is withdrawn from the notification as soon as another step (or an
+// undo) comes after it, so an older notification never undoes a newer edit.
+// An undo that fails must not surface as a second error from inside the
+// notification.
+let _undoOfferSeq = 0;
+const _undoOffers = new Map(); // offer id -> the entry it undoes
+
 function _undoAction() {
-  return { label: 'Undo', onClick: () => { try { undo(); } catch (e) { /* nothing to add */ } } };
+  const entry = undoStack[undoStack.length - 1];
+  if (!entry) return undefined;
+  const id = 'undo-' + (++_undoOfferSeq);
+  _undoOffers.set(id, entry);
+  return {
+    label: 'Undo',
+    tag: id,
+    onClick: () => {
+      const mine = _undoOffers.get(id) === undoStack[undoStack.length - 1];
+      _undoOffers.delete(id);
+      if (!mine) return;
+      try { undo(); } catch (e) { /* nothing to add */ }
+    },
+  };
+}
+
+// Withdraws the offers whose step is no longer the newest, and forgets
+// those whose notification has gone.
+function _retireUndoOffers() {
+  if (!_undoOffers.size) return;
+  const top = undoStack[undoStack.length - 1];
+  for (const [id, entry] of [..._undoOffers]) {
+    const btn = document.querySelector('.toast button[data-offer="' + id + '"]');
+    if (!btn) _undoOffers.delete(id);
+    else if (entry !== top) {
+      _undoOffers.delete(id);
+      btn.remove();
+    }
+  }
 }
 
 function undo() {

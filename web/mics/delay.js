@@ -119,9 +119,7 @@ function renderDelayControls() {
   if (sel.value !== current) sel.value = '';
 
   const temp = _elById('delayTemp');
-  if (temp && document.activeElement !== temp) {
-    temp.value = String(Math.round(_delayMetric() ? DELAY.tempC : 9 * DELAY.tempC / 5 + 32));
-  }
+  if (temp && document.activeElement !== temp) temp.value = _delayTempText();
   const unit = _elById('delayTempUnit');
   if (unit) unit.textContent = _delayMetric() ? '°C' : '°F';
   const rate = _elById('delayRate');
@@ -141,11 +139,25 @@ function setDelayRef(value) {
   _afterDelayChange();
 }
 
+// The air temperature as the field shows it, in the page's units.
+function _delayTempText() {
+  return String(Math.round(_delayMetric() ? DELAY.tempC : 9 * DELAY.tempC / 5 + 32));
+}
+
+// A typed temperature that is not a number keeps the old one, and the field
+// shows the kept value again (with a note), never the rejected text.
 function setDelayTemp(text) {
-  const v = parseFloat(String(text == null ? '' : text));
-  if (!Number.isFinite(v)) return;
+  const t = String(text == null ? '' : text).trim().replace(/\s*°?\s*[CF]$/i, '');
+  const v = t === '' ? NaN : Number(t);
+  const field = _elById('delayTemp');
+  if (!Number.isFinite(v)) {
+    if (field) field.value = _delayTempText();
+    toast('Air temperature "' + String(text) + '" not understood — kept ' + _delayTempText() + (_delayMetric() ? ' °C' : ' °F'), 'info', 4000);
+    return;
+  }
   const c = _delayMetric() ? v : (v - 32) * 5 / 9;
   DELAY.tempC = Math.min(50, Math.max(-30, c));
+  if (field) field.value = _delayTempText();
   _afterDelayChange();
 }
 

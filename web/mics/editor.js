@@ -31,9 +31,13 @@ function _showMicEditor() {
   if (tab) tab.classList.add('editor-open');
 }
 
+// Closing the editor by any way but Cancel (another card, the stage, ✕, a
+// selection change) applies what was typed and not yet saved.
 function _hideMicEditor() {
   const f = _elById('editForm');
   if (!f) return;
+  _applyPendingEdit();
+  _editorClean = null;
   f.style.display = 'none';
   const tab = _elById('tab-mics');
   if (tab) tab.classList.remove('editor-open');
@@ -58,7 +62,44 @@ function _syncEditPosFields(m) {
   if (!m) return;
   _setField('f_x', _posText(m.x));
   _setField('f_z', _posText(m.z));
+  if (_editorClean && _editorMicId === m.id) {
+    _editorClean.f_x = _fieldVal('f_x');
+    _editorClean.f_z = _fieldVal('f_z');
+  }
   _refreshPosNote(m);
+}
+
+// Unsaved typing in the editor: the field texts as last filled or saved,
+// and the microphone they belong to. Edits are never dropped silently.
+const _EDITOR_FIELD_IDS = ['f_ch', 'f_name', 'f_model', 'f_model_other', 'f_preamp', 'f_gain', 'f_stand',
+  'f_stand_other', 'f_height', 'f_notes', 'f_x', 'f_z', 'f_color'];
+let _editorClean = null;
+let _editorMicId = null;
+let _applyingEdit = false;
+
+function _markEditorClean(id) {
+  _editorMicId = id;
+  _editorClean = {};
+  for (const fid of _EDITOR_FIELD_IDS) _editorClean[fid] = _fieldVal(fid);
+}
+
+function _editorDirty() {
+  const f = _elById('editForm');
+  if (!_editorClean || !f || f.style.display === 'none') return false;
+  return _EDITOR_FIELD_IDS.some((fid) => _fieldVal(fid) !== _editorClean[fid]);
+}
+
+// Saves what was typed for the microphone the editor shows, when anything
+// was; answers whether it did.
+function _applyPendingEdit() {
+  if (_applyingEdit || !_editorDirty() || !_micById(_editorMicId)) return false;
+  _applyingEdit = true;
+  try {
+    _saveMicFields(_editorMicId);
+  } finally {
+    _applyingEdit = false;
+  }
+  return true;
 }
 
 function _syncHeightHintSafe() {
@@ -136,6 +177,7 @@ function _fillEditor(m) {
   _refreshPosNote(m);
   _setField('f_color', _editText(m, 'color'));
   _fillModelField(m.model || '');
+  _markEditorClean(m.id);
 }
 
 function _markMicListSelection() {
@@ -145,6 +187,7 @@ function _markMicListSelection() {
 }
 
 function selectMic(id) {
+  _applyPendingEdit();
   try {
     if (_panelIsDocked()) _panelDock(false);
   } catch (e) { /* undocking is a courtesy */ }
@@ -166,7 +209,9 @@ function selectMic(id) {
   switchTab('mics');
 }
 
+// Cancel: what was typed is dropped on purpose.
 function cancelEdit() {
+  _editorClean = null;
   selectedId = null;
   editingId = null;
   hideSelectionBar();
@@ -175,8 +220,18 @@ function cancelEdit() {
   draw();
 }
 
+// ✕: close the editor, keeping what was typed.
+function closeMicEditor() {
+  _applyPendingEdit();
+  cancelEdit();
+}
+
 function saveMic() {
-  const m = _micById(editingId);
+  _saveMicFields(editingId);
+}
+
+function _saveMicFields(id) {
+  const m = _micById(id);
   if (!m) return;
   const before = { ...m };
   const notes = [];
@@ -208,6 +263,7 @@ function saveMic() {
     _syncHeightHintSafe();
     _syncEditPosFields(m);
   } catch (e) { /* the record is saved; the fields are cosmetic */ }
+  _markEditorClean(m.id);
 
   const edited = Object.keys(before).some((k) => before[k] !== m[k]);
 

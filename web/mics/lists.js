@@ -37,6 +37,7 @@ function _micCardHtml(m, showDelay, refPoint, u) {
   if (notes) details.push('<span class="mic-full">Note: ' + escHtml(notes) + '</span>');
   const model = fmtMic(m, 'model', 'card', u);
   return '<div class="mic-card' + (m.id === selectedId ? ' selected' : '') + '" data-mic-id="' + id +
+    '" tabindex="0" role="group" aria-label="' + escHtml('CH ' + fmtMic(m, 'ch', 'card', u) + ' ' + fmtMic(m, 'name', 'card', u) + ' — open in the editor') +
     '" style="--mic-color:' + _micListColor(m) + '" onclick="selectMic(\'' + id + '\')">' +
     '<div class="mic-card-head"><span class="mic-ch">CH ' + f('ch') + '</span>' +
     '<span class="mic-name">' + f('name') + '</span>' +
@@ -125,7 +126,7 @@ function _delayCellHtml(m, refPoint, u) {
 function _inputRowHtml(m, refPoint, u) {
   const id = _jsId(m.id);
   const cell = (field) => '<td>' + escHtml(fmtMic(m, field, 'table', u)) + '</td>';
-  return '<tr data-mic-id="' + id + '" onclick="selectMic(\'' + id + '\')">' +
+  return '<tr data-mic-id="' + id + '" tabindex="0" onclick="selectMic(\'' + id + '\')">' +
     '<td class="input-ch" style="color:' + fmtMic(m, 'color', 'table', u) + ';font-weight:600">' + escHtml(fmtMic(m, 'ch', 'table', u)) + '</td>' +
     cell('name') + cell('model') + cell('stand') + cell('preamp') + cell('gain') + cell('height') +
     _delayCellHtml(m, refPoint, u) + '</tr>';

@@ -36,13 +36,36 @@ function _cutText(text, max) {
 }
 
 // A typed length in display units (metres when `metric`, feet otherwise), or
-// NaN. Feet accept 5'3, 5' 3", 63", 63in, -1'6 and the typographic marks.
-const _FT_IN_RE = /^(\d+(?:\.\d*)?|\.\d+)'\s*(\d+(?:\.\d*)?|\.\d+)"?$/;
-const _INCHES_RE = /^(\d+(?:\.\d*)?|\.\d+)\s*(?:"|in)$/i;
+// NaN. A bare number is in the display units. A number with units is read
+// in those units whatever the setting: feet and inches (5'3, 5' 3", 7ft 6in,
+// 7 feet 6 inches, 63", 63in, -1'6 and the typographic marks) and metres
+// (2.3m, 230cm, 2300mm). Anything else, such as 7ft 6x or 12abc, is not
+// understood (NaN) rather than read as its leading number.
+const _LEN_NUM = '(\\d+(?:\\.\\d*)?|\\.\\d+)';
+const _LEN_FT = "(?:'|ft\\.?|foot|feet)";
+const _LEN_IN = '(?:"|in\\.?|inch|inches)';
+const _FT_IN_RE = new RegExp('^' + _LEN_NUM + '\\s*' + _LEN_FT + '(?:\\s*' + _LEN_NUM + '\\s*(?:' + _LEN_IN + ')?)?$', 'i');
+const _INCHES_RE = new RegExp('^' + _LEN_NUM + '\\s*' + _LEN_IN + '$', 'i');
+const _METRES_RE = new RegExp('^' + _LEN_NUM + '\\s*(m|metres?|meters?|cm|mm)$', 'i');
+const _PLAIN_RE = new RegExp('^' + _LEN_NUM + '$');
+const _METRE_UNITS = { m: 1, cm: 0.01, mm: 0.001 };
 
-function _leadingNumber(text) {
-  const n = parseFloat(text);
-  return Number.isFinite(n) ? n : NaN;
+// The length in feet of a typed length with units, or NaN; plain numbers
+// answer { plain }.
+function _lengthParts(rest) {
+  let m = _PLAIN_RE.exec(rest);
+  if (m) return { plain: parseFloat(m[1]) };
+  m = _FT_IN_RE.exec(rest);
+  if (m) return { feet: parseFloat(m[1]) + (m[2] === undefined ? 0 : parseFloat(m[2]) / 12) };
+  m = _INCHES_RE.exec(rest);
+  if (m) return { feet: parseFloat(m[1]) / 12 };
+  m = _METRES_RE.exec(rest);
+  if (m) {
+    const unit = m[2].toLowerCase();
+    const metres = parseFloat(m[1]) * (_METRE_UNITS[unit] || 1);
+    return { feet: metres / FT_TO_M };
+  }
+  return { feet: NaN };
 }
 
 function _parseLength(text, metric) {
@@ -50,15 +73,12 @@ function _parseLength(text, metric) {
     .replace(/[\u2032\u2019\u00B4]/g, "'")
     .replace(/[\u2033\u201D]/g, '"');
   if (!s) return NaN;
-  if (metric) return _leadingNumber(s);
   const negative = s.startsWith('-');
   const rest = (negative ? s.slice(1) : s).trim();
   const sign = negative ? -1 : 1;
-  let m = _FT_IN_RE.exec(rest);
-  if (m) return sign * (parseFloat(m[1]) + parseFloat(m[2]) / 12);
-  m = _INCHES_RE.exec(rest);
-  if (m) return sign * (parseFloat(m[1]) / 12);
-  return _leadingNumber(s);
+  const parts = _lengthParts(rest);
+  const v = parts.plain !== undefined ? parts.plain : (metric ? parts.feet * FT_TO_M : parts.feet);
+  return Number.isFinite(v) ? sign * v : NaN;
 }
 
 // A typed length in feet, whatever the display units.

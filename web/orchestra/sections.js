@@ -52,7 +52,9 @@ function toggleInstrumentLayer() {
   if (typeof document !== 'undefined') {
     for (const id of ['btnInstLayer', 'spToggleBtn']) {
       const b = document.getElementById(id);
-      if (b) b.style.cssText = showInstruments ? _LAYER_ON_STYLE : _LAYER_OFF_STYLE;
+      if (!b) continue;
+      b.style.cssText = showInstruments ? _LAYER_ON_STYLE : _LAYER_OFF_STYLE;
+      b.setAttribute('aria-pressed', showInstruments ? 'true' : 'false');
     }
   }
   draw();

@@ -76,8 +76,17 @@ function _spChairRow(color, label, chairs, studio, stageW) {
     row.append(_spNode('span', 'sp-pos', _spSingleText(chairs[0], studio, stageW)));
     row.append(_spDelButton('Remove', () => removeInstrumentFromPlot(ids[0])));
   }
+  _spFocusable(row, label == null ? '' : String(label) + (chairs.length > 1 ? ' ×' + chairs.length : ''));
   row.addEventListener('click', (e) => spRowClick(e, ids.join(',')));
   return row;
+}
+
+// Rows are reached with Tab and picked with Enter or Space (the page's
+// keyboard handler turns those into a click of the focused row).
+function _spFocusable(row, name) {
+  row.tabIndex = 0;
+  row.setAttribute('role', 'group');
+  row.setAttribute('aria-label', name + ' — select on stage');
 }
 
 function _spPanelRow(panel) {
@@ -88,6 +97,7 @@ function _spPanelRow(panel) {
   const label = panel.label == null || panel.label === '' ? 'gobo' : String(panel.label);
   row.append(_spDot(SP_GOBO_COLOR), _spNode('span', 'sp-label', label), _spNode('span', 'sp-pos', pos));
   row.append(_spDelButton('Remove', () => removePanel(panel), 'Remove gobo'));
+  _spFocusable(row, label);
   row.addEventListener('click', (e) => {
     e.stopPropagation();
     selectPanel(panel);
@@ -190,6 +200,19 @@ function spRowClick(event, idsText) {
   draw();
 }
 
+// Runs one edit of the seating and records it as one undoable step (none
+// when nothing changed). what: the step's name in the Undo tooltip.
+function _spSeatingEdit(what, edit) {
+  const before = _copyAll(INSTRUMENTS);
+  const sectionsBefore = _sectionsCopy();
+  edit();
+  const after = _copyAll(INSTRUMENTS);
+  const sectionsAfter = _sectionsCopy();
+  const same = JSON.stringify(before) === JSON.stringify(after) && JSON.stringify(sectionsBefore) === JSON.stringify(sectionsAfter);
+  commitChange(same ? null : { type: 'seating-edit', what, before, after, sectionsBefore, sectionsAfter }, { seating: true });
+  return !same;
+}
+
 function _spNewChair(id, label, section, pos) {
   return { id, label, section, x: pos.x, z: pos.z, ww: SP_NEW_CHAIR_SIZE, wd: SP_NEW_CHAIR_SIZE };
 }
@@ -201,8 +224,9 @@ function addInstrumentToPlot() {
   const label = sel.value.slice(0, cut);
   const section = sel.value.slice(cut + 1);
   const pos = _spQuickAddPosition(label, section, INSTRUMENTS);
-  INSTRUMENTS.push(_spNewChair(_spNewId('inst_', _spRandomTail()), label, section, pos));
-  sessionChanged({ seating: true });
+  _spSeatingEdit('add ' + label, () => {
+    INSTRUMENTS.push(_spNewChair(_spNewId('inst_', _spRandomTail()), label, section, pos));
+  });
 }
 
 // A custom section takes the typed name as its label; typing the name of an
@@ -218,27 +242,28 @@ function confirmAddInstrument() {
   const nameEl = _spEl('addInstLabel');
   const countEl = _spEl('addInstCount');
   const name = nameEl ? nameEl.value.trim() : '';
-  let section = _spEl('addInstSection') ? _spEl('addInstSection').value : 'strings';
-  if (section === SP_CUSTOM_SECTION_VALUE) {
-    const customEl = _spEl('addInstCustomSection');
-    const custom = customEl ? customEl.value.trim() : '';
-    const colorEl = _spEl('addInstCustomColor');
-    section = custom ? _spApplyCustomSection(custom, colorEl ? colorEl.value : '#a0c878') : 'strings';
-  }
-  const count = _spParseCount(countEl ? countEl.value : '');
   if (!name) {
     if (nameEl) nameEl.focus();
     return;
   }
-  const k0 = INSTRUMENTS.filter((c) => c && c.label === name).length;
-  const stamp = Date.now();
-  _spFormPositions(section, k0, count).forEach((pos, a) => {
-    INSTRUMENTS.push(_spNewChair('custom_' + stamp + '_' + a, name, section, pos));
+  _spSeatingEdit('add ' + name, () => {
+    let section = _spEl('addInstSection') ? _spEl('addInstSection').value : 'strings';
+    if (section === SP_CUSTOM_SECTION_VALUE) {
+      const customEl = _spEl('addInstCustomSection');
+      const custom = customEl ? customEl.value.trim() : '';
+      const colorEl = _spEl('addInstCustomColor');
+      section = custom ? _spApplyCustomSection(custom, colorEl ? colorEl.value : '#a0c878') : 'strings';
+    }
+    const count = _spParseCount(countEl ? countEl.value : '');
+    const k0 = INSTRUMENTS.filter((c) => c && c.label === name).length;
+    const stamp = Date.now();
+    _spFormPositions(section, k0, count).forEach((pos, a) => {
+      INSTRUMENTS.push(_spNewChair('custom_' + stamp + '_' + a, name, section, pos));
+    });
   });
   nameEl.value = '';
   if (countEl) countEl.value = '1';
   closeAddInstForm();
-  sessionChanged({ seating: true });
 }
 
 function _spResetSectionChoice() {
@@ -277,7 +302,7 @@ function removeInstrumentFromPlot(id) {
   }
   multiInstIds.delete(id);
   commitChange({ type: 'delete-inst', inst: { ...chair }, index }, { seating: true });
-  toast('Instrument removed', 'info', 5000, { label: 'Undo', onClick: () => undo() });
+  toast('Instrument removed', 'info', 5000, _undoAction());
 }
 
 // The same operation under the name the delete-selection code uses.
@@ -311,14 +336,17 @@ function clearStagePlot() {
     return;
   }
   _spDisarmClear();
-  INSTRUMENTS.length = 0;
-  sessionChanged({ seating: true });
+  if (_spSeatingEdit('clear seating', () => { INSTRUMENTS.length = 0; })) {
+    toast('Stage plot cleared', 'info', 6000, _undoAction());
+  }
 }
 
 function resetOrchestraLayout() {
-  _refillInstruments(_instrumentsOriginal);
-  sessionChanged({ seating: true });
-  toast('Layout reset to default', 'info', 2000);
+  if (_spSeatingEdit('reset seating', () => _refillInstruments(_instrumentsOriginal))) {
+    toast('Layout reset to default', 'info', 6000, _undoAction());
+  } else {
+    toast('Layout reset to default', 'info', 2000);
+  }
 }
 
 onSessionChanged((changed) => { if (changed.seating) buildStagePlotPanel(); });

@@ -1,0 +1,52 @@
+'use strict';
+// Accessibility of the main screens, desktop and phone, checked with axe-core:
+// no serious or critical violation anywhere a user spends time.
+const test = require('node:test');
+const assert = require('node:assert');
+const path = require('node:path');
+const { startSession } = require('../support/browser');
+
+const AXE = path.join(__dirname, '..', '..', 'node_modules', 'axe-core', 'axe.min.js');
+
+let session;
+test.before(async () => { session = await startSession(); });
+test.after(async () => { await session.close(); });
+
+const SCREENS = [
+  ['the stage and mic list', async () => {}],
+  ['the mic editor', async (page) => page.evaluate(() => selectMic('s2'))],
+  ['the input list', async (page) => page.click('#tab-btn-export')],
+  ['the Stage Plot tab', async (page) => page.click('#tab-btn-stageplot')],
+  ['the Settings dialog', async (page) => page.evaluate(() => openSettings())],
+];
+
+const DEVICES = [
+  ['desktop', { viewport: { width: 1320, height: 860 } }],
+  ['phone', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true }],
+];
+
+async function seriousViolations(page) {
+  await page.addScriptTag({ path: AXE });
+  return page.evaluate(async () => {
+    const r = await axe.run(document, { resultTypes: ['violations'] });
+    return r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 4).map((n) => n.target.join(' ')).join(', ')}`);
+  });
+}
+
+for (const [device, options] of DEVICES) {
+  test(`no serious or critical axe violations on the main screens (${device})`, async () => {
+    const found = [];
+    for (const [screen, open] of SCREENS) {
+      const { page, context, errors } = await session.openPage('/index.html', options);
+      await page.waitForFunction(() => typeof mics !== 'undefined' && mics.length > 0);
+      await page.waitForTimeout(700);
+      await open(page);
+      await page.waitForTimeout(300);
+      for (const v of await seriousViolations(page)) found.push(`${screen}: ${v}`);
+      assert.deepStrictEqual(errors, []);
+      await context.close();
+    }
+    assert.deepStrictEqual(found, []);
+  });
+}
