@@ -175,3 +175,20 @@ test('microphones sharing an id get fresh ones on load; the first keeps its own'
   assert.strictEqual(new Set(got).size, 4);
   assert.deepStrictEqual([prepared.mics[1].name, prepared.mics[3].name], ['A2', 'A3']);
 });
+
+test('opening a session builds the mic list and the input table once each', async () => {
+  const d = await openDocument();
+  const rebuilt = { micList: 0, inputTableBody: 0 };
+  for (const id of Object.keys(rebuilt)) {
+    new d.window.MutationObserver((records) => {
+      // One innerHTML assignment is one childList record on the element.
+      rebuilt[id] += records.filter((r) => r.type === 'childList').length;
+    }).observe(d.document.getElementById(id), { childList: true });
+  }
+  const list = Array.from({ length: 40 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + (i + 1), x: i - 20, z: 5 }));
+  d.run(`applySessionData(${JSON.stringify({ session: 'Forty', mics: list, venue: 'hall' })})`);
+  await new Promise((r) => setTimeout(r, 0));
+  assert.deepStrictEqual(rebuilt, { micList: 1, inputTableBody: 1 });
+  assert.strictEqual(d.document.querySelectorAll('#micList .mic-card').length, 40);
+  d.close();
+});

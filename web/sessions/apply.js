@@ -147,7 +147,7 @@ function _commitSession(p, opts = {}) {
   });
   const seating = !!(p.instruments || opts.restore);
   if (seating) _sessionTry(saveResetSnapshot);
-  _sessionTry(applyMetricUI);
+  _sessionTry(() => applyMetricUI({ lists: false }));
   _applyCamera(p.camera);
   if (opts.restore) {
     // The restored session is the stored one: shown, not stored again.

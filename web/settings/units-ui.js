@@ -40,7 +40,9 @@ function _setLabelWithHint(label, text, hintText, hintId) {
   label.appendChild(hint);
 }
 
-function applyMetricUI() {
+// opts.lists false: the caller rebuilds the lists and paints itself (a
+// session being applied), so they are not built twice.
+function applyMetricUI(opts = {}) {
   const studio = _isStudio();
   try {
     const coord = document.getElementById('coordDisplay');
@@ -66,6 +68,7 @@ function applyMetricUI() {
   try { _syncHeightHint(); } catch (e) { /* the hint is cosmetic */ }
   const metricBox = document.getElementById('settingsMetric');
   if (metricBox) metricBox.checked = useMetric;
+  if (opts.lists === false) return;
   renderMicList();
   renderInputTable();
   draw();
