@@ -191,7 +191,10 @@ export function buildPage(settings = readSettings()) {
   for (const name of slots.keys()) {
     if (!used.has(name)) throw new Error(`no <!--@slot ${name}--> in web/page/index.html or its fragments for the fragments that name it`);
   }
-  const styles = `/* ---- shipped web fonts */\n${fontFaceCss('fonts/')}\n${joinStyles()}`;
+  // The shipped faces get a style element of their own: a saved app file
+  // leaves it out, since it opens where the font files are not.
+  const fonts = fontFaceCss('fonts/');
+  const styles = joinStyles();
   const script = joinScripts(settings);
   // Settings named in the template as @name@, e.g. the font style sheet address.
   html = html.replace(/@([a-zA-Z]+)@/g, (whole, key) =>
@@ -200,9 +203,9 @@ export function buildPage(settings = readSettings()) {
   for (const m of ['<!--@styles-->', '<!--@script-->']) {
     if (countMarker(m) !== 1) throw new Error(`web/page/index.html must hold ${m} exactly once`);
   }
-  const buildId = createHash('sha256').update(html).update(styles).update(script).digest('hex').slice(0, 12);
+  const buildId = createHash('sha256').update(html).update(fonts).update(styles).update(script).digest('hex').slice(0, 12);
   html = html.replace(/@BUILD_ID@/g, buildId);
-  html = html.replace('<!--@styles-->', () => `<style>\n${styles}</style>`);
+  html = html.replace('<!--@styles-->', () => `<style id="shippedFonts">\n${fonts}</style>\n<style>\n${styles}</style>`);
   html = html.replace('<!--@script-->', () => `<script>\n${script}</script>`);
   return html;
 }

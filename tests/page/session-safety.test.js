@@ -269,7 +269,9 @@ test('the saved app file carries no print layer and asks for no bridge script', 
   await page.evaluate(() => { window.print = () => {}; openPrintWindow('<html><head><style>.sheet{color:red}</style></head><body><div class="sheet">PRINTED SHEET</div></body></html>'); });
   assert.ok(await page.evaluate(() => !!document.getElementById('_printContent')), 'the print layer is in the live page');
   const html = await page.evaluate(() => _appFileText(_appFileRecord(_liveSession(), Date.now())));
-  assert.ok(!html.includes('id="_printContent"') && !html.includes('id="_printStyles"'));
+  // Read as a document: the page's own script names these ids too.
+  assert.strictEqual(await page.evaluate((text) => new DOMParser().parseFromString(text, 'text/html')
+    .querySelectorAll('#_printContent, #_printStyles').length, html), 0);
   assert.ok(!html.includes('PRINTED SHEET') && !html.includes('.sheet{color:red}'));
   assert.ok(!html.includes('src="native-bridge.js"'));
   await context.close();
