@@ -17,8 +17,10 @@ let session;
 test.before(async () => { session = await startSession(); });
 test.after(async () => { await session.close(); });
 
+// No offline worker: it would keep its own copy of the decoder, and these
+// tests decide what the network answers for it.
 async function openPage() {
-  const opened = await session.openPage('/index.html');
+  const opened = await session.openPage('/index.html', { serviceWorkers: 'block' });
   await opened.page.waitForFunction(() => typeof addImageItem === 'function' && document.readyState === 'complete');
   return opened;
 }

@@ -64,6 +64,7 @@ function _registerServiceWorker() {
     const sw = navigator.serviceWorker;
     const controlledAtLoad = !!sw.controller;
     sw.register('sw.js').then((registration) => {
+      if (!registration) return;
       if (registration.waiting) {
         _swTellUpdate();
         return;
