@@ -135,9 +135,8 @@ function _draw(width, height) {
   }
 }
 
-// The room, the floor, the audience and the chairs change only with the
-// camera, the canvas size and the seating, yet they are most of a frame's
-// rasterising. Once two frames in a row would paint them the same, they are
+// The room, the floor and the audience change only with the camera and the
+// canvas size, yet they are much of a frame's rasterising. Once two frames in a row would paint them the same, they are
 // painted into a canvas of their own and copied from it until something they
 // depend on changes; while the camera moves every frame, nothing is cached and
 // nothing is copied. The benchmark turns the cache off to compare.
@@ -154,34 +153,29 @@ function _staticKey(width, height, studio) {
   }).join(';');
   const parts = [width, height, canvas.width, canvas.height, _dpr, studio, STAGE_W, STAGE_D, probe,
     typeof document !== 'undefined' && document.fonts ? document.fonts.status : ''];
-  if (showInstruments) {
-    parts.push(JSON.stringify(INSTRUMENTS), JSON.stringify(PANELS), PANELS.indexOf(selectedPanel),
-      selectedInstId, [...multiInstIds].join(','), INSTRUMENTS.map(instColor).join(','));
-  }
   return parts.join('|');
 }
 
-function _drawStatic(width, height, studio, groups) {
+function _drawStatic(width, height, studio) {
   _drawRoom(width, height);
   _drawStageFloor(studio);
   if (!studio) _drawStageLip();
   _drawFrontArea(studio);
   if (!studio) _drawAudience();
   _drawScaleAndEnds(studio);
-  if (groups) _drawInstrumentBody(groups);
 }
 
 // Paints the static layers from the cache when it holds them, else directly;
 // builds the cache on the second frame in a row with the same key.
-function _drawStaticCached(width, height, studio, groups) {
+function _drawStaticCached(width, height, studio) {
   const key = _stageCacheOn && typeof document !== 'undefined' ? _staticKey(width, height, studio) : '';
   if (key && _staticCache && _staticCache.key === key) {
-    _copyStatic(_staticCache.canvas);
+    _copyStatic(_staticCache);
     return;
   }
   if (!key || key !== _staticLastKey) {
     _staticLastKey = key;
-    _drawStatic(width, height, studio, groups);
+    _drawStatic(width, height, studio);
     return;
   }
   let off = _staticCache && _staticCache.canvas;
@@ -195,22 +189,33 @@ function _drawStaticCached(width, height, studio, groups) {
   g.setTransform(1, 0, 0, 1, 0, 0);
   g.clearRect(0, 0, off.width, off.height);
   g.setTransform(_dpr, 0, 0, _dpr, 0, 0);
+  _STATIC_STATE.forEach((k) => { g[k] = main[k]; });
+  g.setLineDash(main.getLineDash());
   ctx = g;
   try {
-    _drawStatic(width, height, studio, groups);
+    _drawStatic(width, height, studio);
   } finally {
     ctx = main;
   }
-  _staticCache = { canvas: off, key };
-  _copyStatic(off);
+  const state = Object.fromEntries(_STATIC_STATE.map((k) => [k, g[k]]));
+  state.dash = g.getLineDash();
+  _staticCache = { canvas: off, key, state };
+  _copyStatic(_staticCache);
 }
 
+// The drawing state the static layers leave behind; the layers drawn after
+// them start from it, whether the static layers were painted or copied.
+const _STATIC_STATE = ['font', 'fillStyle', 'strokeStyle', 'lineWidth', 'textAlign', 'textBaseline', 'globalAlpha',
+  'lineCap', 'lineJoin', 'shadowBlur', 'shadowColor', 'shadowOffsetX', 'shadowOffsetY'];
+
 // Device pixel for device pixel, whatever the ratio.
-function _copyStatic(off) {
+function _copyStatic(cache) {
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.drawImage(off, 0, 0);
+  ctx.drawImage(cache.canvas, 0, 0);
   ctx.restore();
+  for (const k of _STATIC_STATE) ctx[k] = cache.state[k];
+  ctx.setLineDash(cache.state.dash);
 }
 
 function _drawScene(width, height) {
@@ -229,8 +234,11 @@ function _drawScene(width, height) {
 
   const studio = VENUE === 'studio';
   const groups = showInstruments ? _instrumentGroups() : null;
-  _drawStaticCached(width, height, studio, groups);
-  if (groups) _drawSectionLabels(groups);
+  _drawStaticCached(width, height, studio);
+  if (groups) {
+    _drawInstrumentBody(groups);
+    _drawSectionLabels(groups);
+  }
   _drawMics(width, height);
   _labelRelayoutCheck();
   _drawMarquee();
