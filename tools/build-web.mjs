@@ -34,6 +34,7 @@ import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import * as esbuild from 'esbuild';
 import { LAYERS, checkLayers, readForCheck } from './layers.mjs';
+import { namesToKeep, shortenTopLevelNames } from './short-names.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const WEB = path.join(ROOT, 'web');
@@ -119,18 +120,35 @@ function joinScripts(settings) {
   return minifyScript(joined);
 }
 
-// The page ships without comments and spaces and with short local names; the
-// names of the page itself (every top-level declaration: markup, the app file
-// and outside scripts call them) are kept as they are. The readable sources
-// stay in web/. ORVANE_NO_MINIFY=1 builds the joined sources unchanged.
+// The page ships without comments and spaces and with short names: local names
+// everywhere, and the top-level names that only the page's own scripts use
+// (tools/short-names.mjs). Its public names, and every name that markup, the
+// host, the tests or a string of the script call it by, stay as they are. The
+// readable sources stay in web/. ORVANE_NO_MINIFY=1 builds the joined sources
+// unchanged.
 function minifyScript(joined) {
   if (process.env.ORVANE_NO_MINIFY === '1') return joined;
-  const out = esbuild.transformSync(joined, {
+  const { code } = shortenTopLevelNames(joined, namesToKeep(ROOT, new Set(scriptFiles())));
+  const out = esbuild.transformSync(code, {
     minifyWhitespace: true, minifySyntax: true, minifyIdentifiers: true, legalComments: 'none', charset: 'utf8',
   }).code;
   if (/<\/script/i.test(out) || /<!--/.test(out)) throw new Error('the minified script contains "</script" or "<!--"');
   new vm.Script(out, { filename: 'index.html (inline script, minified)' });
   return out;
+}
+
+// The style sheet and the markup ship without comments and indentation, on
+// the same switch.
+function minifyStyles(css) {
+  if (process.env.ORVANE_NO_MINIFY === '1') return css;
+  const out = esbuild.transformSync(css, { loader: 'css', minify: true, legalComments: 'none', charset: 'utf8' }).code;
+  if (/<\/style/i.test(out)) throw new Error('the minified style sheet contains "</style"');
+  return out;
+}
+
+function minifyMarkup(html) {
+  if (process.env.ORVANE_NO_MINIFY === '1') return html;
+  return html.replace(/[ \t]*\n\s*/g, '\n');
 }
 
 function joinStyles() {
@@ -194,7 +212,8 @@ export function buildPage(settings = readSettings()) {
   // The shipped faces get a style element of their own: a saved app file
   // leaves it out, since it opens where the font files are not.
   const fonts = fontFaceCss('fonts/');
-  const styles = joinStyles();
+  html = minifyMarkup(html);
+  const styles = minifyStyles(joinStyles());
   const script = joinScripts(settings);
   // Settings named in the template as @name@, e.g. the font style sheet address.
   html = html.replace(/@([a-zA-Z]+)@/g, (whole, key) =>
