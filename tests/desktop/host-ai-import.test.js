@@ -14,23 +14,8 @@ const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at 
 
 let x;
 let profile;
-let driver;
 let session;
-
-test.before(async () => {
-  if (skip) return;
-  x = await h.startXvfb();
-  profile = h.makeProfile();
-  driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
-  session = await driver.newSession();
-});
-
-test.after(async () => {
-  if (session) await session.close();
-  if (driver) driver.stop();
-  if (x) x.stop();
-  if (profile) profile.remove();
-});
+h.sharedDesktop(test, (desktop) => ({ x, profile, session } = desktop), { skip });
 
 function openDialogId() {
   const text = execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: x.display } }).toString();

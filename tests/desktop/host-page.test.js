@@ -13,27 +13,16 @@ const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at 
 
 let x;
 let profile;
-let driver;
 let session;
 let openLog;
 let printTarget;
-
-test.before(async () => {
-  if (skip) return;
-  x = await h.startXvfb();
-  profile = h.makeProfile();
-  openLog = path.join(profile.base, 'opened.txt');
-  printTarget = path.join(profile.base, 'printed.pdf');
-  const env = h.hostEnv(x.display, profile, { ORVANE_TEST_OPEN_LOG: openLog, ORVANE_TEST_PRINT_TO: printTarget });
-  driver = await new h.Driver(x.display, env).start();
-  session = await driver.newSession();
-});
-
-test.after(async () => {
-  if (session) await session.close();
-  if (driver) driver.stop();
-  if (x) x.stop();
-  if (profile) profile.remove();
+h.sharedDesktop(test, (desktop) => ({ x, profile, session } = desktop), {
+  skip,
+  env: (p) => {
+    openLog = path.join(p.base, 'opened.txt');
+    printTarget = path.join(p.base, 'printed.pdf');
+    return { ORVANE_TEST_OPEN_LOG: openLog, ORVANE_TEST_PRINT_TO: printTarget };
+  },
 });
 
 // fetch() from inside the page; headers as a plain object.

@@ -13,27 +13,16 @@ const { skipUnless } = require('../support/need');
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
 
 let x;
-let profile;
-let driver;
 let session;
 let openLog;
 let home;
-
-test.before(async () => {
-  if (skip) return;
-  x = await h.startXvfb();
-  profile = h.makeProfile();
-  openLog = path.join(profile.base, 'opened.txt');
-  home = path.join(profile.base, 'home');
-  driver = await new h.Driver(x.display, h.hostEnv(x.display, profile, { ORVANE_TEST_OPEN_LOG: openLog })).start();
-  session = await driver.newSession();
-});
-
-test.after(async () => {
-  if (session) await session.close();
-  if (driver) driver.stop();
-  if (x) x.stop();
-  if (profile) profile.remove();
+h.sharedDesktop(test, (desktop) => ({ x, session } = desktop), {
+  skip,
+  env: (profile) => {
+    openLog = path.join(profile.base, 'opened.txt');
+    home = path.join(profile.base, 'home');
+    return { ORVANE_TEST_OPEN_LOG: openLog };
+  },
 });
 
 // Runs one host command from the page (`host`, `post` and `args` in scope)

@@ -249,7 +249,56 @@ function xdotool(display, ...args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
 }
 
+// What a desktop test runs the host in: a fresh profile, a private display
+// and, unless `driver` is false, WebKitWebDriver with the host's first run
+// (`session`, unless that is false too). `env(profile, atStop)` gives what
+// the host's environment adds (files in the profile, a bus started for it);
+// what it starts, it hands to atStop. stop() ends everything, the last
+// started first; with `keepProfile` the profile stays and its folder is
+// printed.
+async function startDesktop({ driver = true, session = driver, env = () => ({}), keepProfile = false } = {}) {
+  const started = [];
+  const desktop = {
+    stop: async () => {
+      while (started.length) await started.pop()();
+    },
+  };
+  try {
+    const profile = makeProfile();
+    started.push(() => (keepProfile ? console.log(profile.base) : profile.remove()));
+    const x = await startXvfb();
+    started.push(() => x.stop());
+    Object.assign(desktop, { profile, x, display: x.display });
+    desktop.env = hostEnv(x.display, profile, await env(profile, (end) => started.push(end)));
+    if (driver) {
+      desktop.driver = await new Driver(x.display, desktop.env).start();
+      started.push(() => desktop.driver.stop());
+    }
+    if (session) {
+      desktop.session = await desktop.driver.newSession();
+      started.push(() => desktop.session.close());
+    }
+  } catch (err) {
+    await desktop.stop();
+    throw err;
+  }
+  return desktop;
+}
+
+// One run of the host for all the tests of a file: started before the first
+// test (unless `options.skip`), ended after the last. `ready` receives what
+// startDesktop gives.
+function sharedDesktop(test, ready, { skip, ...options } = {}) {
+  let desktop = null;
+  test.before(async () => {
+    if (skip) return;
+    desktop = await startDesktop(options);
+    ready(desktop);
+  });
+  test.after(() => desktop && desktop.stop());
+}
+
 module.exports = {
   HOST, ROOT, hostIsTestBuild, startXvfb, makeProfile, hostEnv, runHost, startHost, orvaneWindows, Driver,
-  waitFor, delay, processAlive, xdotool,
+  startDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool,
 };
