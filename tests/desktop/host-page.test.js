@@ -167,27 +167,8 @@ test('the mic plot prints through the host as a PDF with its plan and channel ta
   await h.waitFor('the print layer removed', () => session.run("return !document.getElementById('_printContent')"), 10000);
 });
 
-// The window id of the host's file dialog with this title, or null.
-function fileDialog(title) {
-  const text = require('node:child_process').execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: x.display } }).toString();
-  const m = new RegExp(`(0x[0-9a-f]+) "${title}": \\("orvane"`).exec(text);
-  return m && m[1];
-}
-
-// Answers the platform's file dialog by typing a whole path into it.
-async function answerFileDialog(title, filePath) {
-  const id = await h.waitFor(`the "${title}" dialog`, () => fileDialog(title));
-  // The chooser fills itself after it is mapped; keys typed before that are lost.
-  await h.delay(1500);
-  h.xdotool(x.display, 'windowfocus', '--sync', id);
-  // The save dialog starts in its name field; the open dialog needs its
-  // location field opened.
-  h.xdotool(x.display, 'key', title === 'Save' ? 'ctrl+a' : 'ctrl+l');
-  await h.delay(300);
-  h.xdotool(x.display, 'type', '--delay', '15', filePath);
-  await h.delay(300);
-  h.xdotool(x.display, 'key', 'Return');
-}
+const fileDialog = (title) => h.fileDialog(x.display, title);
+const answerFileDialog = (title, filePath) => h.answerFileDialog(x.display, title, filePath);
 
 const START_DIALOG = `const [kind, options] = arguments;
   window.__dialogResult = null;

@@ -6,7 +6,6 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
 
@@ -34,24 +33,8 @@ const call = (expr, ...args) => session.runAsync(`const done = arguments[argumen
   Promise.resolve().then(() => (${expr})).then((v) => done({ ok: v === undefined ? null : v }),
     (e) => done({ refused: String(e && e.message || e) }));`, ...args);
 
-function fileDialog(title) {
-  const text = execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: x.display } }).toString();
-  const m = new RegExp(`(0x[0-9a-f]+) "${title}": \\("orvane"`).exec(text);
-  return m && m[1];
-}
-
-// Answers the platform's open dialog by typing a whole path into it.
-async function answerOpenDialog(filePath) {
-  const id = await h.waitFor('the "Open" dialog', () => fileDialog('Open'));
-  // The chooser fills itself after it is mapped; keys typed before that are lost.
-  await h.delay(1500);
-  h.xdotool(x.display, 'windowfocus', '--sync', id);
-  h.xdotool(x.display, 'key', 'ctrl+l');
-  await h.delay(300);
-  h.xdotool(x.display, 'type', '--delay', '15', filePath);
-  await h.delay(300);
-  h.xdotool(x.display, 'key', 'Return');
-}
+const fileDialog = (title) => h.fileDialog(x.display, title);
+const answerOpenDialog = (filePath) => h.answerFileDialog(x.display, 'Open', filePath);
 
 test('a chosen file that links to a dot file of the home folder is neither read nor written', { skip }, async () => {
   const docs = path.join(home, 'Documents');

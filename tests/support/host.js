@@ -249,6 +249,29 @@ function xdotool(display, ...args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
 }
 
+// The window id of the host's file dialog with this title, or null.
+function fileDialog(display, title) {
+  const text = execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: display } }).toString();
+  const m = new RegExp(`(0x[0-9a-f]+) "${title}": \\("orvane"`).exec(text);
+  return m && m[1];
+}
+
+// Answers the platform's file dialog ("Open" or "Save") by typing a whole
+// path into it, as a user can.
+async function answerFileDialog(display, title, filePath) {
+  const id = await waitFor(`the "${title}" dialog`, () => fileDialog(display, title));
+  // The chooser fills itself after it is mapped; keys typed before that are lost.
+  await delay(1500);
+  xdotool(display, 'windowfocus', '--sync', id);
+  // The save dialog starts in its name field; the open dialog needs its
+  // location field opened.
+  xdotool(display, 'key', title === 'Save' ? 'ctrl+a' : 'ctrl+l');
+  await delay(300);
+  xdotool(display, 'type', '--delay', '15', filePath);
+  await delay(300);
+  xdotool(display, 'key', 'Return');
+}
+
 // What a desktop test runs the host in: a fresh profile, a private display
 // and, unless `driver` is false, WebKitWebDriver with the host's first run
 // (`session`, unless that is false too). `env(profile, atStop)` gives what
@@ -300,5 +323,5 @@ function sharedDesktop(test, ready, { skip, ...options } = {}) {
 
 module.exports = {
   HOST, ROOT, hostIsTestBuild, startXvfb, makeProfile, hostEnv, runHost, startHost, orvaneWindows, Driver,
-  startDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool,
+  startDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool, fileDialog, answerFileDialog,
 };
