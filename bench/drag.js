@@ -8,34 +8,18 @@
 //   node tools/build-web.mjs && node bench/drag.js [runs]
 'use strict';
 const { startSession } = require('../tests/support/browser');
+const { median, micSet, openSettledPage } = require('./support');
 
 const runs = Math.max(5, Number(process.argv[2]) || 40);
 
-function micSet(n) {
-  const out = [];
-  for (let i = 0; i < n; i++) {
-    out.push({
-      id: 'b' + i, ch: i + 1, name: (i % 3 ? 'Spot ' : 'Main ') + (i + 1), model: i % 2 ? 'Schoeps MK4' : 'DPA 4006A',
-      preamp: 'Neve 1073', gain: 30 + (i % 10), stand: i % 7 ? 'Regular Boom' : 'Suspended / Flown',
-      height: 6 + (i % 5) * 2, x: -30 + (i % 16) * 4, z: -12 + Math.floor(i / 16) * 7, color: '#5599dd',
-      notes: i % 4 ? '' : 'note ' + i,
-    });
-  }
-  return out;
-}
-
-function median(a) {
-  const s = [...a].sort((x, y) => x - y);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-}
+// Rows of 16, 4 ft apart, the rows 7 ft apart.
+const inRows = (i) => ({ x: -30 + (i % 16) * 4, z: -12 + Math.floor(i / 16) * 7 });
 
 (async () => {
   const session = await startSession();
   try {
-    const { page } = await session.openPage('/index.html');
-    await page.waitForFunction(() => typeof _stageMouseInstalled !== 'undefined' && _stageMouseInstalled &&
+    const { page } = await openSettledPage(session, () => typeof _stageMouseInstalled !== 'undefined' && _stageMouseInstalled &&
       canvas && canvas.height > 200 && mics.length > 0);
-    await page.evaluate(() => new Promise((r) => setTimeout(r, 700)));
 
     const drag = await page.evaluate(async () => {
       const cv = canvas;
@@ -80,7 +64,7 @@ function median(a) {
         document.body.offsetHeight; // include the layout the new markup causes in the next run
       }
       return out;
-    }, { list: micSet(128), n: runs });
+    }, { list: micSet(128, inRows), n: runs });
     console.log(`128 mics, ${runs} runs: mic list median ${median(times.micList).toFixed(2)} ms ` +
       `(max ${Math.max(...times.micList).toFixed(2)}), input table median ${median(times.inputTable).toFixed(2)} ms ` +
       `(max ${Math.max(...times.inputTable).toFixed(2)})`);

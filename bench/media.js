@@ -13,15 +13,10 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startSession } = require('../tests/support/browser');
 const h = require('../tests/support/host');
+const { median } = require('./support');
 
 const runs = Math.max(1, Number(process.argv[2]) || 3);
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-bench-media-'));
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 // 24 different 12 MP photos (a busy test pattern, so the JPEGs are of phone size).
 function photos() {
@@ -42,6 +37,23 @@ function heic12mp() {
   execFileSync('heif-enc', ['-q', '80', '-o', out, png], { stdio: 'ignore' });
   return out;
 }
+
+// Converts a HEIC photo (base64) to a frame runs + 1 times, the first with
+// the decoder's load; the times in ms. It runs in the page, so its source
+// text is passed along.
+const convertHeic = async (b64, runs) => {
+  const bin = atob(b64);
+  const bytes = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+  const file = new File([bytes], 'IMG_2000.HEIC');
+  const out = [];
+  for (let r = 0; r <= runs; r++) {
+    const t0 = performance.now();
+    await _imageFileForApi(file);
+    out.push(Math.round(performance.now() - t0));
+  }
+  return out;
+};
 
 async function chromiumFigures(session, files, heic) {
   const prepare = [];
@@ -93,53 +105,24 @@ async function chromiumFigures(session, files, heic) {
   const { page, context } = await session.openPage('/index.html');
   await page.waitForFunction(() => typeof _heicToJpeg === 'function');
   const b64 = fs.readFileSync(heic).toString('base64');
-  const times = await page.evaluate(async ({ b64, runs }) => {
-    const bin = atob(b64);
-    const bytes = new Uint8Array(bin.length);
-    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-    const file = new File([bytes], 'IMG_2000.HEIC');
-    const out = [];
-    for (let r = 0; r <= runs; r++) {
-      const t0 = performance.now();
-      await _imageFileForApi(file);
-      out.push(Math.round(performance.now() - t0));
-    }
-    return out;
-  }, { b64, runs });
+  const times = await page.evaluate(({ convert, b64, runs }) => eval(convert)(b64, runs), { convert: String(convertHeic), b64, runs });
   console.log(`HEIC 12 MP → frame (Chromium): first with decoder load ${times[0]} ms; then median ` +
     `${median(times.slice(1)).toFixed(0)} ms (${times.slice(1).join(', ')}), goal ≤ 1500 ms`);
   await context.close();
 }
 
 async function hostFigures(heic) {
-  const x = await h.startXvfb();
-  const profile = h.makeProfile();
-  const driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
-  const session = await driver.newSession();
+  const desktop = await h.startDesktop();
+  const { session } = desktop;
   try {
     await session.request('POST', '/timeouts', { script: 600000 });
     const times = await session.runAsync(`const [b64, runs, done] = arguments;
-      const bin = atob(b64);
-      const bytes = new Uint8Array(bin.length);
-      for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-      const file = new File([bytes], 'IMG_2000.HEIC');
-      (async () => {
-        const out = [];
-        for (let r = 0; r <= runs; r++) {
-          const t0 = performance.now();
-          await _imageFileForApi(file);
-          out.push(Math.round(performance.now() - t0));
-        }
-        return out;
-      })().then(done, (e) => done(String(e)));`, fs.readFileSync(heic).toString('base64'), runs);
+      (${convertHeic})(b64, runs).then(done, (e) => done(String(e)));`, fs.readFileSync(heic).toString('base64'), runs);
     if (!Array.isArray(times)) throw new Error(String(times));
     console.log(`HEIC 12 MP → frame (desktop host, WebKitGTK): first with decoder load ${times[0]} ms; then median ` +
       `${median(times.slice(1)).toFixed(0)} ms (${times.slice(1).join(', ')})`);
   } finally {
-    await session.close();
-    driver.stop();
-    x.stop();
-    profile.remove();
+    await desktop.stop();
   }
   const native = [];
   for (let r = 0; r < runs; r++) {

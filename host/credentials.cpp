@@ -110,33 +110,62 @@ std::optional<std::string> credential_name(const CommandCallPtr& call) {
   return name;
 }
 
+// What a keychain call answers the page once the keychain has done its part:
+// a text, or null.
+using Answer = std::optional<std::string>;
+
+// Completes one kind of keychain call with its libsecret *_finish function:
+// false, or `error` set, when the keychain failed.
+using FinishCall = bool (*)(GAsyncResult* result, GError** error, Answer* answer);
+
+bool finish_lookup(GAsyncResult* result, GError** error, Answer* answer) {
+  gchar* value = secret_password_lookup_finish(result, error);
+  if (value) {
+    *answer = std::string(value);
+    secret_password_free(value);
+  }
+  return true;
+}
+
+bool finish_store(GAsyncResult* result, GError** error, Answer*) {
+  return secret_password_store_finish(result, error);
+}
+
+bool finish_clear(GAsyncResult* result, GError** error, Answer*) {
+  // FALSE without an error: there was nothing to delete, which is fine.
+  secret_password_clear_finish(result, error);
+  return true;
+}
+
+// libsecret's callback for every keychain call: takes the pending call back,
+// stops its time-out, finishes the call and answers the page with the result
+// or with the keychain's failure.
+template <FinishCall finish>
+void on_keychain_answer(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingPtr> held(static_cast<PendingPtr*>(data));
+  const PendingPtr& p = *held;
+  finish_pending(p);
+  GError* error = nullptr;
+  Answer answer;
+  const bool done = finish(result, &error, &answer);
+  if (!done || error) {
+    reject_failure(p, error);
+    if (error) g_error_free(error);
+  } else if (answer) {
+    p->call->resolve_string(*answer);
+  } else {
+    p->call->resolve_null();
+  }
+}
+
 }  // namespace
 
 void run_secret_get(const CommandCallPtr& call) {
   const auto name = credential_name(call);
   if (!name) return;
   const PendingPtr pending = start_pending(call);
-  secret_password_lookup(
-      credential_schema(), pending->cancellable.get(),
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<PendingPtr> held(static_cast<PendingPtr*>(data));
-        const PendingPtr& p = *held;
-        finish_pending(p);
-        GError* error = nullptr;
-        gchar* value = secret_password_lookup_finish(result, &error);
-        if (error) {
-          reject_failure(p, error);
-          g_error_free(error);
-          return;
-        }
-        if (value) {
-          p->call->resolve_string(value);
-          secret_password_free(value);
-        } else {
-          p->call->resolve_null();
-        }
-      },
-      new PendingPtr(pending), "name", name->c_str(), nullptr);
+  secret_password_lookup(credential_schema(), pending->cancellable.get(), on_keychain_answer<finish_lookup>,
+                         new PendingPtr(pending), "name", name->c_str(), nullptr);
 }
 
 void run_secret_set(const CommandCallPtr& call) {
@@ -152,44 +181,17 @@ void run_secret_set(const CommandCallPtr& call) {
   }
   const std::string value(bytes->begin(), bytes->end());
   const PendingPtr pending = start_pending(call);
-  secret_password_store(
-      credential_schema(), SECRET_COLLECTION_DEFAULT, credential_label(*name), value.c_str(), pending->cancellable.get(),
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<PendingPtr> held(static_cast<PendingPtr*>(data));
-        const PendingPtr& p = *held;
-        finish_pending(p);
-        GError* error = nullptr;
-        if (!secret_password_store_finish(result, &error)) {
-          reject_failure(p, error);
-          if (error) g_error_free(error);
-          return;
-        }
-        p->call->resolve_null();
-      },
-      new PendingPtr(pending), "name", name->c_str(), nullptr);
+  secret_password_store(credential_schema(), SECRET_COLLECTION_DEFAULT, credential_label(*name), value.c_str(),
+                        pending->cancellable.get(), on_keychain_answer<finish_store>, new PendingPtr(pending), "name",
+                        name->c_str(), nullptr);
 }
 
 void run_secret_delete(const CommandCallPtr& call) {
   const auto name = credential_name(call);
   if (!name) return;
   const PendingPtr pending = start_pending(call);
-  secret_password_clear(
-      credential_schema(), pending->cancellable.get(),
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<PendingPtr> held(static_cast<PendingPtr*>(data));
-        const PendingPtr& p = *held;
-        finish_pending(p);
-        GError* error = nullptr;
-        // FALSE without an error: there was nothing to delete, which is fine.
-        secret_password_clear_finish(result, &error);
-        if (error) {
-          reject_failure(p, error);
-          g_error_free(error);
-          return;
-        }
-        p->call->resolve_null();
-      },
-      new PendingPtr(pending), "name", name->c_str(), nullptr);
+  secret_password_clear(credential_schema(), pending->cancellable.get(), on_keychain_answer<finish_clear>,
+                        new PendingPtr(pending), "name", name->c_str(), nullptr);
 }
 
 }  // namespace orvane

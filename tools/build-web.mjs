@@ -18,7 +18,9 @@
 //   web/bridge/native-bridge.js   copied as its own file
 //   web/site/**              copied as they are to the root of the deployment;
 //                            in its .html pages @publicSite@ and @aiRelayOrigin@
-//                            name the configured addresses
+//                            name the configured addresses, and a marker
+//                            <!-- include: NAME --> stands for the shared part
+//                            web/site-parts/NAME.html
 //   web/worker/sw.js         the offline worker, with its build id and file list
 //
 // Also written at build time: the PNG icons, rasterised from web/site/icon.svg
@@ -300,6 +302,23 @@ function withSettings(text, settings, keys) {
 }
 
 const SITE_SETTINGS = ['publicSite', 'aiRelayOrigin'];
+const SITE_PARTS = path.join(WEB, 'site-parts');
+
+// Copies web/site to `dir`. In its pages a marker <!-- include: NAME --> becomes
+// web/site-parts/NAME.html (the head, header and footer they share), then the
+// settings are filled in, the included lines' too.
+function copySite(dir, settings) {
+  copyTree(path.join(WEB, 'site'), dir);
+  for (const name of listTree(dir).filter((f) => f.endsWith('.html'))) {
+    const file = path.join(dir, name);
+    const text = fs.readFileSync(file, 'utf8').replace(/<!--\s*include:\s*([\w-]+)\s*-->/g, (_, part) => {
+      const source = path.join(SITE_PARTS, `${part}.html`);
+      if (!fs.existsSync(source)) throw new Error(`web/site/${name} includes ${part}, but there is no ${rel(source)}`);
+      return fs.readFileSync(source, 'utf8').replace(/\s*$/, '');
+    });
+    fs.writeFileSync(file, withSettings(text, settings, SITE_SETTINGS));
+  }
+}
 
 // The public pages, in sitemap order.
 const SITEMAP_PATHS = ['/', '/app', '/guides/', ...[
@@ -352,11 +371,7 @@ export function build(outDir = path.join(ROOT, 'dist', 'web'), { settings = read
   fs.mkdirSync(parent, { recursive: true });
   const tmp = fs.mkdtempSync(path.join(parent, '.web-'));
   fs.chmodSync(tmp, 0o755);
-  copyTree(path.join(WEB, 'site'), tmp);
-  for (const name of listTree(tmp).filter((f) => f.endsWith('.html'))) {
-    const file = path.join(tmp, name);
-    fs.writeFileSync(file, withSettings(fs.readFileSync(file, 'utf8'), settings, SITE_SETTINGS));
-  }
+  copySite(tmp, settings);
   const site = String(settings.publicSite || '').replace(/\/+$/, '');
   fs.writeFileSync(path.join(tmp, 'sitemap.xml'), sitemapXml(site));
   fs.writeFileSync(path.join(tmp, 'robots.txt'), robotsTxt(site));

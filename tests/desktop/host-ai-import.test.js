@@ -6,7 +6,6 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
 
@@ -14,41 +13,9 @@ const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at 
 
 let x;
 let profile;
-let driver;
 let session;
+h.sharedDesktop(test, (desktop) => ({ x, profile, session } = desktop), { skip });
 
-test.before(async () => {
-  if (skip) return;
-  x = await h.startXvfb();
-  profile = h.makeProfile();
-  driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
-  session = await driver.newSession();
-});
-
-test.after(async () => {
-  if (session) await session.close();
-  if (driver) driver.stop();
-  if (x) x.stop();
-  if (profile) profile.remove();
-});
-
-function openDialogId() {
-  const text = execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: x.display } }).toString();
-  const m = /(0x[0-9a-f]+) "Open": \("orvane"/.exec(text);
-  return m && m[1];
-}
-
-// Types the whole path into the host's Open dialog, as a user can.
-async function chooseInOpenDialog(filePath) {
-  const id = await h.waitFor('the Open dialog', openDialogId);
-  await h.delay(1500);
-  h.xdotool(x.display, 'windowfocus', '--sync', id);
-  h.xdotool(x.display, 'key', 'ctrl+l');
-  await h.delay(300);
-  h.xdotool(x.display, 'type', '--delay', '15', filePath);
-  await h.delay(300);
-  h.xdotool(x.display, 'key', 'Return');
-}
 
 const CSV = 'Channel,Source,Mic Model,Preamp,Gain (dB),Stand Type,Height (ft),From Left Edge (ft; audience view),From Right Edge (ft; audience view),Depth Onstage (ft),Notes,Delay (ms),Delay (samples @ 48k)\n'
   + '"1","Main L","Schoeps MK2H","Neve 1073","42","Suspended / Flown","35","29.5","36.5","9.0","Decca tree — L","ref","ref"\n'
@@ -61,7 +28,7 @@ test('an exported input list opened with Load becomes the session', { skip }, as
   const file = path.join(folder, 'gala input list.csv');
   fs.writeFileSync(file, CSV);
   await session.run('window.__loaded = null; loadSession().then((r) => { window.__loaded = r; });');
-  await chooseInOpenDialog(file);
+  await h.answerFileDialog(x.display, 'Open', file);
   await h.waitFor('the draft', () => session.run('return window.__loaded'));
   assert.deepStrictEqual(await session.run(`return [document.getElementById('photoModal').classList.contains('active'),
     document.getElementById('aiStatusText-docs').textContent, document.getElementById('btnImport-docs').disabled]`),

@@ -74,18 +74,19 @@ const PAGE_STATE = `return {
 }`;
 
 test('with a keychain: the menu key opens the dialog, a key saved in Settings survives a restart, requests reach the provider', { skip }, async (t) => {
-  const x = await h.startXvfb();
-  const profile = h.makeProfile();
-  const keyring = await startKeyring(profile);
-  const fake = await startFakeProvider({ providerPort: PROVIDER_PORT, relayPort: RELAY_PORT });
-  const driver = await new h.Driver(x.display, h.hostEnv(x.display, profile, { DBUS_SESSION_BUS_ADDRESS: keyring.address })).start();
-  t.after(async () => {
-    driver.stop();
-    keyring.stop();
-    await fake.close();
-    x.stop();
-    profile.remove();
+  let fake;
+  let keyring;
+  const { x, driver, stop } = await h.startDesktop({
+    session: false,
+    env: async (profile, atStop) => {
+      fake = await startFakeProvider({ providerPort: PROVIDER_PORT, relayPort: RELAY_PORT });
+      atStop(() => fake.close());
+      keyring = await startKeyring(profile);
+      atStop(keyring.stop);
+      return { DBUS_SESSION_BUS_ADDRESS: keyring.address };
+    },
   });
+  t.after(stop);
 
   let session = await driver.newSession();
   const [win] = h.orvaneWindows(x.display);
@@ -136,15 +137,9 @@ test('with a keychain: the menu key opens the dialog, a key saved in Settings su
 });
 
 test('without a keychain the page is told so at once, keeps the key for the session and never writes it to local storage', { skip }, async (t) => {
-  const x = await h.startXvfb();
-  const profile = h.makeProfile();
   // hostEnv gives no session bus at all.
-  const driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
-  t.after(() => {
-    driver.stop();
-    x.stop();
-    profile.remove();
-  });
+  const { driver, stop } = await h.startDesktop({ session: false });
+  t.after(stop);
   const session = await driver.newSession();
   const started = Date.now();
   const result = await session.runAsync(`const done = arguments[arguments.length - 1];

@@ -10,9 +10,8 @@ const { skipUnless } = require('../support/need');
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
 
 test('fatal paths exit with 101 and their messages', { skip }, async (t) => {
-  const x = await h.startXvfb();
-  const profile = h.makeProfile();
-  t.after(() => { x.stop(); profile.remove(); });
+  const { x, profile, stop } = await h.startDesktop({ driver: false });
+  t.after(stop);
   const cases = [
     ['context-thread', /^unable to create thread with 8MiB stack$/m],
     ['context-panic', /^Orvane: the application context panicked during creation$/m],

@@ -7,32 +7,15 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
-const { heicPhoto, videoClip } = require('../support/media-fixtures');
+const { heicPhoto, videoClip, READ_BACK } = require('../support/media-fixtures');
 
 const HEIC = heicPhoto();
 const MP4 = videoClip(10, { codec: 'h264', name: 'rehearsal.mp4' });
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`) ||
   skipUnless(HEIC && MP4, 'heif-enc and ffmpeg make the fixtures');
 
-let x;
-let profile;
-let driver;
 let session;
-
-test.before(async () => {
-  if (skip) return;
-  x = await h.startXvfb();
-  profile = h.makeProfile();
-  driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
-  session = await driver.newSession();
-});
-
-test.after(async () => {
-  if (session) await session.close();
-  if (driver) driver.stop();
-  if (x) x.stop();
-  if (profile) profile.remove();
-});
+h.sharedDesktop(test, (desktop) => ({ session } = desktop), { skip });
 
 // A page script that makes a File from base64 (arguments: base64, name,
 // type) and runs `body`, an async function of the file whose value is
@@ -56,16 +39,8 @@ test('a HEIC photo becomes a frame through the decoder of the asset table', { sk
       const ms = Math.round(performance.now() - t0);
       const frame = mediaItems.length ? mediaItems[0].frames[0] : null;
       if (!frame) return { ok, toasts: [...document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent) };
-      const img = new Image();
-      img.src = frame.thumb;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.naturalWidth;
-      c.height = img.naturalHeight;
-      const ctx = c.getContext('2d');
-      ctx.drawImage(img, 0, 0);
-      const px = (fx) => Array.from(ctx.getImageData(Math.floor(fx * c.width), c.height >> 1, 1, 1).data.slice(0, 3));
-      return { ok, ms, label: frame.label, w: c.width, h: c.height, left: px(0.25), right: px(0.75) };
+      const { w, h, px: [left, right] } = await (${READ_BACK})(frame.thumb, [[0.25, 0.5], [0.75, 0.5]]);
+      return { ok, ms, label: frame.label, w, h, left, right };
     }`), fs.readFileSync(HEIC).toString('base64'), 'IMG_0001.HEIC', '');
   assert.ok(!out.error, out.error);
   const v = out.value;

@@ -13,27 +13,16 @@ const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at 
 
 let x;
 let profile;
-let driver;
 let session;
 let openLog;
 let printTarget;
-
-test.before(async () => {
-  if (skip) return;
-  x = await h.startXvfb();
-  profile = h.makeProfile();
-  openLog = path.join(profile.base, 'opened.txt');
-  printTarget = path.join(profile.base, 'printed.pdf');
-  const env = h.hostEnv(x.display, profile, { ORVANE_TEST_OPEN_LOG: openLog, ORVANE_TEST_PRINT_TO: printTarget });
-  driver = await new h.Driver(x.display, env).start();
-  session = await driver.newSession();
-});
-
-test.after(async () => {
-  if (session) await session.close();
-  if (driver) driver.stop();
-  if (x) x.stop();
-  if (profile) profile.remove();
+h.sharedDesktop(test, (desktop) => ({ x, profile, session } = desktop), {
+  skip,
+  env: (p) => {
+    openLog = path.join(p.base, 'opened.txt');
+    printTarget = path.join(p.base, 'printed.pdf');
+    return { ORVANE_TEST_OPEN_LOG: openLog, ORVANE_TEST_PRINT_TO: printTarget };
+  },
 });
 
 // fetch() from inside the page; headers as a plain object.
@@ -178,27 +167,8 @@ test('the mic plot prints through the host as a PDF with its plan and channel ta
   await h.waitFor('the print layer removed', () => session.run("return !document.getElementById('_printContent')"), 10000);
 });
 
-// The window id of the host's file dialog with this title, or null.
-function fileDialog(title) {
-  const text = require('node:child_process').execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: x.display } }).toString();
-  const m = new RegExp(`(0x[0-9a-f]+) "${title}": \\("orvane"`).exec(text);
-  return m && m[1];
-}
-
-// Answers the platform's file dialog by typing a whole path into it.
-async function answerFileDialog(title, filePath) {
-  const id = await h.waitFor(`the "${title}" dialog`, () => fileDialog(title));
-  // The chooser fills itself after it is mapped; keys typed before that are lost.
-  await h.delay(1500);
-  h.xdotool(x.display, 'windowfocus', '--sync', id);
-  // The save dialog starts in its name field; the open dialog needs its
-  // location field opened.
-  h.xdotool(x.display, 'key', title === 'Save' ? 'ctrl+a' : 'ctrl+l');
-  await h.delay(300);
-  h.xdotool(x.display, 'type', '--delay', '15', filePath);
-  await h.delay(300);
-  h.xdotool(x.display, 'key', 'Return');
-}
+const fileDialog = (title) => h.fileDialog(x.display, title);
+const answerFileDialog = (title, filePath) => h.answerFileDialog(x.display, title, filePath);
 
 const START_DIALOG = `const [kind, options] = arguments;
   window.__dialogResult = null;

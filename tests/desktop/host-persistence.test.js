@@ -28,10 +28,8 @@ async function quitWith(session, display, how) {
 }
 
 test('localStorage and last-moment writes survive Quit and a restart', { skip }, async (t) => {
-  const x = await h.startXvfb();
-  const profile = h.makeProfile();
-  const driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
-  t.after(() => { driver.stop(); x.stop(); profile.remove(); });
+  const { x, driver, stop } = await h.startDesktop({ session: false });
+  t.after(stop);
 
   // Run 1: a plain write, then Quit with its key while handlers are armed.
   let session = await driver.newSession();
@@ -57,10 +55,8 @@ test('localStorage and last-moment writes survive Quit and a restart', { skip },
 });
 
 test('a hall saved from the Templates dialog is there after a restart', { skip }, async (t) => {
-  const x = await h.startXvfb();
-  const profile = h.makeProfile();
-  const driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
-  t.after(() => { driver.stop(); x.stop(); profile.remove(); });
+  const { x, driver, stop } = await h.startDesktop({ session: false });
+  t.after(stop);
 
   let session = await driver.newSession();
   await session.run(`openTemplatesModal(); toggleHallForm(true);

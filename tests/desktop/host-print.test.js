@@ -8,6 +8,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
+const { pdfWords } = require('../support/pdf');
 
 const hasPoppler = ['pdfinfo', 'pdftotext'].every((tool) => {
   try { execFileSync('which', [tool], { stdio: 'ignore' }); return true; } catch (e) { return false; }
@@ -15,38 +16,16 @@ const hasPoppler = ['pdfinfo', 'pdftotext'].every((tool) => {
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`)
   || skipUnless(hasPoppler, 'poppler-utils not installed');
 
-let x;
-let profile;
-let driver;
 let session;
 let printTarget;
-
-test.before(async () => {
-  if (skip) return;
-  x = await h.startXvfb();
-  profile = h.makeProfile();
-  printTarget = path.join(profile.base, 'printed.pdf');
-  driver = await new h.Driver(x.display, h.hostEnv(x.display, profile, { ORVANE_TEST_PRINT_TO: printTarget })).start();
-  session = await driver.newSession();
+h.sharedDesktop(test, (desktop) => ({ session } = desktop), {
+  skip,
+  env: (profile) => {
+    printTarget = path.join(profile.base, 'printed.pdf');
+    return { ORVANE_TEST_PRINT_TO: printTarget };
+  },
+  keepProfile: Boolean(process.env.KEEP_PRINT_PDF),
 });
-
-test.after(async () => {
-  if (session) await session.close();
-  if (driver) driver.stop();
-  if (x) x.stop();
-  if (profile && !process.env.KEEP_PRINT_PDF) profile.remove();
-  else if (profile) console.log(profile.base);
-});
-
-// Words of one PDF page with their boxes in points.
-function words(pdf, pageNo) {
-  const xml = execFileSync('pdftotext', ['-bbox', '-f', String(pageNo), '-l', String(pageNo), pdf, '-'], { encoding: 'utf8' });
-  const out = [];
-  for (const m of xml.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)) {
-    out.push({ x0: +m[1], y0: +m[2], x1: +m[3], y1: +m[4], text: m[5].replace(/&apos;/g, "'").replace(/&amp;/g, '&') });
-  }
-  return out;
-}
 
 // Prints through the page's own print path and waits for the whole PDF.
 async function printed(script) {
@@ -72,7 +51,7 @@ test('the mic plot prints landscape at the scale it states', { skip }, async () 
   assert.strictEqual(out.pages, 3, 'plan, channel list and spot page');
 
   // Two x-axis labels 20 ft apart lie 20 ft × 12 in × 72 pt / ratio apart on paper.
-  const p1 = words(printTarget, 1);
+  const p1 = pdfWords(printTarget, 1);
   const centre = (t) => { const w = p1.find((wd) => wd.text === t); return w && (w.x0 + w.x1) / 2; };
   const a = centre("+10'");
   const b = centre("+30'");
@@ -90,7 +69,7 @@ test('a page that asks for US Letter portrait gets it', { skip }, async () => {
     return null;`);
   assert.strictEqual(`${Math.round(out.width)}x${Math.round(out.height)}`, '612x792');
   // 7.5 in of box between 0.5 in margins: at 100 % it spans the paper's width.
-  const p1 = words(printTarget, 1);
+  const p1 = pdfWords(printTarget, 1);
   const left = p1.find((w) => w.text === 'LEFTEDGE');
   const right = p1.find((w) => w.text === 'RIGHTEDGE');
   assert.ok(left && right, JSON.stringify(p1));

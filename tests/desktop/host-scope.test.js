@@ -6,34 +6,22 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
 
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
 
 let x;
-let profile;
-let driver;
 let session;
 let openLog;
 let home;
-
-test.before(async () => {
-  if (skip) return;
-  x = await h.startXvfb();
-  profile = h.makeProfile();
-  openLog = path.join(profile.base, 'opened.txt');
-  home = path.join(profile.base, 'home');
-  driver = await new h.Driver(x.display, h.hostEnv(x.display, profile, { ORVANE_TEST_OPEN_LOG: openLog })).start();
-  session = await driver.newSession();
-});
-
-test.after(async () => {
-  if (session) await session.close();
-  if (driver) driver.stop();
-  if (x) x.stop();
-  if (profile) profile.remove();
+h.sharedDesktop(test, (desktop) => ({ x, session } = desktop), {
+  skip,
+  env: (profile) => {
+    openLog = path.join(profile.base, 'opened.txt');
+    home = path.join(profile.base, 'home');
+    return { ORVANE_TEST_OPEN_LOG: openLog };
+  },
 });
 
 // Runs one host command from the page (`host`, `post` and `args` in scope)
@@ -45,24 +33,8 @@ const call = (expr, ...args) => session.runAsync(`const done = arguments[argumen
   Promise.resolve().then(() => (${expr})).then((v) => done({ ok: v === undefined ? null : v }),
     (e) => done({ refused: String(e && e.message || e) }));`, ...args);
 
-function fileDialog(title) {
-  const text = execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: x.display } }).toString();
-  const m = new RegExp(`(0x[0-9a-f]+) "${title}": \\("orvane"`).exec(text);
-  return m && m[1];
-}
-
-// Answers the platform's open dialog by typing a whole path into it.
-async function answerOpenDialog(filePath) {
-  const id = await h.waitFor('the "Open" dialog', () => fileDialog('Open'));
-  // The chooser fills itself after it is mapped; keys typed before that are lost.
-  await h.delay(1500);
-  h.xdotool(x.display, 'windowfocus', '--sync', id);
-  h.xdotool(x.display, 'key', 'ctrl+l');
-  await h.delay(300);
-  h.xdotool(x.display, 'type', '--delay', '15', filePath);
-  await h.delay(300);
-  h.xdotool(x.display, 'key', 'Return');
-}
+const fileDialog = (title) => h.fileDialog(x.display, title);
+const answerOpenDialog = (filePath) => h.answerFileDialog(x.display, 'Open', filePath);
 
 test('a chosen file that links to a dot file of the home folder is neither read nor written', { skip }, async () => {
   const docs = path.join(home, 'Documents');

@@ -9,25 +9,8 @@ const { skipUnless } = require('../support/need');
 
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
 
-let x;
-let profile;
-let driver;
 let session;
-
-test.before(async () => {
-  if (skip) return;
-  x = await h.startXvfb();
-  profile = h.makeProfile();
-  driver = await new h.Driver(x.display, h.hostEnv(x.display, profile)).start();
-  session = await driver.newSession();
-});
-
-test.after(async () => {
-  if (session) await session.close();
-  if (driver) driver.stop();
-  if (x) x.stop();
-  if (profile) profile.remove();
-});
+h.sharedDesktop(test, (desktop) => ({ session } = desktop), { skip });
 
 test('none of the web application runs in the host', { skip }, async () => {
   // Past the start-up's delayed steps.

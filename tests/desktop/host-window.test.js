@@ -10,10 +10,9 @@ const { skipUnless } = require('../support/need');
 const skip = skipUnless(require('node:fs').existsSync(h.HOST), `no host at ${h.HOST} (run scripts/build.sh test)`);
 
 test('one window "Orvane", 1320 x 860, centred, at least 900 x 600', { skip }, async (t) => {
-  const x = await h.startXvfb();
-  const profile = h.makeProfile();
-  t.after(() => { x.stop(); profile.remove(); });
-  const host = h.startHost(h.hostEnv(x.display, profile));
+  const { x, env, stop } = await h.startDesktop({ driver: false });
+  t.after(stop);
+  const host = h.startHost(env);
   t.after(() => host.proc.kill('SIGKILL'));
 
   const windows = await h.waitFor('the window', () => {

@@ -4,38 +4,15 @@
 // that keeps the current mains, the answer's limits and the failures.
 const test = require('node:test');
 const assert = require('node:assert');
-const { startAiSession } = require('../support/ai-page');
-const { answer, GOOD_KEY } = require('../support/fake-provider');
+const { startAiSession, openAiTab, aiTabEnded } = require('../support/ai-page');
+const { answer } = require('../support/fake-provider');
 
 let session;
 test.before(async () => { session = await startAiSession(); });
 test.after(async () => { await session.close(); });
 
-async function openBrief({ mode = 'key' } = {}) {
-  session.fake.reset();
-  const opened = await session.openPage('/index.html', { storage: { orvane_ai_mode: mode } });
-  const { page } = opened;
-  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
-  await page.evaluate((key) => {
-    document.getElementById('apiKeyInput').value = key;
-    openPhotoModal('brief');
-  }, GOOD_KEY);
-  return opened;
-}
-
-const status = (page) => page.evaluate(() => ({
-  title: document.getElementById('aiStatusText-brief').textContent,
-  body: document.getElementById('aiStatusBody-brief').textContent,
-  usable: !document.getElementById('btnImport-brief').disabled,
-}));
-
-async function drafted(page) {
-  await page.waitForFunction(() => {
-    const box = document.getElementById('aiStatus-brief');
-    return box.classList.contains('done') || box.classList.contains('error') || /cancelled/i.test(document.getElementById('aiStatusText-brief').textContent);
-  });
-  return status(page);
-}
+const openBrief = (options) => openAiTab(session, 'brief', options);
+const drafted = (page) => aiTabEnded(page, 'brief');
 
 const row = (ch, source, mic = 'Schoeps MK4', stand = 'Tall boom', height = "8'6\"", comments = '') => ({ ch, source, mic, stand, preamp: '', gain: '', height, comments });
 
@@ -83,7 +60,7 @@ test('a drafted seating places the spots on it and replaces the session in two u
     channels: [row(1, 'Main L', 'Schoeps MK2H', 'Suspended / Flown', "12'"), row(2, 'Vln II'), row(3, 'Mystery box', 'DPA 4011', 'Short boom', '')],
     notes: ['Hang the tree first.', 7, 'y'.repeat(300), 'a', 'b', 'c', 'd', 'e'],
   });
-  assert.deepStrictEqual(got, { title: '3 channels drafted · Symphony — Antiphonal', body: '1 mic goes in a row at the front for you to place. Review below, then Use this draft — drag anything afterwards.', usable: true });
+  assert.deepStrictEqual(got, { title: '3 channels drafted · Symphony — Antiphonal', body: '1 mic goes in a row at the front for you to place. Review below, then Use this draft — drag anything afterwards.', importable: true });
   const seen = await page.evaluate(() => {
     const g = ENSEMBLE_TEMPLATES.philly.gen().filter((c) => c.label.replace(/\s*\d+$/, '') === 'Vln II');
     return {
@@ -171,7 +148,7 @@ test('limits of the answer, a studio, the failures and demo mode', async () => {
     assert.strictEqual(failed.title, 'Analysis failed');
     if (message instanceof RegExp) assert.match(failed.body, message);
     else assert.strictEqual(failed.body, message);
-    assert.strictEqual(failed.usable, false);
+    assert.strictEqual(failed.importable, false);
     assert.strictEqual(await page.evaluate(() => briefResult), null);
   }
   assert.ok(await page.evaluate(() => INSTRUMENTS.length === 89), 'the seating set aside for a draft is always put back');

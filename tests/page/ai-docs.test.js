@@ -4,8 +4,8 @@
 // the preview and the import of a real 36-channel list; and demo mode.
 const test = require('node:test');
 const assert = require('node:assert');
-const { startAiSession } = require('../support/ai-page');
-const { answer, GOOD_KEY } = require('../support/fake-provider');
+const { startAiSession, openAiTab, aiTabEnded } = require('../support/ai-page');
+const { answer } = require('../support/fake-provider');
 
 let session;
 test.before(async () => { session = await startAiSession(); });
@@ -15,35 +15,13 @@ test.after(async () => { await session.close(); });
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC', 'base64');
 const PDF = Buffer.from('%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n');
 
-async function openDocs({ mode = 'key' } = {}) {
-  session.fake.reset();
-  const opened = await session.openPage('/index.html', { storage: { orvane_ai_mode: mode } });
-  const { page } = opened;
-  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
-  await page.evaluate((key) => {
-    document.getElementById('apiKeyInput').value = key;
-    openPhotoModal('docs');
-  }, GOOD_KEY);
-  return opened;
-}
+const openDocs = (options) => openAiTab(session, 'docs', options);
 
 async function attach(page, field, name, mimeType, buffer) {
   await page.setInputFiles('#' + field, { name, mimeType, buffer });
 }
 
-const status = (page) => page.evaluate(() => ({
-  title: document.getElementById('aiStatusText-docs').textContent,
-  body: document.getElementById('aiStatusBody-docs').textContent,
-  importable: !document.getElementById('btnImport-docs').disabled,
-}));
-
-async function finished(page) {
-  await page.waitForFunction(() => {
-    const box = document.getElementById('aiStatus-docs');
-    return box.classList.contains('done') || box.classList.contains('error') || /cancelled/i.test(document.getElementById('aiStatusText-docs').textContent);
-  });
-  return status(page);
-}
+const finished = (page) => aiTabEnded(page, 'docs');
 
 // A real input list as the service transcribes it: 36 numbered rows with
 // ditto marks in every column that has them, two spare rows, a header and extras.

@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const { startSession } = require('../support/browser');
 const { skipUnless } = require('../support/need');
-const { heicPhoto, videoClip } = require('../support/media-fixtures');
+const { heicPhoto, videoClip, READ_BACK } = require('../support/media-fixtures');
 
 const HEIC = heicPhoto();
 const CLIP = videoClip(10);
@@ -36,23 +36,6 @@ async function putFile(page, file, name, type = '') {
     window.__files[name] = new File([bytes], name, { type });
   }, { b64, name, type });
 }
-
-// Size and some pixels of a JPEG data address, read back through the browser.
-const READ_BACK = async (dataUrl, points) => {
-  const img = new Image();
-  img.src = dataUrl;
-  await img.decode();
-  const c = document.createElement('canvas');
-  c.width = img.naturalWidth;
-  c.height = img.naturalHeight;
-  const ctx = c.getContext('2d');
-  ctx.drawImage(img, 0, 0);
-  return {
-    w: img.naturalWidth,
-    h: img.naturalHeight,
-    px: points.map(([fx, fy]) => Array.from(ctx.getImageData(Math.floor(fx * c.width), Math.floor(fy * c.height), 1, 1).data.slice(0, 3))),
-  };
-};
 
 const near = (got, want, what) => assert.ok(got.every((v, i) => Math.abs(v - want[i]) <= 24), `${what}: ${got} ≈ ${want}`);
 

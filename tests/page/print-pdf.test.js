@@ -9,6 +9,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startSession } = require('../support/browser');
 const { skipUnless } = require('../support/need');
+const { pdfWords } = require('../support/pdf');
 
 const hasPoppler = ['pdfinfo', 'pdftoppm', 'pdftotext'].every((tool) => {
   try { execFileSync('which', [tool], { stdio: 'ignore' }); return true; } catch (e) { return false; }
@@ -27,16 +28,6 @@ test.after(async () => {
 });
 
 const LOGO = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
-
-// Words of one PDF page with their boxes in points.
-function words(pdf, pageNo) {
-  const xml = execFileSync('pdftotext', ['-bbox', '-f', String(pageNo), '-l', String(pageNo), pdf, '-'], { encoding: 'utf8' });
-  const out = [];
-  for (const m of xml.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)) {
-    out.push({ x0: +m[1], y0: +m[2], x1: +m[3], y1: +m[4], text: m[5].replace(/&apos;/g, "'").replace(/&amp;/g, '&') });
-  }
-  return out;
-}
 
 // Pixels of a binary PPM (P6) file.
 function readPpm(file) {
@@ -66,7 +57,7 @@ test('the mic plot prints three landscape pages with the plan to its stated scal
   assert.match(info, /^Pages:\s+3$/m);
   assert.match(info, /^Page size:\s+792 x 612 pts/m, 'US Letter, landscape');
 
-  const p1 = words(pdf, 1); const p2 = words(pdf, 2); const p3 = words(pdf, 3);
+  const p1 = pdfWords(pdf, 1); const p2 = pdfWords(pdf, 2); const p3 = pdfWords(pdf, 3);
   const has = (ws, t) => ws.some((w) => w.text === t);
   assert.ok(has(p1, 'MIC') && has(p1, 'PLOT') && has(p1, 'CTR'), 'page 1 is the plan');
   assert.ok(has(p2, 'CHANNEL') && has(p2, 'Vln'), 'page 2 is the channel list');
@@ -121,7 +112,7 @@ test('a long channel list goes on as many pages as it needs, each with its heade
   assert.ok(pages >= 4, `pages: ${pages}`);
   const found = new Set();
   for (let p = 1; p <= pages; p++) {
-    const text = words(pdf, p).map((w) => w.text).join(' ');
+    const text = pdfWords(pdf, p).map((w) => w.text).join(' ');
     assert.ok(text.includes(`Page ${p} of ${pages}`), `page ${p} says "Page ${p} of ${pages}"`);
     assert.ok(/Mahler 2 Finale|MAHLER 2 FINALE/.test(text), `page ${p} names the session`);
     if (p > 1 && p < pages) {
@@ -129,7 +120,7 @@ test('a long channel list goes on as many pages as it needs, each with its heade
       for (const m of text.matchAll(/\bDesk(\d+)\b/g)) found.add(Number(m[1]));
     }
   }
-  assert.ok(words(pdf, pages).some((w) => w.text === 'SPOT'), 'the spot page comes last');
+  assert.ok(pdfWords(pdf, pages).some((w) => w.text === 'SPOT'), 'the spot page comes last');
   assert.strictEqual(found.size, 39, 'every channel is listed on some page');
 });
 
@@ -145,7 +136,7 @@ test('labels and dimension texts never print over other text; a tree on tall sta
     const { pdf, pages } = await printPlot(c.name, c.setup);
     for (const p of [1, pages]) {
       // The white outline under a text reads as a second copy of the same word.
-      const ws = words(pdf, p);
+      const ws = pdfWords(pdf, p);
       const clashes = [];
       for (let i = 0; i < ws.length; i++) {
         for (let j = i + 1; j < ws.length; j++) if (ws[i].text !== ws[j].text && overlap(ws[i], ws[j])) clashes.push(`${ws[i].text} × ${ws[j].text}`);
@@ -154,9 +145,9 @@ test('labels and dimension texts never print over other text; a tree on tall sta
     }
     if (c.name === 'hall-stands') {
       // The 7 ft spacing of Main L/R belongs to page 1, not to the spot page.
-      assert.ok(words(pdf, 1).some((w) => w.text === "7'"), 'the tree spacing is on page 1');
-      assert.ok(!words(pdf, pages).some((w) => w.text === "7'"), 'and not on the spot page');
-      const sub = words(pdf, pages).map((w) => w.text).join(' ');
+      assert.ok(pdfWords(pdf, 1).some((w) => w.text === "7'"), 'the tree spacing is on page 1');
+      assert.ok(!pdfWords(pdf, pages).some((w) => w.text === "7'"), 'and not on the spot page');
+      const sub = pdfWords(pdf, pages).map((w) => w.text).join(' ');
       assert.match(sub, /Stand-mounted spot mics only — mains dimensioned on page 1/);
     }
   }

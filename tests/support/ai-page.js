@@ -8,7 +8,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { startSession, DIST } = require('./browser');
-const { startFakeProvider } = require('./fake-provider');
+const { startFakeProvider, GOOD_KEY } = require('./fake-provider');
 
 const BUILD = pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href;
 
@@ -34,4 +34,35 @@ async function startAiSession({ settings = {}, fakeOptions } = {}) {
   };
 }
 
-module.exports = { startAiSession };
+// Opens the page of an AI session with the test key in the key field and the
+// AI import dialog on `tab`; `mode`: the access mode stored beforehand.
+async function openAiTab(session, tab, { mode = 'key' } = {}) {
+  session.fake.reset();
+  const opened = await session.openPage('/index.html', { storage: { orvane_ai_mode: mode } });
+  const { page } = opened;
+  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
+  await page.evaluate(({ key, name }) => {
+    document.getElementById('apiKeyInput').value = key;
+    openPhotoModal(name);
+  }, { key: GOOD_KEY, name: tab });
+  return opened;
+}
+
+// What the status box of an AI import tab says, and whether its import
+// button can be pressed.
+const aiTabStatus = (page, tab) => page.evaluate((name) => ({
+  title: document.getElementById(`aiStatusText-${name}`).textContent,
+  body: document.getElementById(`aiStatusBody-${name}`).textContent,
+  importable: !document.getElementById(`btnImport-${name}`).disabled,
+}), tab);
+
+// The tab's status once its analysis has ended: done, failed or cancelled.
+async function aiTabEnded(page, tab) {
+  await page.waitForFunction((name) => {
+    const box = document.getElementById(`aiStatus-${name}`);
+    return box.classList.contains('done') || box.classList.contains('error') || /cancelled/i.test(document.getElementById(`aiStatusText-${name}`).textContent);
+  }, tab);
+  return aiTabStatus(page, tab);
+}
+
+module.exports = { startAiSession, openAiTab, aiTabEnded };

@@ -249,7 +249,79 @@ function xdotool(display, ...args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
 }
 
+// The window id of the host's file dialog with this title, or null.
+function fileDialog(display, title) {
+  const text = execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: display } }).toString();
+  const m = new RegExp(`(0x[0-9a-f]+) "${title}": \\("orvane"`).exec(text);
+  return m && m[1];
+}
+
+// Answers the platform's file dialog ("Open" or "Save") by typing a whole
+// path into it, as a user can.
+async function answerFileDialog(display, title, filePath) {
+  const id = await waitFor(`the "${title}" dialog`, () => fileDialog(display, title));
+  // The chooser fills itself after it is mapped; keys typed before that are lost.
+  await delay(1500);
+  xdotool(display, 'windowfocus', '--sync', id);
+  // The save dialog starts in its name field; the open dialog needs its
+  // location field opened.
+  xdotool(display, 'key', title === 'Save' ? 'ctrl+a' : 'ctrl+l');
+  await delay(300);
+  xdotool(display, 'type', '--delay', '15', filePath);
+  await delay(300);
+  xdotool(display, 'key', 'Return');
+}
+
+// What a desktop test runs the host in: a fresh profile, a private display
+// and, unless `driver` is false, WebKitWebDriver with the host's first run
+// (`session`, unless that is false too). `env(profile, atStop)` gives what
+// the host's environment adds (files in the profile, a bus started for it);
+// what it starts, it hands to atStop. stop() ends everything, the last
+// started first; with `keepProfile` the profile stays and its folder is
+// printed.
+async function startDesktop({ driver = true, session = driver, env = () => ({}), keepProfile = false } = {}) {
+  const started = [];
+  const desktop = {
+    stop: async () => {
+      while (started.length) await started.pop()();
+    },
+  };
+  try {
+    const profile = makeProfile();
+    started.push(() => (keepProfile ? console.log(profile.base) : profile.remove()));
+    const x = await startXvfb();
+    started.push(() => x.stop());
+    Object.assign(desktop, { profile, x, display: x.display });
+    desktop.env = hostEnv(x.display, profile, await env(profile, (end) => started.push(end)));
+    if (driver) {
+      desktop.driver = await new Driver(x.display, desktop.env).start();
+      started.push(() => desktop.driver.stop());
+    }
+    if (session) {
+      desktop.session = await desktop.driver.newSession();
+      started.push(() => desktop.session.close());
+    }
+  } catch (err) {
+    await desktop.stop();
+    throw err;
+  }
+  return desktop;
+}
+
+// One run of the host for all the tests of a file: started before the first
+// test (unless `options.skip`), ended after the last. `ready` receives what
+// startDesktop gives.
+function sharedDesktop(test, ready, { skip, ...options } = {}) {
+  let desktop = null;
+  test.before(async () => {
+    if (skip) return;
+    desktop = await startDesktop(options);
+    ready(desktop);
+  });
+  test.after(() => desktop && desktop.stop());
+}
+
 module.exports = {
   HOST, ROOT, hostIsTestBuild, startXvfb, makeProfile, hostEnv, runHost, startHost, orvaneWindows, Driver,
-  waitFor, delay, processAlive, xdotool,
+  startDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool, fileDialog, answerFileDialog,
 };

@@ -1,6 +1,7 @@
 // Media files made at test time with Debian's tools: a HEIC photo (heif-enc),
 // video clips (ffmpeg). Each returns a path in a fresh temporary folder, or
-// null when the tool is missing.
+// null when the tool is missing. Also the page script that reads an image
+// back.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -41,4 +42,23 @@ function videoClip(seconds, { codec = 'vp8', name } = {}) {
   return out;
 }
 
-module.exports = { heicPhoto, videoClip, mediaDir: dir };
+// Size and some pixels (at fractions [fx, fy] of the width and height) of an
+// image's data address, read back in the page. It runs in the page, so the
+// tests pass its source text along.
+const READ_BACK = async (dataUrl, points) => {
+  const img = new Image();
+  img.src = dataUrl;
+  await img.decode();
+  const c = document.createElement('canvas');
+  c.width = img.naturalWidth;
+  c.height = img.naturalHeight;
+  const ctx = c.getContext('2d');
+  ctx.drawImage(img, 0, 0);
+  return {
+    w: img.naturalWidth,
+    h: img.naturalHeight,
+    px: points.map(([fx, fy]) => Array.from(ctx.getImageData(Math.floor(fx * c.width), Math.floor(fy * c.height), 1, 1).data.slice(0, 3))),
+  };
+};
+
+module.exports = { heicPhoto, videoClip, READ_BACK, mediaDir: dir };
