@@ -5,15 +5,19 @@
 //   node tools/build-web.mjs && node bench/draw.js [frames]
 // "script" is the time to issue one frame's canvas calls; "with raster" also
 // waits for the pixels (a one-pixel read-back forces the canvas to rasterise).
-// Every figure is measured twice in the same run, interleaved: painting every
-// layer each frame (the old way, the cache off) and with the static layers
-// kept in their cache; a still camera and an orbiting one.
+// Every figure is measured three ways in the same run, interleaved: painting
+// every layer each frame (the cache off), with the static layers kept in
+// their cache as before the quicker ways of painting (_stageQuick off), and
+// as now (cache and quicker ways on); a still camera and an orbiting one.
+// `--each` adds one way per quicker way, with just that one turned off.
 // Goals (128 microphones, with rasterising): ≤ 8 ms at ratio 1 and ≤ 16 ms at
 // ratio 2 with a still camera, ≥ 50 / ≥ 30 paints a second while orbiting.
 'use strict';
 const { startSession } = require('../tests/support/browser');
 
-const frames = Math.max(20, Number(process.argv[2]) || 200);
+const args = process.argv.slice(2);
+const frames = Math.max(20, Number(args.find((a) => /^\d+$/.test(a))) || 200);
+const each = args.includes('--each');
 
 // Microphones spread over the stage and the front rows, labelled like a real plot.
 function micSet(n) {
@@ -36,12 +40,18 @@ function summary(times) {
   return { median: at(0.5), p95: at(0.95) };
 }
 
-async function measure(page, list, n) {
-  return page.evaluate(({ list, n }) => {
+// ways: [name, cache on, quicker ways off (a list of _stageQuick keys, or 'all')]
+async function measure(page, list, n, ways) {
+  return page.evaluate(({ list, n, ways }) => {
     mics = list;
     const w = _vw();
     const h = _vh();
     const az0 = azimuth;
+    const quick = Object.keys(_stageQuick);
+    const set = ([, cache, off]) => {
+      _stageCacheOn = cache;
+      for (const k of quick) _stageQuick[k] = !(off === 'all' || off.includes(k));
+    };
     const one = (flush, orbit) => {
       if (orbit) azimuth = (azimuth + 1) % 360;
       const t0 = performance.now();
@@ -52,26 +62,27 @@ async function measure(page, list, n) {
       return performance.now() - t0;
     };
     const out = {};
-    for (const on of [false, true]) {
-      _stageCacheOn = on;
+    for (const way of ways) {
+      set(way);
       for (let i = 0; i < 20; i++) one(true, false); // warm up; labels settle
+      out[way[0]] = { script: [], raster: [], orbit: [] };
     }
-    for (const key of ['off', 'on']) out[key] = { script: [], raster: [], orbit: [] };
-    // Interleaved blocks of ten frames so that both ways see the same load.
+    // Interleaved blocks of ten frames so that every way sees the same load.
     for (let b = 0; b < n / 10; b++) {
-      for (const key of ['off', 'on']) {
-        _stageCacheOn = key === 'on';
+      for (const way of ways) {
+        set(way);
+        const o = out[way[0]];
         one(true, false); one(true, false);
-        for (let i = 0; i < 10; i++) out[key].script.push(one(false, false));
+        for (let i = 0; i < 10; i++) o.script.push(one(false, false));
         ctx.getImageData(0, 0, 1, 1);
-        for (let i = 0; i < 10; i++) out[key].raster.push(one(true, false));
-        for (let i = 0; i < 10; i++) out[key].orbit.push(one(true, true));
+        for (let i = 0; i < 10; i++) o.raster.push(one(true, false));
+        for (let i = 0; i < 10; i++) o.orbit.push(one(true, true));
         azimuth = az0;
       }
     }
-    _stageCacheOn = true;
+    set(['', true, []]);
     return out;
-  }, { list, n });
+  }, { list, n, ways });
 }
 
 async function main() {
@@ -83,9 +94,14 @@ async function main() {
       await page.waitForFunction(() => typeof _draw === 'function' && canvas && canvas.height > 200);
       await page.evaluate(() => new Promise((r) => setTimeout(r, 700)));
       const size = await page.evaluate(() => `${_vw()}×${_vh()} CSS px, backing ${canvas.width}×${canvas.height}`);
+      const ways = [['every layer', false, 'all'], ['cached, before', true, 'all'], ['now', true, []]];
+      if (each) {
+        const keys = await page.evaluate(() => Object.keys(_stageQuick));
+        for (const k of keys) ways.push(['now but ' + k + ' off', true, [k]]);
+      }
       for (const n of [9, 64, 128]) {
-        const r = await measure(page, micSet(n), frames);
-        rows.push({ dpr, mics: n, size, off: r.off, on: r.on });
+        const r = await measure(page, micSet(n), frames, ways);
+        rows.push({ dpr, mics: n, size, ways: r });
       }
       if (dpr === 1) {
         const proj = await page.evaluate(() => {
@@ -112,23 +128,28 @@ async function main() {
   }
   const ms = (v) => v.toFixed(2).padStart(6);
   console.log(`stage frame, ${frames} frames each way, interleaved (headless Chromium, software canvas)`);
-  console.log('"every layer" paints the whole scene each frame; "cached" copies the room, floor, audience and chairs');
-  console.log('ratio  mics  way           script med  with raster med  p95    orbit med  paints/s   canvas');
+  console.log('"every layer" paints the whole scene each frame the way it was painted before; "cached, before" copies');
+  console.log('the room, floor and audience from their cache; "now" also caches the chairs and paints the rest the quicker ways');
+  console.log('ratio  mics  way                       script med  with raster med  p95    orbit med  paints/s   canvas');
   for (const r of rows) {
     if (r.project !== undefined) continue;
-    for (const [way, v] of [['every layer', r.off], ['cached     ', r.on]]) {
+    for (const [way, v] of Object.entries(r.ways)) {
       const a = summary(v.script); const b = summary(v.raster); const o = summary(v.orbit);
-      console.log(`  ${r.dpr}    ${String(r.mics).padStart(4)}  ${way}   ${ms(a.median)}      ${ms(b.median)}      ${ms(b.p95)}  ${ms(o.median)}   ${(1000 / o.median).toFixed(0).padStart(5)}     ${r.size}`);
+      console.log(`  ${r.dpr}    ${String(r.mics).padStart(4)}  ${way.padEnd(24)}  ${ms(a.median)}      ${ms(b.median)}      ${ms(b.p95)}  ${ms(o.median)}   ${(1000 / o.median).toFixed(0).padStart(5)}     ${r.size}`);
     }
-    const ratio = summary(r.off.raster).median / summary(r.on.raster).median;
-    console.log(`                    still frame: cached is ${ratio.toFixed(1)}× faster`);
+    const still = (way) => summary(r.ways[way].raster).median;
+    const orbit = (way) => summary(r.ways[way].orbit).median;
+    console.log(`                    still frame: now ${(still('cached, before') / still('now')).toFixed(1)}× faster than before, ` +
+      `${(still('every layer') / still('now')).toFixed(1)}× than every layer; orbit: ${(orbit('cached, before') / orbit('now')).toFixed(1)}× faster than before`);
   }
   const p = rows.find((r) => r.project !== undefined);
   console.log(`project over 1,000,000 points: ${p.project.toFixed(1)} ms (median of 5), ${(p.project * 1e3 / 1e6).toFixed(3)} µs a point`);
   for (const [dpr, goal, fps] of [[1, 8, 50], [2, 16, 30]]) {
     const r = rows.find((x) => x.dpr === dpr && x.mics === 128);
-    const still = summary(r.on.raster).median; const orbit = 1000 / summary(r.on.orbit).median;
-    console.log(`goal at ratio ${dpr}, 128 microphones: still frame ≤ ${goal} ms — ${still.toFixed(2)} ms (${still <= goal ? 'met' : 'NOT met'}); orbit ≥ ${fps} paints/s — ${orbit.toFixed(0)} (${orbit >= fps ? 'met' : 'NOT met'})`);
+    for (const way of ['cached, before', 'now']) {
+      const still = summary(r.ways[way].raster).median; const orbit = 1000 / summary(r.ways[way].orbit).median;
+      console.log(`goal at ratio ${dpr}, 128 microphones, ${way.padEnd(14)}: still frame ≤ ${goal} ms — ${still.toFixed(2)} ms (${still <= goal ? 'met' : 'NOT met'}); orbit ≥ ${fps} paints/s — ${orbit.toFixed(0)} (${orbit >= fps ? 'met' : 'NOT met'})`);
+    }
   }
 }
 

@@ -135,8 +135,9 @@ function _draw(width, height) {
   }
 }
 
-// The room, the floor and the audience change only with the camera and the
-// canvas size, yet they are much of a frame's rasterising. Once two frames in a row would paint them the same, they are
+// The room, the floor, the audience and the chairs change only with the
+// camera, the canvas size and the seating, yet they are much of a frame's
+// rasterising. Once two frames in a row would paint them the same, they are
 // painted into a canvas of their own and copied from it until something they
 // depend on changes; while the camera moves every frame, nothing is cached and
 // nothing is copied. The benchmark turns the cache off to compare.
@@ -144,38 +145,58 @@ var _stageCacheOn = true;
 let _staticCache = null;
 let _staticLastKey = '';
 
+// Quicker ways of painting the same pixels, each of which can be turned off
+// so that the benchmark and the tests can set the earlier way beside it:
+//   chairsCached: panels, risers and chairs belong to the cached layers (the
+//     cache canvas takes the page's language, which picks the fallback font
+//     of their labels; without it their text would come out differently);
+//   floorLines: the lines on the floor are stroked without a clip where they
+//     lie inside it (see _strokeFloorCoats).
+const _stageQuick = { chairsCached: true, floorLines: true };
+
+// The language the stage canvas inherits; text is shaped by it.
+function _canvasLang() {
+  const el = canvas && typeof canvas.closest === 'function' ? canvas.closest('[lang]') : null;
+  return el ? el.lang : '';
+}
+
 // Everything the static layers read, as one string; equal strings paint equal
-// pixels.
-function _staticKey(width, height, studio) {
+// pixels. groups: the chair groups when the chairs are among them.
+function _staticKey(width, height, studio, groups) {
   const probe = [[0, 0, 0], [-30, 0, 40], [30, 12, -40]].map(([x, y, z]) => {
     const p = project(x, y, z);
     return p.sx + ',' + p.sy + ',' + p.depth;
   }).join(';');
   const parts = [width, height, canvas.width, canvas.height, _dpr, studio, STAGE_W, STAGE_D, probe,
-    typeof document !== 'undefined' && document.fonts ? document.fonts.status : ''];
+    typeof document !== 'undefined' && document.fonts ? document.fonts.status : '', _canvasLang()];
+  if (groups) {
+    parts.push(JSON.stringify(INSTRUMENTS), JSON.stringify(PANELS), PANELS.indexOf(selectedPanel),
+      selectedInstId, [...multiInstIds].join(','), INSTRUMENTS.map(instColor).join(','));
+  }
   return parts.join('|');
 }
 
-function _drawStatic(width, height, studio) {
+function _drawStatic(width, height, studio, groups) {
   _drawRoom(width, height);
   _drawStageFloor(studio);
   if (!studio) _drawStageLip();
   _drawFrontArea(studio);
   if (!studio) _drawAudience();
   _drawScaleAndEnds(studio);
+  if (groups) _drawInstrumentBody(groups);
 }
 
 // Paints the static layers from the cache when it holds them, else directly;
 // builds the cache on the second frame in a row with the same key.
-function _drawStaticCached(width, height, studio) {
-  const key = _stageCacheOn && typeof document !== 'undefined' ? _staticKey(width, height, studio) : '';
+function _drawStaticCached(width, height, studio, groups) {
+  const key = _stageCacheOn && typeof document !== 'undefined' ? _staticKey(width, height, studio, groups) : '';
   if (key && _staticCache && _staticCache.key === key) {
     _copyStatic(_staticCache);
     return;
   }
   if (!key || key !== _staticLastKey) {
     _staticLastKey = key;
-    _drawStatic(width, height, studio);
+    _drawStatic(width, height, studio, groups);
     return;
   }
   let off = _staticCache && _staticCache.canvas;
@@ -184,6 +205,7 @@ function _drawStaticCached(width, height, studio) {
     off.width = canvas.width;
     off.height = canvas.height;
   }
+  off.lang = _canvasLang();
   const main = ctx;
   const g = off.getContext('2d');
   g.setTransform(1, 0, 0, 1, 0, 0);
@@ -193,7 +215,7 @@ function _drawStaticCached(width, height, studio) {
   g.setLineDash(main.getLineDash());
   ctx = g;
   try {
-    _drawStatic(width, height, studio);
+    _drawStatic(width, height, studio, groups);
   } finally {
     ctx = main;
   }
@@ -234,9 +256,10 @@ function _drawScene(width, height) {
 
   const studio = VENUE === 'studio';
   const groups = showInstruments ? _instrumentGroups() : null;
-  _drawStaticCached(width, height, studio);
+  const chairsStatic = groups && _stageQuick.chairsCached ? groups : null;
+  _drawStaticCached(width, height, studio, chairsStatic);
   if (groups) {
-    _drawInstrumentBody(groups);
+    if (!chairsStatic) _drawInstrumentBody(groups);
     _drawSectionLabels(groups);
   }
   _drawMics(width, height);

@@ -86,29 +86,76 @@ function _strokeLines(segments, style, width) {
   ctx.stroke();
 }
 
+// A line on the floor from (x0, z0) to (x1, z1), marked when it runs along
+// an edge of the floor rectangle `area` {x0, x1, z0, z1} at height h.
+function _floorLine(h, x0, z0, x1, z1, area) {
+  const seg = [project(x0, h, z0), project(x1, h, z1)];
+  seg.edge = (x0 === x1 && (x0 === area.x0 || x0 === area.x1)) || (z0 === z1 && (z0 === area.z0 || z0 === area.z1));
+  return seg;
+}
+
+// The markings of a floor polygon q, in painting order: coats of lines
+// {lines, style, width} and overlays {overlay} (a style filling q). Every
+// line lies within q; those along its edges show only their inner half.
+//
+// The earlier way clips all of them to q. A clip that is not a rectangle
+// (the floor seen at any angle but straight on) makes the software canvas
+// slow to draw thin lines through, a dozen milliseconds a frame while
+// orbiting, so now only the lines along the edges are clipped and the
+// overlays fill q itself. The lines' ends on the edges and their crossings
+// with the edge lines may differ in a few pixels' antialiasing.
+function _paintFloorCoats(q, coats) {
+  if (!_stageQuick.floorLines) {
+    ctx.save();
+    _tracePoly(q);
+    ctx.clip();
+    // Filling only the bounding box paints the same pixels as the whole canvas.
+    const bx = Math.floor(Math.min(...q.map((p) => p.sx))) - 1;
+    const by = Math.floor(Math.min(...q.map((p) => p.sy))) - 1;
+    const bw = Math.ceil(Math.max(...q.map((p) => p.sx))) + 1 - bx;
+    const bh = Math.ceil(Math.max(...q.map((p) => p.sy))) + 1 - by;
+    for (const c of coats) {
+      if (c.overlay) {
+        ctx.fillStyle = c.overlay;
+        ctx.fillRect(bx, by, bw, bh);
+      } else {
+        _strokeLines(c.lines, c.style, c.width);
+      }
+    }
+    ctx.restore();
+    return;
+  }
+  for (const c of coats) {
+    if (c.overlay) {
+      _fillPoly(q, c.overlay);
+      continue;
+    }
+    _strokeLines(c.lines.filter((l) => !l.edge), c.style, c.width);
+    const edges = c.lines.filter((l) => l.edge);
+    if (!edges.length || !_tracePoly(q)) continue;
+    ctx.save();
+    ctx.clip();
+    _strokeLines(edges, c.style, c.width);
+    ctx.restore();
+  }
+}
+
 function _drawStageFloor(studio) {
   const q = _floorQuad(0, 0, STAGE_D);
   const fill = studio ? '#8c5e3c'
     : _vGrad(q[0], q[3], [[0, '#ddb060'], [0.4, '#cc9844'], [1, '#a07830']]);
   if (!_fillPoly(q, fill)) return;
-  ctx.save();
-  _tracePoly(q);
-  ctx.clip();
+  const area = { x0: -_HALF_W, x1: _HALF_W, z0: 0, z1: STAGE_D };
   const major = [];
   const minor = [];
   for (let i = 1; i * 1.5 < STAGE_D; i++) {
     const z = i * 1.5;
-    const seg = [project(-_HALF_W, 0, z), project(_HALF_W, 0, z)];
-    (i % 4 === 0 ? major : minor).push(seg);
+    (i % 4 === 0 ? major : minor).push(_floorLine(0, -_HALF_W, z, _HALF_W, z, area));
   }
-  _strokeLines(major, 'rgba(80,52,12,0.32)', 1);
-  _strokeLines(minor, 'rgba(80,52,12,0.13)', 0.5);
-  // The overlays are clipped to the floor: filling only its bounding box
-  // paints the same pixels without rasterising the whole canvas twice.
-  const bx = Math.floor(Math.min(...q.map((p) => p.sx))) - 1;
-  const by = Math.floor(Math.min(...q.map((p) => p.sy))) - 1;
-  const bw = Math.ceil(Math.max(...q.map((p) => p.sx))) + 1 - bx;
-  const bh = Math.ceil(Math.max(...q.map((p) => p.sy))) + 1 - by;
+  const coats = [
+    { lines: major, style: 'rgba(80,52,12,0.32)', width: 1 },
+    { lines: minor, style: 'rgba(80,52,12,0.13)', width: 0.5 },
+  ];
   if (!studio) {
     const fl = q[0];
     const fr = q[1];
@@ -119,24 +166,20 @@ function _drawStageFloor(studio) {
     const glow = radGrad(cx, cy, 0, cx, cy, r);
     glow.addColorStop(0, 'rgba(255,242,205,0.30)');
     glow.addColorStop(1, 'rgba(0,0,0,0)');
-    ctx.fillStyle = glow;
-    ctx.fillRect(bx, by, bw, bh);
+    coats.push({ overlay: glow });
   }
   const strong = [];
   const faint = [];
   for (let d = 0; d <= 60; d += 10) {
-    (d % 20 === 0 ? strong : faint).push([project(-_HALF_W + d, 0, 0), project(-_HALF_W + d, 0, STAGE_D)]);
+    (d % 20 === 0 ? strong : faint).push(_floorLine(0, -_HALF_W + d, 0, -_HALF_W + d, STAGE_D, area));
   }
   for (let z = 0; z <= 40; z += 10) {
-    (z % 20 === 0 ? strong : faint).push([project(-_HALF_W, 0, z), project(_HALF_W, 0, z)]);
+    (z % 20 === 0 ? strong : faint).push(_floorLine(0, -_HALF_W, z, _HALF_W, z, area));
   }
-  _strokeLines(strong, 'rgba(140,100,25,0.20)', 0.5);
-  _strokeLines(faint, 'rgba(140,100,25,0.08)', 0.5);
-  if (!studio) {
-    ctx.fillStyle = _vGrad(q[0], q[3], [[0, 'rgba(0,0,0,0)'], [1, 'rgba(0,0,0,0.28)']]);
-    ctx.fillRect(bx, by, bw, bh);
-  }
-  ctx.restore();
+  coats.push({ lines: strong, style: 'rgba(140,100,25,0.20)', width: 0.5 });
+  coats.push({ lines: faint, style: 'rgba(140,100,25,0.08)', width: 0.5 });
+  if (!studio) coats.push({ overlay: _vGrad(q[0], q[3], [[0, 'rgba(0,0,0,0)'], [1, 'rgba(0,0,0,0.28)']]) });
+  _paintFloorCoats(q, coats);
 }
 
 function _drawStageLip() {
@@ -154,24 +197,24 @@ function _drawFrontArea(studio) {
   const q = _floorQuad(hA, 0, _AUD_FAR_Z);
   const fill = studio ? '#8c5e3c' : _vGrad(q[0], q[3], [[0, '#1c1810'], [1, '#080604']]);
   if (!_fillPoly(q, fill) || !studio) return;
-  ctx.save();
-  _tracePoly(q);
-  ctx.clip();
+  // In the studio the front area is at stage height (hA is 0).
+  const area = { x0: -_HALF_W, x1: _HALF_W, z0: _AUD_FAR_Z, z1: 0 };
   const major = [];
   const minor = [];
   for (let i = 1; -i * 1.5 > _AUD_FAR_Z; i++) {
     const z = -i * 1.5;
-    (i % 4 === 0 ? major : minor).push([project(-_HALF_W, 0, z), project(_HALF_W, 0, z)]);
+    (i % 4 === 0 ? major : minor).push(_floorLine(0, -_HALF_W, z, _HALF_W, z, area));
   }
-  _strokeLines(major, 'rgba(80,52,12,0.30)', 1);
-  _strokeLines(minor, 'rgba(80,52,12,0.12)', 0.5);
   const across = [];
-  for (let z = -10; z >= -40; z -= 10) across.push([project(-_HALF_W, 0, z), project(_HALF_W, 0, z)]);
-  _strokeLines(across, 'rgba(140,100,25,0.16)', 0.5);
+  for (let z = -10; z >= -40; z -= 10) across.push(_floorLine(0, -_HALF_W, z, _HALF_W, z, area));
   const along = [];
-  for (let d = 0; d <= 60; d += 10) along.push([project(-_HALF_W + d, 0, 0), project(-_HALF_W + d, 0, _AUD_FAR_Z)]);
-  _strokeLines(along, 'rgba(140,100,25,0.10)', 0.5);
-  ctx.restore();
+  for (let d = 0; d <= 60; d += 10) along.push(_floorLine(0, -_HALF_W + d, 0, -_HALF_W + d, _AUD_FAR_Z, area));
+  _paintFloorCoats(q, [
+    { lines: major, style: 'rgba(80,52,12,0.30)', width: 1 },
+    { lines: minor, style: 'rgba(80,52,12,0.12)', width: 0.5 },
+    { lines: across, style: 'rgba(140,100,25,0.16)', width: 0.5 },
+    { lines: along, style: 'rgba(140,100,25,0.10)', width: 0.5 },
+  ]);
   ctx.setLineDash([6, 5]);
   _strokeLine(project(-_HALF_W, 0, 0), project(_HALF_W, 0, 0), 'rgba(255,238,185,0.55)', 1.2);
   ctx.setLineDash([]);
