@@ -97,6 +97,18 @@ test('a long mic list builds the cards near the view; scrolling through it shows
   });
   assert.strictEqual(Math.round(end.gap), 12);
   assert.ok(Math.abs(end.height - heightAtStart) / end.height < 0.15, `${heightAtStart} px at first, ${end.height} px when all were seen`);
+  // Filtered: still long (every other mic), short, long again.
+  const schoeps = ORDER.filter((id) => Number(id.slice(1)) % 2);
+  await page.fill('#micFilterInput', 'schoeps');
+  assert.strictEqual(await page.textContent('#micFilterCount'), `${N / 2}/${N}`);
+  const filtered = await walk(page, '#micList', '#tab-mics', '#micList');
+  assert.deepStrictEqual(filtered.problems, []);
+  assert.deepStrictEqual(filtered.seen, schoeps);
+  await page.fill('#micFilterInput', 'source 1');
+  assert.deepStrictEqual(await page.locator('#micList .mic-card').evaluateAll((els) => els.map((e) => e.dataset.micId)),
+    ORDER.filter((id) => id.startsWith('m1')), 'a short list is built whole');
+  await page.fill('#micFilterInput', '');
+  assert.deepStrictEqual((await walk(page, '#micList', '#tab-mics', '#micList')).seen, ORDER);
   assert.deepStrictEqual(errors, []);
 });
 

@@ -62,17 +62,31 @@ function _delayRefIds() {
 
 function _delayRefPoint() {
   const ids = _delayRefIds();
-  const refs = mics.filter((m) => ids.includes(m.id));
+  const wanted = new Set(ids);
+  const refs = mics.filter((m) => wanted.has(m.id));
   if (!refs.length) return null;
   const mean = (f) => refs.reduce((s, m) => s + num(m[f], 0), 0) / refs.length;
   return { x: mean('x'), y: mean('height'), z: mean('z'), ids, names: refs.map(_micRefName) };
+}
+
+// The ids of a reference point as a set, made once per point (a session
+// named "Main …" throughout has as many references as microphones).
+const _delayRefSets = new WeakMap();
+
+function _isDelayRef(p, id) {
+  let set = _delayRefSets.get(p);
+  if (!set) {
+    set = new Set(p.ids);
+    _delayRefSets.set(p, set);
+  }
+  return set.has(id);
 }
 
 // The reference point is worked out once per call; callers that loop over
 // many microphones may pass it in.
 function micDelay(mic, refPoint) {
   const p = refPoint === undefined ? _delayRefPoint() : refPoint;
-  if (!p || !mic || p.ids.includes(mic.id)) return null;
+  if (!p || !mic || _isDelayRef(p, mic.id)) return null;
   const dx = num(mic.x, 0) - p.x;
   const dy = num(mic.height, 0) - p.y;
   const dz = num(mic.z, 0) - p.z;

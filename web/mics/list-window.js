@@ -14,7 +14,7 @@ const LIST_WINDOW = Object.freeze({
   // Items built while the list cannot be seen (its tab is hidden).
   hidden: 40,
   // Built beyond the visible part, above and below, in pixels.
-  overscanMin: 400,
+  overscanMin: 600,
   overscanMax: 1200,
   // Items kept built on each side of the one holding the keyboard focus,
   // so that Tab and Shift+Tab always find the next one.
