@@ -12,12 +12,25 @@ let session;
 test.before(async () => { session = await startSession(); });
 test.after(async () => { await session.close(); });
 
+// A session long enough that the lists build only the part in view.
+async function longSession(page, tab) {
+  await page.evaluate((key) => {
+    const list = Array.from({ length: 600 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Source ' + i, x: (i % 40) - 20, z: 5, notes: i % 4 ? '' : 'note' }));
+    applySessionData({ session: 'Long', mics: list, venue: 'hall' });
+    switchTab(key);
+  }, tab);
+  await page.waitForTimeout(100);
+  await page.evaluate((key) => { const sc = document.getElementById('tab-' + key); sc.scrollTop = sc.scrollHeight / 2; }, tab);
+}
+
 const SCREENS = [
   ['the stage and mic list', async () => {}],
   ['the mic editor', async (page) => page.evaluate(() => selectMic('s2'))],
   ['the input list', async (page) => page.click('#tab-btn-export')],
   ['the Stage Plot tab', async (page) => page.click('#tab-btn-stageplot')],
   ['the Settings dialog', async (page) => page.evaluate(() => openSettings())],
+  ['a long mic list, scrolled', async (page) => longSession(page, 'mics')],
+  ['a long input list, scrolled', async (page) => longSession(page, 'export')],
 ];
 
 const DEVICES = [

@@ -270,7 +270,7 @@ test('stand names are shortened for the input table', () => {
   for (const [input, want] of cases) assert.strictEqual(shared.run(`fmtMic({ stand: ${JSON.stringify(input)} }, 'stand', 'table')`), want);
 });
 
-test('the mic list escapes record texts and guards ids in its handlers', async () => {
+test('the mic list escapes record texts and never writes an unsafe id into its markup', async () => {
   const doc = await openPage();
   setMics(doc, [
     mic({ id: 'safe-1', ch: 1, name: '<img src=x onerror=alert(1)>', model: '"><b>', notes: "it's & <i>", stand: 'Regular Boom' }),
@@ -282,8 +282,13 @@ test('the mic list escapes record texts and guards ids in its handlers', async (
   assert.strictEqual(safe.querySelector('.mic-name').textContent, '<img src=x onerror=alert(1)>');
   assert.strictEqual(safe.querySelector('.mic-model').textContent, '"><b>');
   assert.ok(safe.textContent.includes("Note: it's & <i>"));
-  assert.strictEqual(evil.getAttribute('onclick'), "selectMic('')", 'an unsafe id becomes an empty argument');
+  assert.strictEqual(evil.getAttribute('data-mic-id'), '', 'an unsafe id is left out');
+  assert.strictEqual(list.querySelector('[onclick]'), null, 'one listener answers every card');
   assert.ok(!list.innerHTML.includes('alert(1);'));
+  evil.click();
+  assert.strictEqual($(doc, 'editForm').style.display, 'none', 'a card without a usable id opens nothing');
+  safe.click();
+  assert.strictEqual(doc.run('editingId'), 'safe-1');
   assert.strictEqual(evil.getAttribute('style'), '--mic-color:#c8a96e', 'a colour that is not a hex colour is not written into the style');
   assert.match($(doc, 'tab-btn-mics').innerHTML, /^Mic List <span class="tab-count">2<\/span>$/);
   const legend = $(doc, 'legend');

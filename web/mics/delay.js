@@ -62,17 +62,31 @@ function _delayRefIds() {
 
 function _delayRefPoint() {
   const ids = _delayRefIds();
-  const refs = mics.filter((m) => ids.includes(m.id));
+  const wanted = new Set(ids);
+  const refs = mics.filter((m) => wanted.has(m.id));
   if (!refs.length) return null;
   const mean = (f) => refs.reduce((s, m) => s + num(m[f], 0), 0) / refs.length;
   return { x: mean('x'), y: mean('height'), z: mean('z'), ids, names: refs.map(_micRefName) };
+}
+
+// The ids of a reference point as a set, made once per point (a session
+// named "Main …" throughout has as many references as microphones).
+const _delayRefSets = new WeakMap();
+
+function _isDelayRef(p, id) {
+  let set = _delayRefSets.get(p);
+  if (!set) {
+    set = new Set(p.ids);
+    _delayRefSets.set(p, set);
+  }
+  return set.has(id);
 }
 
 // The reference point is worked out once per call; callers that loop over
 // many microphones may pass it in.
 function micDelay(mic, refPoint) {
   const p = refPoint === undefined ? _delayRefPoint() : refPoint;
-  if (!p || !mic || p.ids.includes(mic.id)) return null;
+  if (!p || !mic || _isDelayRef(p, mic.id)) return null;
   const dx = num(mic.x, 0) - p.x;
   const dy = num(mic.height, 0) - p.y;
   const dz = num(mic.z, 0) - p.z;
@@ -101,20 +115,54 @@ function _delayNoteText() {
     DELAY.rate / 1000 + ' kHz.';
 }
 
+// A long session would put thousands of entries into the reference menu on
+// every rebuild of the input list; the menu then holds only the entries it
+// can show closed and gets the others as it is about to be used (focused or
+// pressed), which is the only time anyone sees them.
+let _delayRefShort = false;
+let _delayRefListening = false;
+
+function _delayRefOptionsHtml(current, all) {
+  const ref = Array.isArray(DELAY.ref) ? DELAY.ref : [];
+  const autoIds = new Set(_delayAutoRefIds());
+  const autoNames = mics.filter((m) => autoIds.has(m.id)).map(_micRefName);
+  let html = '<option value="">' + escHtml('Auto — ' + (autoNames.length ? autoNames.join(' + ') : 'none yet')) + '</option>';
+  if (ref.length > 1) html += '<option value="__multi__">' + escHtml('Centre of ' + ref.length + ' mics') + '</option>';
+  const listed = all ? _sortByChannel(mics) : mics.filter((m) => m.id === current);
+  for (const m of listed) {
+    const ch = fmtMic(m, 'ch', 'select');
+    html += '<option value="' + escHtml(m.id) + '">' + escHtml((ch ? ch + ' ' : '') + fmtMic(m, 'name', 'select')) + '</option>';
+  }
+  return html;
+}
+
+function _fillDelayRefOptions() {
+  if (!_delayRefShort) return;
+  const sel = _elById('delayRef');
+  if (!sel) return;
+  const value = sel.value;
+  _delayRefShort = false;
+  sel.innerHTML = _delayRefOptionsHtml(value, true);
+  sel.value = value;
+}
+
+function _listenToDelayRef(sel) {
+  if (_delayRefListening) return;
+  _delayRefListening = true;
+  for (const type of ['focus', 'pointerdown', 'mousedown', 'touchstart', 'keydown']) {
+    sel.addEventListener(type, _fillDelayRefOptions, { passive: true });
+  }
+}
+
 function renderDelayControls() {
   const sel = _elById('delayRef');
   if (!sel) return;
   const ref = Array.isArray(DELAY.ref) ? DELAY.ref : [];
   const current = ref.length === 1 ? ref[0] : ref.length > 1 ? '__multi__' : '';
-  const autoIds = _delayAutoRefIds();
-  const autoNames = mics.filter((m) => autoIds.includes(m.id)).map(_micRefName);
-  let html = '<option value="">' + escHtml('Auto — ' + (autoNames.length ? autoNames.join(' + ') : 'none yet')) + '</option>';
-  if (ref.length > 1) html += '<option value="__multi__">' + escHtml('Centre of ' + ref.length + ' mics') + '</option>';
-  for (const m of _sortByChannel(mics)) {
-    const ch = fmtMic(m, 'ch', 'select');
-    html += '<option value="' + escHtml(m.id) + '">' + escHtml((ch ? ch + ' ' : '') + fmtMic(m, 'name', 'select')) + '</option>';
-  }
-  sel.innerHTML = html;
+  const all = mics.length <= LIST_WINDOW.whole || document.activeElement === sel;
+  if (!all) _listenToDelayRef(sel);
+  sel.innerHTML = _delayRefOptionsHtml(current, all);
+  _delayRefShort = !all;
   sel.value = current;
   if (sel.value !== current) sel.value = '';
 

@@ -25,6 +25,8 @@ function _savedCopyRoot() {
   const grid = q('#mediaGrid');
   if (grid) grid.textContent = '';
   root.querySelectorAll('[id^="aiResults-"]').forEach((el) => { el.textContent = ''; });
+  // The copy builds its lists again when it starts.
+  _listWindowsInCopy(root);
   // The AI key never travels with a copy of the page.
   for (const id of ['apiKeyInput', 'settingsApiKey']) {
     const field = q('#' + id);
