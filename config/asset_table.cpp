@@ -49,13 +49,26 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-AssetResponse serve_asset(const AssetTable& table, std::string_view uri, const std::string& content_security_policy) {
+KeptAsset keep_asset(const AssetTable& table, std::string_view key) {
+  KeptAsset kept;
+  const AssetBlob* blob = table.find(key);
+  if (!blob) return kept;
+  auto bytes = brotli_decompress(blob->data, blob->size);
+  if (!bytes) return kept;
+  kept.blob = blob;
+  kept.bytes = std::move(*bytes);
+  return kept;
+}
+
+AssetResponse serve_asset(const AssetTable& table, std::string_view uri, const std::string& content_security_policy,
+                          const KeptAsset* kept) {
   AssetResponse response;
   const std::string lookup = lookup_path(request_path(uri));
   for (const auto& key : candidate_keys(lookup)) {
     const AssetBlob* blob = table.find(key);
     if (!blob) continue;
-    auto bytes = brotli_decompress(blob->data, blob->size);
+    auto bytes = kept && kept->blob == blob ? std::optional<std::string>(kept->bytes)
+                                            : brotli_decompress(blob->data, blob->size);
     if (!bytes) continue;
     response.resolved_key = key;
     response.body = std::move(*bytes);

@@ -43,9 +43,23 @@ struct AssetResponse {
   std::string resolved_key;  // the key that answered; empty on failure
 };
 
+// One blob of the table kept decompressed. The application page is kept
+// this way: it answers the first request of every start and every unknown
+// address, and decompressing its half megabyte takes about 10 ms.
+struct KeptAsset {
+  const AssetBlob* blob = nullptr;  // nothing kept when null
+  std::string bytes;
+};
+
+// Decompresses the blob of `key` once; blob is null when the table has no
+// such key or the blob does not decompress.
+KeptAsset keep_asset(const AssetTable& table, std::string_view key);
+
 // Answers one request address from the table: resolves the path with its
-// fallbacks, decompresses (every time: nothing is cached), and attaches the
-// policy to HTML pages. A blob that does not decompress counts as absent.
-AssetResponse serve_asset(const AssetTable& table, std::string_view uri, const std::string& content_security_policy);
+// fallbacks, decompresses (except the blob `kept` holds, answered from its
+// bytes), and attaches the policy to HTML pages. A blob that does not
+// decompress counts as absent.
+AssetResponse serve_asset(const AssetTable& table, std::string_view uri, const std::string& content_security_policy,
+                          const KeptAsset* kept = nullptr);
 
 }  // namespace orvane

@@ -38,15 +38,14 @@ AppContext build_context() {
   context.assets = &embedded_asset_table();
   // Every unknown path falls back to the application page, so without it the
   // host could serve nothing at all.
-  const AssetBlob* index = context.assets->find("/index.html");
-  if (!index || !brotli_decompress(index->data, index->size))
-    throw std::runtime_error("the asset table has no readable /index.html");
+  context.page = keep_asset(*context.assets, "/index.html");
+  if (!context.page.blob) throw std::runtime_error("the asset table has no readable /index.html");
   context.icon_size = kWindowIconSize;
   context.icon_rgba = window_icon_rgba();
   return context;
 }
 
-AppContext build_context_on_thread() {
+AppContext build_context_on_thread(const std::function<void()>& meanwhile) {
   auto job = std::make_unique<ContextJob>();
   pthread_attr_t attributes;
   pthread_t thread;
@@ -57,6 +56,7 @@ AppContext build_context_on_thread() {
     pthread_attr_destroy(&attributes);
   }
   if (!started) fatal("unable to create thread with 8MiB stack");
+  meanwhile();
   pthread_join(thread, nullptr);
   if (job->panicked) fatal("Orvane: the application context panicked during creation");
   return std::move(job->context);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace orvane {
 struct AppContext {
   AppConfig config;
   const AssetTable* assets = nullptr;
+  // The application page, decompressed once at start.
+  KeptAsset page;
   // Default window icon, 32 x 32 RGBA.
   int icon_size = 0;
   std::vector<std::uint8_t> icon_rgba;
@@ -25,8 +28,9 @@ struct AppContext {
 // application page).
 AppContext build_context();
 
-// Runs build_context on a thread with an 8 MiB stack and waits for it; ends
-// the process on either failure.
-AppContext build_context_on_thread();
+// Runs build_context on a thread with an 8 MiB stack, runs `meanwhile` on the
+// calling thread, then waits for the context; ends the process on either
+// failure (before `meanwhile` when the thread cannot start).
+AppContext build_context_on_thread(const std::function<void()>& meanwhile);
 
 }  // namespace orvane

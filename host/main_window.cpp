@@ -35,6 +35,19 @@ void set_icon(GtkWindow* window, const AppContext& context) {
   gtk_window_set_default_icon(icon.get());
 }
 
+// Puts the view into the window in place of the one it shows, if any.
+void attach_view(Host& host, WebKitWebView* view) {
+  if (host.view) gtk_widget_destroy(GTK_WIDGET(host.view));
+  host.view = view;
+  gtk_container_add(GTK_CONTAINER(host.window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+void load_page(const Host& host, WebKitWebView* view) {
+  webkit_web_view_load_uri(view, host.context.config.windows.front().url.c_str());
+}
+
 }  // namespace
 
 bool create_main_window(Host& host, std::string& error) {
@@ -42,12 +55,23 @@ bool create_main_window(Host& host, std::string& error) {
     error = "forced failure";
     return false;
   }
+  // The page starts loading before the window is built: its web process
+  // starts meanwhile.
+  WebKitWebView* view = create_web_view(host, false);
+  if (!view) {
+    error = "cannot create the web view";
+    return false;
+  }
+  load_page(host, view);
+
   const WindowConfig& config = host.context.config.windows.front();
   if (config.dark_theme) force_dark_theme(config.background);
-
   GtkWidget* widget = gtk_application_window_new(host.app);
   if (!widget) {
     error = "cannot create the window \"" + config.label + "\"";
+    g_object_ref_sink(view);
+    gtk_widget_destroy(GTK_WIDGET(view));
+    g_object_unref(view);
     return false;
   }
   host.window = GTK_WINDOW(widget);
@@ -62,11 +86,7 @@ bool create_main_window(Host& host, std::string& error) {
   if (config.centered) gtk_window_set_position(host.window, GTK_WIN_POS_CENTER);
   set_icon(host.window, host.context);
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete_event), &host);
-
-  if (!replace_web_view(host, false)) {
-    error = "cannot create the web view";
-    return false;
-  }
+  attach_view(host, view);
   gtk_widget_show_all(widget);
   report_first_paint(host);
   return true;
@@ -76,12 +96,8 @@ WebKitWebView* replace_web_view(Host& host, bool controlled_by_automation) {
   if (!host.window) return nullptr;
   WebKitWebView* view = create_web_view(host, controlled_by_automation);
   if (!view) return nullptr;
-  if (host.view) gtk_widget_destroy(GTK_WIDGET(host.view));
-  host.view = view;
-  gtk_container_add(GTK_CONTAINER(host.window), GTK_WIDGET(view));
-  gtk_widget_show(GTK_WIDGET(view));
-  gtk_widget_grab_focus(GTK_WIDGET(view));
-  webkit_web_view_load_uri(view, host.context.config.windows.front().url.c_str());
+  attach_view(host, view);
+  load_page(host, view);
   return view;
 }
 

@@ -46,11 +46,15 @@ gboolean on_terminate_signal(gpointer data) {
 
 int run() {
   Host host;
-  host.context = build_context_on_thread();
+  // The display opens while the context (configuration, the decompressed
+  // page) is built on its thread.
+  bool display_open = false;
+  host.context = build_context_on_thread([&display_open] {
+    if (fault_injected("app-build")) fatal("error while running Orvane: forced failure");
+    display_open = gtk_init_check(nullptr, nullptr);
+  });
+  if (!display_open) fatal("error while running Orvane: cannot open the display");
   host.fs_scope = std::make_unique<FsScope>(g_get_home_dir());
-
-  if (fault_injected("app-build")) fatal("error while running Orvane: forced failure");
-  if (!gtk_init_check(nullptr, nullptr)) fatal("error while running Orvane: cannot open the display");
 
   // Tests start several hosts side by side, each with its own data folders;
   // a release build is single-instance: a second start shows the first window.

@@ -11,7 +11,8 @@ namespace {
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* host = static_cast<const Host*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  AssetResponse answer = serve_asset(*host->context.assets, uri ? uri : "", host->context.config.content_security_policy);
+  AssetResponse answer = serve_asset(*host->context.assets, uri ? uri : "", host->context.config.content_security_policy,
+                                     &host->context.page);
   if (answer.status != 200) {
     g_warning("%s", answer.body.c_str());
   } else if (answer.resolved_key != "/" + lookup_path(request_path(uri ? uri : ""))) {

@@ -123,6 +123,41 @@ TEST(ServeAsset, sharedBlobGivesIdenticalBytes) {
             serve_asset(fixture.table(), "orvane://localhost/index.html", kPolicy).body);
 }
 
+// The kept page answers every address its blob answers (the shared blob and
+// the fallback included) from the kept bytes, and nothing else.
+TEST(ServeAsset, keptPageAnswersFromItsBytes) {
+  const FixtureTable fixture;
+  KeptAsset kept = keep_asset(fixture.table(), "/index.html");
+  ASSERT_NE(kept.blob, nullptr);
+  EXPECT_EQ(kept.bytes, FixtureTable::kIndex);
+  kept.bytes = "<!DOCTYPE html><title>kept</title>";  // tells the kept bytes from a fresh decompression
+  const struct {
+    const char* uri;
+    const char* body;
+    bool policy;
+  } cases[] = {
+      {"orvane://localhost/", "<!DOCTYPE html><title>kept</title>", true},
+      {"orvane://localhost/mic-plot.html", "<!DOCTYPE html><title>kept</title>", true},
+      {"orvane://localhost/no/such/page", "<!DOCTYPE html><title>kept</title>", true},
+      {"orvane://localhost/guide/", "<h1>guide</h1>", true},
+      {"orvane://localhost/native-bridge.js", "// bridge", false},
+  };
+  for (const auto& c : cases) {
+    const AssetResponse response = serve_asset(fixture.table(), c.uri, kPolicy, &kept);
+    EXPECT_EQ(response.status, 200) << c.uri;
+    EXPECT_EQ(response.body, c.body) << c.uri;
+    EXPECT_EQ(header(response, "Content-Security-Policy"), c.policy ? kPolicy : "") << c.uri;
+  }
+}
+
+TEST(KeepAsset, nothingKeptForAMissingOrUnreadableBlob) {
+  const FixtureTable fixture(/*break_index=*/true);
+  EXPECT_EQ(keep_asset(fixture.table(), "/index.html").blob, nullptr);
+  EXPECT_EQ(keep_asset(fixture.table(), "/nothing-here").blob, nullptr);
+  EXPECT_EQ(keep_asset(fixture.table(), "/broken.png").blob, nullptr);
+  EXPECT_EQ(keep_asset(fixture.table(), "/robots.txt").bytes, "User-agent: *");
+}
+
 TEST(ServeAsset, unreadableApplicationPageAnswers500AsPlainText) {
   const FixtureTable fixture(/*break_index=*/true);
   const AssetResponse response = serve_asset(fixture.table(), "orvane://localhost/nothing-here", kPolicy);
