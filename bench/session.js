@@ -15,6 +15,7 @@
 'use strict';
 const path = require('node:path');
 const { startSession } = require('../tests/support/browser');
+const { median, micSet, openSettledPage } = require('./support');
 
 const args = process.argv.slice(2);
 const againstAt = args.indexOf('--against');
@@ -23,23 +24,8 @@ const positional = args.filter((a, i) => i !== againstAt && i !== againstAt + 1)
 const runs = Math.max(3, Number(positional[0]) || 5);
 const SIZES = [128, 1000, 5000];
 
-function micSet(n) {
-  const out = [];
-  for (let i = 0; i < n; i++) {
-    out.push({
-      id: 'b' + i, ch: i + 1, name: (i % 3 ? 'Spot ' : 'Main ') + (i + 1), model: i % 2 ? 'Schoeps MK4' : 'DPA 4006A',
-      preamp: 'Neve 1073', gain: 30 + (i % 10), stand: i % 7 ? 'Regular Boom' : 'Suspended / Flown',
-      height: 6 + (i % 5) * 2, x: -30 + (i % 60), z: -12 + Math.floor(i / 60) % 50, color: '#5599dd',
-      notes: i % 4 ? '' : 'note ' + i,
-    });
-  }
-  return out;
-}
-
-function median(a) {
-  const s = [...a].sort((x, y) => x - y);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-}
+// The session's microphones stand in rows of sixty across the stage.
+const place = (i) => ({ x: -30 + (i % 60), z: -12 + Math.floor(i / 60) % 50 });
 
 // Time spent inside the named page functions (the page's top-level
 // functions are properties of its window, so a wrapper takes their place).
@@ -69,9 +55,8 @@ const GROUPS = { lists: ['renderMicList', 'renderInputTable'], stage: ['_drawFra
 
 async function openBuild(root) {
   const session = await startSession(root ? { root } : {});
-  const { page } = await session.openPage('/index.html', { storage: { orvane_onboarded: '1' } });
-  await page.waitForFunction(() => typeof applySessionData === 'function' && mics.length > 0);
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 700)));
+  const { page } = await openSettledPage(session, () => typeof applySessionData === 'function' && mics.length > 0,
+    { storage: { orvane_onboarded: '1' } });
   await page.evaluate(timeInside, GROUPS);
   return { session, page };
 }
@@ -115,7 +100,7 @@ async function startOnce(session, appFile, n) {
   for (const b of builds) Object.assign(b, await openBuild(b.root), { rows: [] });
   try {
     for (const n of SIZES) {
-      const list = micSet(n);
+      const list = micSet(n, place);
       const got = builds.map(() => ({ open: [], lists: [], stage: [], start: [] }));
       for (let r = 0; r < runs; r++) {
         // Interleaved, the first build alternating, on a machine shared with others.

@@ -12,14 +12,9 @@ const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('../tests/support/host');
+const { median } = require('./support');
 
 const runs = Math.max(1, Number(process.argv[2]) || 7);
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 function oneRun(display, binary, marker) {
   const profile = h.makeProfile();
