@@ -14,6 +14,7 @@
 // ratio 2 with a still camera, ≥ 50 / ≥ 30 paints a second while orbiting.
 'use strict';
 const { startSession } = require('../tests/support/browser');
+const { openSettledPage } = require('./support');
 
 const args = process.argv.slice(2);
 const frames = Math.max(20, Number(args.find((a) => /^\d+$/.test(a))) || 200);
@@ -90,9 +91,8 @@ async function main() {
   const rows = [];
   try {
     for (const dpr of [1, 2]) {
-      const { page, context } = await session.openPage('/index.html', { viewport: { width: 1300, height: 800 }, deviceScaleFactor: dpr });
-      await page.waitForFunction(() => typeof _draw === 'function' && canvas && canvas.height > 200);
-      await page.evaluate(() => new Promise((r) => setTimeout(r, 700)));
+      const { page, context } = await openSettledPage(session, () => typeof _draw === 'function' && canvas && canvas.height > 200,
+        { viewport: { width: 1300, height: 800 }, deviceScaleFactor: dpr });
       const size = await page.evaluate(() => `${_vw()}×${_vh()} CSS px, backing ${canvas.width}×${canvas.height}`);
       const ways = [['every layer', false, 'all'], ['cached, before', true, 'all'], ['now', true, []]];
       if (each) {
