@@ -35,6 +35,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import * as esbuild from 'esbuild';
+import { minify_sync as terserMinify } from 'terser';
 import { LAYERS, checkLayers, readForCheck } from './layers.mjs';
 import { namesToKeep, shortenTopLevelNames } from './short-names.mjs';
 
@@ -131,8 +132,11 @@ function joinScripts(settings) {
 function minifyScript(joined) {
   if (process.env.ORVANE_NO_MINIFY === '1') return joined;
   const { code } = shortenTopLevelNames(joined, namesToKeep(ROOT, new Set(scriptFiles())));
-  const out = esbuild.transformSync(code, {
-    minifyWhitespace: true, minifySyntax: true, minifyIdentifiers: true, legalComments: 'none', charset: 'utf8',
+  // terser rather than esbuild for the script: its local names, chosen by how
+  // often they occur, leave the page about 2 kB smaller after brotli. As a
+  // classic script its top-level names stay as they are.
+  const out = terserMinify(code, {
+    ecma: 2020, toplevel: false, compress: { passes: 2 }, mangle: true, format: { comments: false },
   }).code;
   if (/<\/script/i.test(out) || /<!--/.test(out)) throw new Error('the minified script contains "</script" or "<!--"');
   new vm.Script(out, { filename: 'index.html (inline script, minified)' });
