@@ -151,8 +151,11 @@ let _staticLastKey = '';
 //     cache canvas takes the page's language, which picks the fallback font
 //     of their labels; without it their text would come out differently);
 //   floorLines: the lines on the floor are stroked without a clip where they
-//     lie inside it (see _strokeFloorCoats).
-const _stageQuick = { chairsCached: true, floorLines: true };
+//     lie inside it (see _strokeFloorCoats);
+//   shapePaths: microphone heads and name-label boxes are filled and stroked
+//     from a path object made once per size and drawn through a translation
+//     (see _shapePath), rather than traced afresh for every microphone.
+const _stageQuick = { chairsCached: true, floorLines: true, shapePaths: true };
 
 // The language the stage canvas inherits; text is shaped by it.
 function _canvasLang() {
