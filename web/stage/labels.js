@@ -15,14 +15,15 @@ let _relayoutChain = 0;
 let _inRelayoutDraw = false;
 
 // Text widths by font and text. Web fonts arriving change them, so the
-// cache is dropped then (initStageView listens for it).
+// cache is dropped then (initStageView listens for it). It holds a frame's
+// texts whatever the size of the plot: measuring costs more than keeping.
 const _textWidthCache = new Map();
 
 function _textWidth(font, text) {
   const key = font + '\n' + text;
   let w = _textWidthCache.get(key);
   if (w === undefined) {
-    if (_textWidthCache.size > 4000) _textWidthCache.clear();
+    if (_textWidthCache.size > 4000 + 3 * mics.length) _textWidthCache.clear();
     ctx.font = font;
     _labelPassFont = font;
     w = ctx.measureText(text).width;
