@@ -162,11 +162,14 @@ function _drawNameLabel(m, head, r, emphasised, color, width) {
 }
 
 // After the microphones: when the name labels moved, settle them with one
-// more frame (section pills avoid the previous frame's name labels).
+// more frame (section pills avoid the previous frame's name labels). A large
+// plot's frames cost too much to settle after every change; it settles only
+// after the page's first paint, whose pills had no labels to avoid.
 function _labelRelayoutCheck() {
   const differ = _nameRectsDiffer(_namePillRects, _nameRectsNow);
   _namePillRects = _nameRectsNow.slice();
-  if (!differ || _relayoutFrame || mics.length > 80 || _relayoutChain >= _MAX_RELAYOUT_CHAIN) return;
+  const large = mics.length > 80 && _stagePaintCount > 1;
+  if (!differ || _relayoutFrame || large || _relayoutChain >= _MAX_RELAYOUT_CHAIN) return;
   _relayoutFrame = true;
   _relayoutChain++;
   requestAnimationFrame(() => {
