@@ -96,6 +96,21 @@ for (const dpr of [1, 2]) {
       ['the studio', () => { azimuth = 0; elevation = 50; setVenue('studio', true); }],
       ['the studio at an angle', () => { azimuth = 300; elevation = 35; }],
       ['instruments hidden', () => { showInstruments = false; }],
+      // Hundreds of heads and name labels crowding each other, some flown,
+      // some on booms, one selected and two in a group, in the hall again.
+      ['many microphones, their labels crowded', () => {
+        showInstruments = true;
+        setVenue('hall', true);
+        azimuth = 20; elevation = 45; zoom = 5;
+        mics = Array.from({ length: 600 }, (_, i) => ({
+          id: 'c' + i, ch: i + 1, name: (i % 3 ? 'Spot ' : 'Main ') + (i + 1), height: 6 + (i % 5) * 2,
+          x: -30 + (i % 40) * 1.5, z: -12 + Math.floor(i / 40) * 3, color: ['#5599dd', '#d4894a', 'teal'][i % 3],
+          stand: i % 7 === 0 ? 'Suspended / Flown' : (i % 5 === 0 ? 'Regular Boom' : 'Tall stand'),
+        }));
+        selectedId = 'c17';
+        multiMicIds.add('c40');
+        multiMicIds.add('c41');
+      }],
     ];
     for (const [what, change] of steps) {
       await page.evaluate(change);

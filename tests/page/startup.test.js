@@ -121,6 +121,42 @@ test('an app file opens its own session even when an autosave exists', async () 
   }
 });
 
+test('an app file of a large session starts with one paint of its stage and one in which its labels settle', async () => {
+  // Made the way File ▸ Save App File makes it, from a page showing the session.
+  const maker = await session.openPage('/index.html', { storage: { orvane_onboarded: '1' } });
+  const many = Array.from({ length: 200 }, (_, i) => MIC('g' + i, i + 1, -30 + (i % 40) * 1.5, -10 + Math.floor(i / 40) * 6));
+  const html = await maker.page.evaluate((list) => {
+    applySessionData({ session: 'Large gig', mics: list, venue: 'hall', panels: [] });
+    return _appFileText(_appFileRecord(_liveSession(), Date.now()));
+  }, many);
+  await maker.context.close();
+  const { page, context, errors } = await openAtStart('/large-gig.html', { pageHtml: html, storage: { orvane_onboarded: '1' } });
+  try {
+    // Past the start's delayed resizes and the fonts' arrival.
+    await page.clock.runFor(1500);
+    const got = await page.evaluate(() => ({
+      mics: mics.length, paints: _stagePaintCount, sized: canvas.width === Math.round(canvas.parentElement.clientWidth * _dpr),
+    }));
+    assert.deepStrictEqual(got, { mics: 200, paints: 2, sized: true });
+    // The frame shown is the whole current one, its labels settled: painting
+    // again changes nothing.
+    const changed = await page.evaluate(() => {
+      const shown = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+      ctx.save();
+      _draw(_vw(), _vh());
+      ctx.restore();
+      const again = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+      let n = 0;
+      for (let i = 0; i < shown.length; i++) if (shown[i] !== again[i]) n++;
+      return n;
+    });
+    assert.strictEqual(changed, 0);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a view link start never writes the autosave', async () => {
   const stored = autosaveRecord({ session: 'Mine', mics: [MIC('m1', 1, 1, 1)] });
   const { page, context } = await openAtStart('/index.html#view=jAAAAAAAAAAAA', { storage: { orvane_autosave: stored } });

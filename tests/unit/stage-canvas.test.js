@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument, settle } = require('../support/document');
-const { useCanvasRecorder, until } = require('../support/browser-fakes');
+const { useCanvasRecorder, until, nextFrame } = require('../support/browser-fakes');
 
 const TOOLBAR = 40;
 
@@ -114,7 +114,7 @@ test('a restored camera is kept, or refitted keeping its angles, on the first us
 });
 
 test('resizing paints at once, and falls back to a frame request when painting fails', async () => {
-  const { doc, canvas, recorder } = await stagePage(2, 900, 600);
+  const { doc, canvas, pane, recorder } = await stagePage(2, 900, 600);
   try {
     const calls = recorder.callsOf(canvas);
     const paints = () => doc.run('_stagePaintCount');
@@ -131,11 +131,89 @@ test('resizing paints at once, and falls back to a frame request when painting f
     // next frame paints again.
     recorder.failOn = 'clearRect';
     calls.length = 0;
+    pane.w = 880;
     assert.doesNotThrow(() => doc.run('resizeCanvas()'));
     assert.strictEqual(doc.run('_rafPending'), true, 'a frame was requested');
     recorder.failOn = null;
     await until(() => cleared().length === 1);
     assert.strictEqual(doc.run('_rafPending'), false);
+    assert.deepStrictEqual(doc.errors, []);
+  } finally {
+    doc.close();
+  }
+});
+
+test('a resize paints only when the size or the view changed; a frame asked for before a paint that showed its state paints nothing more', async () => {
+  const { doc, canvas, pane, recorder } = await stagePage(1, 900, 600);
+  try {
+    const calls = recorder.callsOf(canvas);
+    const paints = () => doc.run('_stagePaintCount');
+    doc.run('resizeCanvas()');
+    const cases = [
+      // what changes before the resize, whether it paints
+      ['nothing', () => {}, false],
+      ['the pixel ratio', () => { pane.dpr = 2; }, true],
+      ['nothing again', () => {}, false],
+      ['the pane\'s width', () => { pane.w = 700; }, true],
+      ['the view, which follows the size until the user sets it', () => doc.run('zoom = 9'), true],
+      ['the view, set by the user', () => doc.run('_cameraUserSet = true; zoom = 9'), false],
+      ['the pane\'s height, with the view set by the user', () => { pane.h = 500; }, true],
+    ];
+    for (const [what, change, paints_] of cases) {
+      change();
+      const before = paints();
+      calls.length = 0;
+      doc.run('resizeCanvas()');
+      assert.strictEqual(paints() - before, paints_ ? 1 : 0, what);
+      assert.strictEqual(calls.some((c) => c[0] === 'clearRect'), paints_, `${what}: the canvas painted`);
+      assert.strictEqual(doc.run('_rafPending'), false, `${what}: no frame asked for`);
+    }
+    assert.deepStrictEqual([canvas.width, canvas.height], [1400, 920]);
+
+    // A frame asked for, then a resize that paints at once: the frame has
+    // nothing left to show. Asked for after that paint, it paints. (No
+    // microphones: their labels would ask for a frame to settle after the
+    // resize.)
+    doc.run('mics = []; draw()');
+    for (let i = 0; i < 4; i++) await nextFrame(doc);
+    const before = paints();
+    doc.run('draw()');
+    pane.w = 800;
+    doc.run('resizeCanvas()');
+    await nextFrame(doc);
+    await nextFrame(doc);
+    assert.strictEqual(paints(), before + 1);
+    doc.run('draw(); draw()');
+    await nextFrame(doc);
+    await nextFrame(doc);
+    assert.strictEqual(paints(), before + 2);
+    assert.deepStrictEqual(doc.errors, []);
+  } finally {
+    doc.close();
+  }
+});
+
+test('the start paints the stage once, after the page is parsed and the canvas sized', async () => {
+  let recorder;
+  const stored = JSON.stringify({
+    session: 'Stored', venue: 'hall', panels: [], _v: 4, _savedAt: Date.now() - 60000,
+    mics: [1, 2, 3].map((ch) => ({ id: 'm' + ch, ch, name: 'Spot ' + ch, height: 8, x: ch * 3, z: 2, color: '#aa8844' })),
+  });
+  const doc = await openDocument({ storage: { orvane_autosave: stored }, before: (w) => { recorder = useCanvasRecorder(w); } });
+  try {
+    await settle(700);
+    assert.deepStrictEqual([...doc.run('mics.map((m) => m.id)')], ['m1', 'm2', 'm3']);
+    const canvas = doc.document.getElementById('stage3d');
+    // jsdom lays nothing out: the sized canvas is the fallback 300 × 360.
+    // One paint once the page is parsed, and the frame its new labels settle
+    // in; none into the canvas before it was sized, none for the resizes
+    // that found the size unchanged.
+    const calls = recorder.callsOf(canvas);
+    const cleared = calls.filter((c) => c[0] === 'clearRect');
+    assert.deepStrictEqual(cleared, [['clearRect', 0, 0, 300, 360], ['clearRect', 0, 0, 300, 360]]);
+    assert.strictEqual(doc.run('_stagePaintCount'), 2);
+    const lastPaint = calls.slice(calls.findLastIndex((c) => c[0] === 'clearRect'));
+    assert.deepStrictEqual(lastPaint.filter((c) => c[0] === 'fillText' && /^Spot /.test(c[1])).map((c) => c[1]), ['Spot 1', 'Spot 2', 'Spot 3']);
     assert.deepStrictEqual(doc.errors, []);
   } finally {
     doc.close();

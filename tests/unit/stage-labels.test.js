@@ -156,3 +156,29 @@ test('the grid index of obstacles finds exactly what a plain list finds', () => 
   assert.deepStrictEqual(run(true), plain);
   assert.ok(new Set(plain).size > 5, 'the plot is crowded enough to use many places');
 });
+
+test('whether a box hits an obstacle: the grid and the plain list answer as area > 0 does, owners left out', () => {
+  let seed = 11;
+  const rnd = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647; };
+  const list = [{ x: -5000, y: 300, w: 20000, h: 6, owner: 'wide' }];
+  for (let i = 0; i < 300; i++) list.push({ x: rnd() * 800, y: rnd() * 600, w: 4 + rnd() * 70, h: 4 + rnd() * 20, owner: 'o' + (i % 9) });
+  // Touching edges only, exactly on a cell boundary (64 px).
+  list.push({ x: 128, y: 640, w: 64, h: 64, owner: 'edge' });
+  const grid = stage._labelGrid();
+  for (const o of list) stage._labelGridAdd(grid, o);
+  const queries = [
+    { x: 192, y: 640, w: 10, h: 10 }, { x: 118, y: 704, w: 10, h: 30 }, { x: 190, y: 700, w: 4, h: 4 },
+    { x: NaN, y: 10, w: 5, h: 5 }, { x: -1e6, y: -1e6, w: 3e6, h: 3e6 }, { x: 10, y: 10, w: Infinity, h: 5 },
+  ];
+  for (let i = 0; i < 400; i++) queries.push({ x: rnd() * 850 - 25, y: rnd() * 650 - 25, w: 1 + rnd() * 80, h: 1 + rnd() * 25 });
+  let hits = 0;
+  for (const q of queries) {
+    for (const owner of [undefined, 'o3', 'wide', 'edge']) {
+      const want = list.some((o) => (owner === undefined || o.owner !== owner) && stage._overlapArea(q, o) > 0);
+      assert.strictEqual(stage._hitsAny(q, grid, owner), want, `grid ${JSON.stringify(q)} ${owner}`);
+      assert.strictEqual(stage._hitsAny(q, list, owner), want, `list ${JSON.stringify(q)} ${owner}`);
+      if (want) hits++;
+    }
+  }
+  assert.ok(hits > 200 && hits < queries.length * 4 - 200, `both answers are common (${hits})`);
+});

@@ -101,11 +101,15 @@ function _redraw() {
   _startupStep(draw);
 }
 
-// The stage's labels use the web fonts: paint again once they are in.
+// The stage's labels use the web fonts: paint again once they are in, unless
+// the last paint already had them all.
 function _redrawWhenFontsArrive() {
   const fonts = document.fonts;
   if (!fonts) return;
-  if (fonts.ready && typeof fonts.ready.then === 'function') fonts.ready.then(_redraw, () => {});
+  const whenReady = () => {
+    if (!_paintedWithFontsIn) _redraw();
+  };
+  if (fonts.ready && typeof fonts.ready.then === 'function') fonts.ready.then(whenReady, () => {});
   if (typeof fonts.addEventListener === 'function') fonts.addEventListener('loadingdone', _redraw);
 }
 
@@ -156,7 +160,9 @@ function _startDocument() {
     const notice = document.getElementById('noJsFallback');
     if (notice) notice.hidden = true;
   });
-  _whenParsed(() => _startupStep(applyMetricUI));
+  // The unit labels of the markup; the lists and the stage are built with the
+  // session below, in the units already set.
+  _whenParsed(() => _startupStep(() => applyMetricUI({ lists: false })));
 
   _startupStep(installErrorTrap);
   window.addEventListener('resize', requestResize);

@@ -21,8 +21,18 @@ function _layoutStagePills() {
   _avoidHintOverlap();
 }
 
+// What a resize may change: the canvas's size in both kinds of pixel, and
+// the view, which follows the size until the user sets it.
+function _sizeAndView() {
+  return [canvas.width, canvas.height, canvas.style.width, _dpr, azimuth, elevation, zoom, panX, panY].join(' ');
+}
+
+// Sizes the canvas to its pane and paints at once, since a new size clears
+// it. A resize that changes neither the size nor the view leaves the canvas
+// as it is painted (setting a size, even the same one, would clear it).
 function resizeCanvas() {
   if (!canvas) return;
+  const before = _sizeAndView();
   invalidateCanvasRect();
   _layoutStagePills();
   const parent = canvas.parentElement;
@@ -31,8 +41,12 @@ function resizeCanvas() {
   if (!h) h = ((parent && parent.clientHeight) || 400) - 40;
   const ratio = typeof window !== 'undefined' ? window.devicePixelRatio : 1;
   _dpr = Math.min(ratio || 1, 2);
-  canvas.width = Math.round(Math.max(w, 1) * _dpr);
-  canvas.height = Math.round(Math.max(h, 1) * _dpr);
+  const backingW = Math.round(Math.max(w, 1) * _dpr);
+  const backingH = Math.round(Math.max(h, 1) * _dpr);
+  if (canvas.width !== backingW || canvas.height !== backingH) {
+    canvas.width = backingW;
+    canvas.height = backingH;
+  }
   canvas.style.width = Math.max(w, 1) + 'px';
   const fs = _stageEl('fsFloatBtn');
   if (fs) fs.style.top = (canvas.offsetTop || 0) + 8 + 'px';
@@ -50,6 +64,7 @@ function resizeCanvas() {
     _applyDefaultView();
   }
 
+  if (_sizeAndView() === before) return;
   // Resizing cleared the canvas: paint now rather than a frame later.
   if (!ctx) return;
   try {

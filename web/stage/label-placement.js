@@ -78,7 +78,47 @@ function _someNear(obstacles, rect, fn) {
 }
 
 function _hitsAny(rect, obstacles, skipOwner) {
-  return _someNear(obstacles, rect, (o) => (skipOwner === undefined || o.owner !== skipOwner) && _overlapArea(rect, o) > 0);
+  return _boxHitsAny(rect.x, rect.y, rect.w, rect.h, obstacles, skipOwner);
+}
+
+// Whether the box overlaps any obstacle (but those of skipOwner), the box
+// given by its numbers: a label tries up to fourteen places, on plots of
+// thousands, so this loop makes no objects and calls nothing per obstacle.
+// An obstacle in two cells may be tested twice; the answer is the same.
+function _boxHitsAny(x, y, w, h, obstacles, skipOwner) {
+  const list = Array.isArray(obstacles) ? obstacles : obstacles.big;
+  if (_listHitsBox(list, x, y, w, h, skipOwner)) return true;
+  if (list === obstacles) return false;
+  const x0 = Math.floor(x / _LABEL_CELL);
+  const x1 = Math.floor((x + w) / _LABEL_CELL);
+  const y0 = Math.floor(y / _LABEL_CELL);
+  const y1 = Math.floor((y + h) / _LABEL_CELL);
+  const cellCount = (x1 - x0 + 1) * (y1 - y0 + 1);
+  if (!Number.isFinite(x0 + x1 + y0 + y1) || !(cellCount <= _LABEL_MAX_CELLS)) {
+    return _listHitsBox(obstacles.all, x, y, w, h, skipOwner);
+  }
+  for (let cx = x0; cx <= x1; cx++) {
+    for (let cy = y0; cy <= y1; cy++) {
+      const cell = obstacles.cells.get(cx * 100003 + cy);
+      if (cell && _listHitsBox(cell, x, y, w, h, skipOwner)) return true;
+    }
+  }
+  return false;
+}
+
+// The test of _overlapArea(box, o) > 0, operation for operation.
+function _listHitsBox(list, x, y, w, h, skipOwner) {
+  const right = x + w;
+  const bottom = y + h;
+  for (let i = 0; i < list.length; i++) {
+    const o = list[i];
+    if (skipOwner !== undefined && o.owner === skipOwner) continue;
+    const ow = Math.min(right, o.x + o.w) - Math.max(x, o.x);
+    if (!(ow > 0)) continue;
+    const oh = Math.min(bottom, o.y + o.h) - Math.max(y, o.y);
+    if (oh > 0 && ow * oh > 0) return true;
+  }
+  return false;
 }
 
 function _weightedOverlap(rect, obstacles, skipOwner, flat) {
@@ -118,6 +158,9 @@ function _nameCandKey(side, off) {
   return side + off;
 }
 
+// The keys of every side and offset, made once.
+const _NAME_KEYS = { R: _NAME_OFFSETS.map((off) => _nameCandKey('R', off)), L: _NAME_OFFSETS.map((off) => _nameCandKey('L', off)) };
+
 // The candidates of one name label in trial order, before the memory.
 function _nameCandidates(headX, r, textW, canvasW) {
   const xR = headX + r + 4;
@@ -130,7 +173,10 @@ function _nameCandidates(headX, r, textW, canvasW) {
   else sides = ['R'];
   const out = [];
   for (const side of sides) {
-    for (const off of _NAME_OFFSETS) out.push({ side, off, x: side === 'R' ? xR : xL, key: _nameCandKey(side, off) });
+    const keys = _NAME_KEYS[side];
+    for (let i = 0; i < _NAME_OFFSETS.length; i++) {
+      out.push({ side, off: _NAME_OFFSETS[i], x: side === 'R' ? xR : xL, key: keys[i] });
+    }
   }
   return out;
 }
@@ -139,18 +185,29 @@ function _nameBox(cand, headY, textW) {
   return { x: cand.x - 3, y: headY - 8 + cand.off, w: textW + 8, h: 15 };
 }
 
+// Whether a candidate's box (_nameBox), grown by 2 px all round, is free.
+function _nameCandFree(c, headY, textW, obstacles, owner) {
+  const bx = c.x - 3;
+  const by = headY - 8 + c.off;
+  const bw = textW + 8;
+  return !_boxHitsAny(bx - 2, by - 2, bw + 4, 15 + 4, obstacles, owner);
+}
+
 // → {cand, box} for one microphone's name label.
 // opts: {headX, headY, r, textW, canvasW, remembered, obstacles, owner, many}
 function _placeNameLabel(opts) {
   const { headX, headY, r, textW, canvasW, remembered, obstacles, owner, many } = opts;
   const cands = _nameCandidates(headX, r, textW, canvasW);
-  const mem = cands.find((c) => c.key === remembered);
-  const trial = mem ? [mem, ...cands.filter((c) => c !== mem)] : cands;
-  let chosen = null;
-  for (const c of trial) {
-    const b = _nameBox(c, headY, textW);
-    const grown = { x: b.x - 2, y: b.y - 2, w: b.w + 4, h: b.h + 4 };
-    if (!_hitsAny(grown, obstacles, owner)) { chosen = c; break; }
+  let mem = null;
+  for (const c of cands) {
+    if (c.key === remembered) { mem = c; break; }
+  }
+  // The remembered place first, then the others in order.
+  let chosen = mem && _nameCandFree(mem, headY, textW, obstacles, owner) ? mem : null;
+  if (!chosen) {
+    for (const c of cands) {
+      if (c !== mem && _nameCandFree(c, headY, textW, obstacles, owner)) { chosen = c; break; }
+    }
   }
   if (!chosen && many) chosen = cands[0];
   if (!chosen) {

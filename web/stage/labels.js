@@ -15,14 +15,15 @@ let _relayoutChain = 0;
 let _inRelayoutDraw = false;
 
 // Text widths by font and text. Web fonts arriving change them, so the
-// cache is dropped then (initStageView listens for it).
+// cache is dropped then (initStageView listens for it). It holds a frame's
+// texts whatever the size of the plot: measuring costs more than keeping.
 const _textWidthCache = new Map();
 
 function _textWidth(font, text) {
   const key = font + '\n' + text;
   let w = _textWidthCache.get(key);
   if (w === undefined) {
-    if (_textWidthCache.size > 4000) _textWidthCache.clear();
+    if (_textWidthCache.size > 4000 + 3 * mics.length) _textWidthCache.clear();
     ctx.font = font;
     _labelPassFont = font;
     w = ctx.measureText(text).width;
@@ -130,13 +131,26 @@ function _drawNameLabel(m, head, r, emphasised, color, width) {
   const box = placed.box;
   _labelGridAdd(_nameObstacles, box);
   _nameRectsNow.push(box);
-  ctx.beginPath();
-  ctx.roundRect(box.x, box.y, box.w, box.h, 3);
-  ctx.fillStyle = 'rgba(6,5,3,0.82)';
-  ctx.fill();
-  ctx.strokeStyle = emphasised ? color + 'bb' : 'rgba(132,105,48,0.32)';
-  ctx.lineWidth = 1;
-  ctx.stroke();
+  const fill = 'rgba(6,5,3,0.82)';
+  const edge = emphasised ? color + 'bb' : 'rgba(132,105,48,0.32)';
+  const boxPath = _labelBoxPath(box.w, box.h, 3);
+  if (boxPath) {
+    ctx.translate(box.x, box.y);
+    ctx.fillStyle = fill;
+    ctx.fill(boxPath);
+    ctx.strokeStyle = edge;
+    ctx.lineWidth = 1;
+    ctx.stroke(boxPath);
+    ctx.translate(-box.x, -box.y);
+  } else {
+    ctx.beginPath();
+    ctx.roundRect(box.x, box.y, box.w, box.h, 3);
+    ctx.fillStyle = fill;
+    ctx.fill();
+    ctx.strokeStyle = edge;
+    ctx.lineWidth = 1;
+    ctx.stroke();
+  }
   ctx.fillStyle = emphasised ? color : '#f0d888';
   if (_labelPassFont !== font) {
     ctx.font = font;
@@ -148,11 +162,14 @@ function _drawNameLabel(m, head, r, emphasised, color, width) {
 }
 
 // After the microphones: when the name labels moved, settle them with one
-// more frame (section pills avoid the previous frame's name labels).
+// more frame (section pills avoid the previous frame's name labels). A large
+// plot's frames cost too much to settle after every change; it settles only
+// after the page's first paint, whose pills had no labels to avoid.
 function _labelRelayoutCheck() {
   const differ = _nameRectsDiffer(_namePillRects, _nameRectsNow);
   _namePillRects = _nameRectsNow.slice();
-  if (!differ || _relayoutFrame || mics.length > 80 || _relayoutChain >= _MAX_RELAYOUT_CHAIN) return;
+  const large = mics.length > 80 && _stagePaintCount > 1;
+  if (!differ || _relayoutFrame || large || _relayoutChain >= _MAX_RELAYOUT_CHAIN) return;
   _relayoutFrame = true;
   _relayoutChain++;
   requestAnimationFrame(() => {

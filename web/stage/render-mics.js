@@ -25,6 +25,35 @@ function _headGradient(color, r, emph) {
   return g;
 }
 
+// Shapes that every microphone repeats, as path objects around the origin:
+// the head circle of each radius and the name-label box of each size. The
+// browser fills and strokes a path object it has seen before far more cheaply
+// than a path traced afresh with beginPath for each of thousands of
+// microphones; through a translation the pixels are the same. null while the
+// quicker way is off, or where the canvas has no path objects that can trace
+// a rounded rectangle.
+const _shapePathCache = new Map();
+
+function _shapePath(key, trace) {
+  if (!_stageQuick.shapePaths || typeof Path2D !== 'function' || typeof Path2D.prototype.roundRect !== 'function') return null;
+  let path = _shapePathCache.get(key);
+  if (!path) {
+    if (_shapePathCache.size > 512) _shapePathCache.clear();
+    path = new Path2D();
+    trace(path);
+    _shapePathCache.set(key, path);
+  }
+  return path;
+}
+
+function _headPath(r) {
+  return _shapePath('head ' + r, (path) => path.arc(0, 0, r, 0, Math.PI * 2));
+}
+
+function _labelBoxPath(w, h, r) {
+  return _shapePath('box ' + w + ' ' + h + ' ' + r, (path) => path.roundRect(0, 0, w, h, r));
+}
+
 function _selectedMicId() {
   return selectedId;
 }
@@ -82,15 +111,24 @@ function _drawMics(width, height) {
       ctx.arc(p.sx, p.sy, 3 * r, 0, Math.PI * 2);
       ctx.fill();
     }
+    const headPath = _headPath(r);
     ctx.translate(p.sx, p.sy);
-    ctx.beginPath();
-    ctx.arc(0, 0, r, 0, Math.PI * 2);
     ctx.fillStyle = _headGradient(color, r, emph);
-    ctx.fill();
-    ctx.translate(-p.sx, -p.sy);
-    ctx.strokeStyle = emph ? '#fff' : 'rgba(255,255,255,0.42)';
-    ctx.lineWidth = emph ? 2 : 1;
-    ctx.stroke();
+    if (headPath) {
+      ctx.fill(headPath);
+      ctx.strokeStyle = emph ? '#fff' : 'rgba(255,255,255,0.42)';
+      ctx.lineWidth = emph ? 2 : 1;
+      ctx.stroke(headPath);
+      ctx.translate(-p.sx, -p.sy);
+    } else {
+      ctx.beginPath();
+      ctx.arc(0, 0, r, 0, Math.PI * 2);
+      ctx.fill();
+      ctx.translate(-p.sx, -p.sy);
+      ctx.strokeStyle = emph ? '#fff' : 'rgba(255,255,255,0.42)';
+      ctx.lineWidth = emph ? 2 : 1;
+      ctx.stroke();
+    }
 
     ctx.fillStyle = 'rgba(0,0,0,0.85)';
     const font = isSel ? 'bold 9px DM Mono, monospace' : 'bold 8px DM Mono, monospace';

@@ -3,20 +3,39 @@
 // state with a painter's algorithm, through project, in CSS pixels.
 
 let _rafPending = false;
+// A paint was asked for since the last one began. A frame asked for finds
+// nothing to do when a paint in between (a resize paints at once) has
+// already shown the state it was asked for.
+let _paintWanted = false;
+// Whether the page's fonts had all arrived when the last paint began.
+let _paintedWithFontsIn = false;
 
 // Wraps a call so tests and the drawing benchmark can count real paints.
 let _stagePaintCount = 0;
 
 function draw() {
   if (!_inRelayoutDraw) _relayoutChain = 0;
-  if (!ctx || _rafPending) return;
+  if (!ctx) return;
+  _paintWanted = true;
+  _requestPaintFrame();
+}
+
+// While the page is still being parsed, the canvas has not been sized to its
+// pane and the view is not set up: the start-up sizes it and paints once the
+// page is parsed, and a paint still wanted then gets its frame.
+function _requestPaintFrame() {
+  if (_rafPending || !_paintWanted) return;
+  if (typeof document !== 'undefined' && document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', _requestPaintFrame, { once: true });
+    return;
+  }
   _rafPending = true;
   requestAnimationFrame(_drawFrame);
 }
 
 function _drawFrame() {
   _rafPending = false;
-  if (!ctx) return;
+  if (!ctx || !_paintWanted) return;
   ctx.save();
   try {
     _draw(_vw(), _vh());
@@ -127,6 +146,8 @@ function _vGrad(top, bottom, stops) {
 }
 
 function _draw(width, height) {
+  _paintWanted = false;
+  _paintedWithFontsIn = typeof document !== 'undefined' && !!document.fonts && document.fonts.status === 'loaded';
   _frameSize = { w: _vw(), h: _vh() };
   try {
     _drawScene(width, height);
@@ -151,8 +172,11 @@ let _staticLastKey = '';
 //     cache canvas takes the page's language, which picks the fallback font
 //     of their labels; without it their text would come out differently);
 //   floorLines: the lines on the floor are stroked without a clip where they
-//     lie inside it (see _strokeFloorCoats).
-const _stageQuick = { chairsCached: true, floorLines: true };
+//     lie inside it (see _strokeFloorCoats);
+//   shapePaths: microphone heads and name-label boxes are filled and stroked
+//     from a path object made once per size and drawn through a translation
+//     (see _shapePath), rather than traced afresh for every microphone.
+const _stageQuick = { chairsCached: true, floorLines: true, shapePaths: true };
 
 // The language the stage canvas inherits; text is shaped by it.
 function _canvasLang() {
