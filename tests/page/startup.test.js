@@ -192,3 +192,67 @@ test('the canvas is sized again 150 and 500 ms after start', async () => {
     await context.close();
   }
 });
+
+// What each animation frame of the start finds before it is painted: the
+// mic list's rows and the stage's paints so far.
+function recordFrames() {
+  window.__frames = [];
+  const look = () => {
+    const list = document.getElementById('micList');
+    window.__frames.push({
+      rows: list ? list.children.length : 0,
+      paints: typeof _stagePaintCount === 'number' ? _stagePaintCount : 0,
+    });
+    if (window.__frames.length < 200 && !(window.__frames.at(-1).paints > 0)) requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+
+// The canvas's backing store against its pane, once the stage has started.
+const stageSize = (page) => page.evaluate(async () => {
+  // A message posted now arrives after any the start-up posted before it.
+  await new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(null);
+  });
+  const ratio = Math.min(window.devicePixelRatio || 1, 2);
+  return {
+    width: canvas.width,
+    wanted: Math.round(canvas.parentElement.clientWidth * ratio),
+    paints: _stagePaintCount,
+    viewSet: _viewInitialized,
+  };
+});
+
+test('the lists reach the screen a frame before the stage, which a loaded page always has', async (t) => {
+  await t.test('frames rendered', async () => {
+    const { page, context, errors } = await session.openPage('/index.html', { init: recordFrames });
+    try {
+      await page.waitForFunction(() => window.__frames.some((f) => f.paints > 0));
+      const frames = await page.evaluate(() => window.__frames);
+      const firstWithLists = frames.findIndex((f) => f.rows > 0);
+      assert.ok(firstWithLists >= 0, 'a frame shows the mic list');
+      assert.strictEqual(frames[firstWithLists].paints, 0, 'the stage is not painted before the lists are on screen');
+      const size = await stageSize(page);
+      assert.strictEqual(size.width, size.wanted);
+      assert.strictEqual(size.viewSet, true);
+      assert.deepStrictEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+  // A paused clock renders no frame: the stage starts right after the load.
+  await t.test('no frame rendered', async () => {
+    const { page, context, errors } = await openAtStart();
+    try {
+      const size = await stageSize(page);
+      assert.strictEqual(size.width, size.wanted);
+      assert.strictEqual(size.viewSet, true);
+      assert.ok(size.paints >= 1, 'the stage is painted');
+      assert.deepStrictEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});

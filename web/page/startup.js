@@ -85,7 +85,8 @@ function _showSampleSession() {
   });
   _renderSessionLists(true);
   _startupStep(saveResetSnapshot);
-  if (ctx) _redraw();
+  // The stage paints the samples when it is sized (_sizeStage).
+  if (ctx && _stageSized) _redraw();
   // The samples are stored as the session; autosave itself does nothing
   // while a shared plot is on screen.
   _startupStep(autosave);
@@ -101,16 +102,19 @@ function _redraw() {
   _startupStep(draw);
 }
 
-// The stage's labels use the web fonts: paint again once they are in, unless
-// the last paint already had them all.
+// The stage's labels use the web fonts: paint again when fonts come in after
+// the stage's first paint, unless that paint already had them all.
 function _redrawWhenFontsArrive() {
   const fonts = document.fonts;
   if (!fonts) return;
   const whenReady = () => {
-    if (!_paintedWithFontsIn) _redraw();
+    if (_stageSized && !_paintedWithFontsIn) _redraw();
+  };
+  const again = () => {
+    if (_stageSized) _redraw();
   };
   if (fonts.ready && typeof fonts.ready.then === 'function') fonts.ready.then(whenReady, () => {});
-  if (typeof fonts.addEventListener === 'function') fonts.addEventListener('loadingdone', _redraw);
+  if (typeof fonts.addEventListener === 'function') fonts.addEventListener('loadingdone', again);
 }
 
 function _observeCanvasSize() {
@@ -121,8 +125,53 @@ function _observeCanvasSize() {
   if (canvasEl.parentElement) observer.observe(canvasEl.parentElement);
 }
 
-function _resizeNowAndLater() {
+// The stage's first paint costs more than all the rest of the page's first
+// frame. So that frame shows the header, the toolbar and the lists over the
+// empty stage pane, and right after it the stage's canvas is sized to its
+// pane and the stage painted, once, with the session, the units and the fonts
+// of the start: until then nothing asks it for a paint.
+let _stageSized = false;
+
+function _sizeStage() {
+  if (_stageSized) return;
+  _stageSized = true;
   _startupStep(resizeCanvas);
+}
+
+// Runs fn in a task of its own, after the current one (and after a frame
+// being rendered in it). A message, not a timer: a paused clock (the page
+// tests') does not hold it.
+function _inNextTask(fn) {
+  if (typeof MessageChannel !== 'function') {
+    setTimeout(fn, 0);
+    return;
+  }
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    fn();
+  };
+  channel.port2.postMessage(null);
+}
+
+// After the first frame; a page that renders no frame before its load event
+// (a background tab, a paused clock) has its stage right after that event.
+function _sizeStageAfterFirstFrame() {
+  if (typeof requestAnimationFrame !== 'function' || document.readyState === 'complete') {
+    _sizeStage();
+    return;
+  }
+  requestAnimationFrame(() => {
+    // A stage paint asked for meanwhile (a shared plot opened from the
+    // address, say) comes later in this frame: the canvas is sized first.
+    if (_rafPending) _sizeStage();
+    else _inNextTask(_sizeStage);
+  });
+  window.addEventListener('load', () => _inNextTask(_sizeStage), { once: true });
+}
+
+function _resizeNowAndLater() {
+  _sizeStageAfterFirstFrame();
   for (const ms of STARTUP_DELAYS.resizes) setTimeout(() => _startupStep(resizeCanvas), ms);
 }
 
@@ -160,8 +209,8 @@ function _startDocument() {
     const notice = document.getElementById('noJsFallback');
     if (notice) notice.hidden = true;
   });
-  // The unit labels of the markup; the lists and the stage are built with the
-  // session below, in the units already set.
+  // The unit labels of the markup; the lists are built below with the
+  // stored units, and the stage paints when it is sized.
   _whenParsed(() => _startupStep(() => applyMetricUI({ lists: false })));
 
   _startupStep(installErrorTrap);
