@@ -191,6 +191,20 @@ const FONT_FACES = [
   ['dm-mono', 'DM Mono', 'italic', 300],
 ].map(([pkg, family, style, weight]) => ({ pkg, family, style, weight, file: `${pkg}-latin-${weight}-${style}.woff2` }));
 
+// The faces the page's first screen draws with (the header's titles, the
+// toolbar and the lists). They are asked for at once, while the page is still
+// being parsed, rather than once its style is worked out: the first frame
+// waits for the load event, and the load event for the fonts in flight.
+const FIRST_SCREEN_FACES = ['cormorant-garamond-latin-300-normal.woff2', 'cormorant-garamond-latin-300-italic.woff2',
+  'dm-mono-latin-400-normal.woff2', 'dm-mono-latin-500-normal.woff2'];
+
+function fontPreloads(dir) {
+  const shipped = new Set(FONT_FACES.map((f) => f.file));
+  const missing = FIRST_SCREEN_FACES.filter((file) => !shipped.has(file));
+  if (missing.length) throw new Error(`first-screen faces that are not shipped: ${missing.join(', ')}`);
+  return FIRST_SCREEN_FACES.map((file) => `<link rel="preload" href="${dir}${file}" as="font" type="font/woff2" crossorigin>\n`).join('');
+}
+
 // @font-face rules for the shipped faces, their files under `dir`.
 export function fontFaceCss(dir) {
   return FONT_FACES.map((f) => `@font-face { font-family: '${f.family}'; font-style: ${f.style}; font-weight: ${f.weight}; `
@@ -230,7 +244,7 @@ export function buildPage(settings = readSettings()) {
   }
   const buildId = createHash('sha256').update(html).update(fonts).update(styles).update(script).digest('hex').slice(0, 12);
   html = html.replace(/@BUILD_ID@/g, buildId);
-  html = html.replace('<!--@styles-->', () => `<style id="shippedFonts">\n${fonts}</style>\n<style>\n${styles}</style>`);
+  html = html.replace('<!--@styles-->', () => `${fontPreloads('fonts/')}<style id="shippedFonts">\n${fonts}</style>\n<style>\n${styles}</style>`);
   html = html.replace('<!--@script-->', () => `<script>\n${script}</script>`);
   return html;
 }

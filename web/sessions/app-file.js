@@ -48,7 +48,7 @@ function _savedCopyRoot() {
   root.querySelectorAll('#_printContent, #_printStyles').forEach((el) => el.remove());
   // The files beside the page (fonts, icons, manifest) are not beside a saved
   // copy: it leaves them out rather than ask for them and fail.
-  root.querySelectorAll('#shippedFonts, link[rel="manifest"], link[rel="icon"], link[rel="apple-touch-icon"]').forEach((el) => el.remove());
+  root.querySelectorAll('#shippedFonts, link[rel="preload"][as="font"], link[rel="manifest"], link[rel="icon"], link[rel="apple-touch-icon"]').forEach((el) => el.remove());
   // The host's bridge script exists only inside the host; a saved copy runs
   // alone and must not ask for a file that is not next to it.
   root.querySelectorAll('script[src]').forEach((el) => {
