@@ -231,10 +231,6 @@ function _sketchSectionKey(label) {
   return 'strings';
 }
 
-function _round(v, step) {
-  return Math.round(v / step) * step;
-}
-
 function _roundTo(v, decimals) {
   const f = 10 ** decimals;
   return Math.round(v * f) / f;

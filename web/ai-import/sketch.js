@@ -4,7 +4,6 @@
 
 const _SKETCH_MAX_PAGES = 6;
 const _SKETCH_NOTHING = 'Nothing recognisable found — try a clearer photo, or add measurement labels to the sketch.';
-const _SKETCH_SYSTEM = 'You are an expert orchestral recording engineer. Respond ONLY with the JSON requested.';
 
 // The pending reading: {mics, sections}.
 let detectedSketch = { mics: [], sections: [] };

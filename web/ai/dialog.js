@@ -40,11 +40,6 @@ function openPhotoModalForLayout() {
   openPhotoModal('layout');
 }
 
-function _aiPhotoModalOpen() {
-  const modal = _aiDialog();
-  return !!(modal && modal.classList.contains('active'));
-}
-
 function closePhotoModal() {
   const modal = _aiDialog();
   if (modal) modal.classList.remove('active');

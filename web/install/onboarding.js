@@ -13,11 +13,6 @@ function _coarsePointer() {
   }
 }
 
-function _onboardingOpen() {
-  const modal = _elById('onboardingModal');
-  return !!(modal && modal.classList.contains('active'));
-}
-
 // The texts that differ between touch screens and a mouse.
 function _fillOnboardingTexts() {
   const touch = _coarsePointer();

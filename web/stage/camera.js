@@ -109,15 +109,6 @@ function invalidateCanvasRect() {
   _canvasRectCache = null;
 }
 
-// Client (viewport) coordinates to canvas CSS pixels.
-function _clientToCanvas(clientX, clientY) {
-  const r = getCanvasRect();
-  return {
-    sx: (clientX - r.left) * _vw() / (r.width || 1),
-    sy: (clientY - r.top) * _vh() / (r.height || 1),
-  };
-}
-
 function _cameraState() {
   return { azimuth, elevation, zoom, vw: Math.round(_vw()), vh: Math.round(_vh()) };
 }
