@@ -62,6 +62,16 @@ test('the view is dark whatever the system theme', { skip }, async () => {
   assert.strictEqual(await session.run('return matchMedia("(prefers-color-scheme: dark)").matches'), true);
 });
 
+test('the notice for viewers without scripts is hidden by the style sheet, before any script', { skip }, async () => {
+  // WebKit may paint while the parser waits for the bridge script; that frame
+  // must not show the notice.
+  assert.strictEqual(await session.run('return matchMedia("(scripting: enabled)").matches'), true);
+  // The page removes the notice once it has started: ask of one like it.
+  assert.strictEqual(await session.run(`const el = document.createElement('div');
+    el.className = 'no-js-fallback'; document.body.append(el);
+    const shown = getComputedStyle(el).display; el.remove(); return shown;`), 'none');
+});
+
 test('the host object is there before the page scripts, and frozen', { skip }, async () => {
   const shape = await session.run(`const host = window.__ORVANE_HOST__;
     window.__ORVANE_HOST__ = null;

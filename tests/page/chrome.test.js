@@ -393,6 +393,26 @@ test('without scripts the page explains how to open it', async () => {
   }
 });
 
+test('where scripts run, the notice for viewers without them is not shown even before the page script has run', async () => {
+  // The page as a frame painted before its script runs would show it: the
+  // markup and style sheet without the script.
+  const context = await session.browser.newContext();
+  try {
+    await context.route(`${session.origin}/index.html`, async (route) => {
+      const html = await (await route.fetch()).text();
+      const at = html.lastIndexOf('<script>');
+      route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html.slice(0, at) + html.slice(html.indexOf('</script>', at) + 9) });
+    });
+    const page = await context.newPage();
+    await page.goto(session.origin + '/index.html');
+    assert.strictEqual(await page.evaluate(() => typeof _startDocument), 'undefined', 'the page script is left out');
+    assert.strictEqual(await page.locator('#noJsFallback').count(), 1);
+    assert.strictEqual(await page.locator('#noJsFallback').isVisible(), false);
+  } finally {
+    await context.close();
+  }
+});
+
 test('moving to a display with another pixel ratio resizes the canvas backing store, again and again', async () => {
   const { page, context, errors } = await openAtStart();
   try {
