@@ -131,26 +131,15 @@ function _drawNameLabel(m, head, r, emphasised, color, width) {
   const box = placed.box;
   _labelGridAdd(_nameObstacles, box);
   _nameRectsNow.push(box);
-  const fill = 'rgba(6,5,3,0.82)';
-  const edge = emphasised ? color + 'bb' : 'rgba(132,105,48,0.32)';
   const boxPath = _labelBoxPath(box.w, box.h, 3);
   if (boxPath) {
     ctx.translate(box.x, box.y);
-    ctx.fillStyle = fill;
-    ctx.fill(boxPath);
-    ctx.strokeStyle = edge;
-    ctx.lineWidth = 1;
-    ctx.stroke(boxPath);
-    ctx.translate(-box.x, -box.y);
   } else {
     ctx.beginPath();
     ctx.roundRect(box.x, box.y, box.w, box.h, 3);
-    ctx.fillStyle = fill;
-    ctx.fill();
-    ctx.strokeStyle = edge;
-    ctx.lineWidth = 1;
-    ctx.stroke();
   }
+  _fillAndStroke(boxPath, 'rgba(6,5,3,0.82)', emphasised ? color + 'bb' : 'rgba(132,105,48,0.32)', 1);
+  if (boxPath) ctx.translate(-box.x, -box.y);
   ctx.fillStyle = emphasised ? color : '#f0d888';
   if (_labelPassFont !== font) {
     ctx.font = font;

@@ -54,6 +54,19 @@ function _labelBoxPath(w, h, r) {
   return _shapePath('box ' + w + ' ' + h + ' ' + r, (path) => path.roundRect(0, 0, w, h, r));
 }
 
+// Fills and strokes a path object, or the current path where there is none.
+// (A path traced under a translation keeps its place whatever the
+// translation when it is filled or stroked.)
+function _fillAndStroke(path, fill, edge, lineWidth) {
+  ctx.fillStyle = fill;
+  if (path) ctx.fill(path);
+  else ctx.fill();
+  ctx.strokeStyle = edge;
+  ctx.lineWidth = lineWidth;
+  if (path) ctx.stroke(path);
+  else ctx.stroke();
+}
+
 function _selectedMicId() {
   return selectedId;
 }
@@ -113,22 +126,12 @@ function _drawMics(width, height) {
     }
     const headPath = _headPath(r);
     ctx.translate(p.sx, p.sy);
-    ctx.fillStyle = _headGradient(color, r, emph);
-    if (headPath) {
-      ctx.fill(headPath);
-      ctx.strokeStyle = emph ? '#fff' : 'rgba(255,255,255,0.42)';
-      ctx.lineWidth = emph ? 2 : 1;
-      ctx.stroke(headPath);
-      ctx.translate(-p.sx, -p.sy);
-    } else {
+    if (!headPath) {
       ctx.beginPath();
       ctx.arc(0, 0, r, 0, Math.PI * 2);
-      ctx.fill();
-      ctx.translate(-p.sx, -p.sy);
-      ctx.strokeStyle = emph ? '#fff' : 'rgba(255,255,255,0.42)';
-      ctx.lineWidth = emph ? 2 : 1;
-      ctx.stroke();
     }
+    _fillAndStroke(headPath, _headGradient(color, r, emph), emph ? '#fff' : 'rgba(255,255,255,0.42)', emph ? 2 : 1);
+    ctx.translate(-p.sx, -p.sy);
 
     ctx.fillStyle = 'rgba(0,0,0,0.85)';
     const font = isSel ? 'bold 9px DM Mono, monospace' : 'bold 8px DM Mono, monospace';
