@@ -131,16 +131,33 @@ function joinScripts(settings) {
 // unchanged.
 function minifyScript(joined) {
   if (process.env.ORVANE_NO_MINIFY === '1') return joined;
-  const { code } = shortenTopLevelNames(joined, namesToKeep(ROOT, new Set(scriptFiles())));
+  const { code } = shortenTopLevelNames(minifyPrintoutStyles(joined), namesToKeep(ROOT, new Set(scriptFiles())));
   // terser rather than esbuild for the script: its local names, chosen by how
   // often they occur, leave the page about 2 kB smaller after brotli. As a
-  // classic script its top-level names stay as they are.
+  // classic script its top-level names stay as they are. The compress options
+  // are the ones that leave the least after brotli rather than the fewest
+  // characters: statements kept apart (no comma sequences), loops as written,
+  // functions declared at the top of their scope.
   const out = terserMinify(code, {
-    ecma: 2020, toplevel: false, compress: { passes: 2 }, mangle: true, format: { comments: false },
+    ecma: 2020,
+    toplevel: false,
+    compress: { passes: 3, hoist_funs: true, sequences: false, loops: false },
+    mangle: true,
+    format: { comments: false },
   }).code;
   if (/<\/script/i.test(out) || /<!--/.test(out)) throw new Error('the minified script contains "</script" or "<!--"');
   new vm.Script(out, { filename: 'index.html (inline script, minified)' });
   return out;
+}
+
+// The printouts' style sheets, written in the script as `const NAME_CSS = `…``
+// templates with nothing put in, ship minified like the page's own. One that
+// would not stay a plain template as minified is left as written.
+function minifyPrintoutStyles(joined) {
+  return joined.replace(/(\nconst [A-Z][A-Z0-9_]*_CSS = )`([^`$\\]*)`/g, (whole, head, css) => {
+    const out = esbuild.transformSync(css, { loader: 'css', minify: true, legalComments: 'none', charset: 'utf8' }).code.trim();
+    return /[`$\\]|<\/style/i.test(out) ? whole : `${head}\`${out}\``;
+  });
 }
 
 // The style sheet and the markup ship without comments and indentation, on

@@ -121,7 +121,7 @@ test('the layer is in place while printing and gone after afterprint; a repeat l
   const seen = await page.evaluate(() => window.__prints.map((p) => p.layer));
   assert.deepStrictEqual(seen, [true, true]);
   const styles = await page.evaluate(() => window.__prints[1].styles);
-  assert.ok(styles.startsWith('@page { size: letter portrait;'), 'page rules at the top of the layer styles');
+  assert.match(styles, /^@page\s*\{\s*size:\s*letter portrait;/, 'page rules at the top of the layer styles');
   assert.match(styles, /@media print \{\nbody > \*:not\(#_printContent\) \{ display: none !important; \}/);
   await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
   assert.deepStrictEqual(await layerCount(page), [0, 0]);
