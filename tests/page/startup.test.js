@@ -256,3 +256,52 @@ test('the lists reach the screen a frame before the stage, which a loaded page a
     }
   });
 });
+
+// Every read of layout the page's scripts make while the page is parsed. Any
+// such read lays the whole page out before its first frame, while the web
+// fonts are still on their way, and the frame then lays it out again.
+function recordLayoutReads() {
+  window.__layoutReads = [];
+  const note = (what) => {
+    if (document.readyState !== 'loading') return;
+    const where = (new Error().stack || '').split('\n').slice(2, 5).map((s) => s.trim()).join(' < ');
+    window.__layoutReads.push(`${what} at ${where}`);
+  };
+  const getters = {
+    HTMLElement: ['offsetWidth', 'offsetHeight', 'offsetTop', 'offsetLeft', 'offsetParent'],
+    Element: ['clientWidth', 'clientHeight', 'clientTop', 'clientLeft', 'scrollTop', 'scrollLeft', 'scrollWidth', 'scrollHeight'],
+  };
+  for (const [type, names] of Object.entries(getters)) {
+    const proto = window[type].prototype;
+    for (const name of names) {
+      const d = Object.getOwnPropertyDescriptor(proto, name);
+      Object.defineProperty(proto, name, { ...d, get() { note(name); return d.get.call(this); } });
+    }
+  }
+  for (const name of ['getBoundingClientRect', 'getClientRects']) {
+    const real = Element.prototype[name];
+    Element.prototype[name] = function (...args) { note(name); return real.apply(this, args); };
+  }
+  const realStyle = window.getComputedStyle;
+  window.getComputedStyle = function (...args) { note('getComputedStyle'); return realStyle.apply(this, args); };
+}
+
+test('the page reads no layout while it is being parsed', async (t) => {
+  const cases = [
+    ['a first start', {}],
+    ['a stored session', { storage: { orvane_autosave: autosaveRecord({ session: 'Kept', mics: [MIC('k1', 1, -4, 6), MIC('k2', 2, 4, 6)] }) } }],
+  ];
+  for (const [name, options] of cases) {
+    await t.test(name, async () => {
+      const { page, context, errors } = await session.openPage('/index.html', { init: recordLayoutReads, ...options });
+      try {
+        await page.waitForFunction(() => document.readyState === 'complete');
+        assert.ok(await page.evaluate(() => mics.length > 0), 'the session is on stage');
+        assert.deepStrictEqual(await page.evaluate(() => window.__layoutReads), []);
+        assert.deepStrictEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});

@@ -137,7 +137,9 @@ function buildStagePlotPanel() {
     frag.append(_spGroupHeader(SP_GOBO_HEADER_COLOR, 'Gobos / diffusers (' + panels.length + ')', SP_GOBO_COLOR));
     for (const p of panels) if (p) frag.append(_spPanelRow(p));
   }
-  const scrolls = _spScrollHolders(list);
+  // A list filled for the first time has no scroll position to keep, and
+  // reading one would lay the page out while it is being parsed.
+  const scrolls = list.firstElementChild ? _spScrollHolders(list) : [];
   list.textContent = '';
   list.append(frag);
   for (const s of scrolls) if (s.el.scrollTop !== s.top) s.el.scrollTop = s.top;

@@ -67,7 +67,10 @@ function setCoordDisplay(content) {
   const bucket = Math.floor((key.length - 2) / 8);
   if (bucket !== _coordLenBucket) {
     _coordLenBucket = bucket;
-    _avoidHintOverlap();
+    // While the page is still being parsed the stage is not sized yet, and
+    // sizing it checks the overlap; measuring here would lay the whole page
+    // out before its first frame, fonts still missing.
+    if (document.readyState !== 'loading') _avoidHintOverlap();
   }
 }
 
