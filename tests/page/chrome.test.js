@@ -393,7 +393,7 @@ test('without scripts the page explains how to open it', async () => {
   }
 });
 
-test('where scripts run, the notice for viewers without them is not shown even before the page script has run', async () => {
+test('a frame painted before the page script runs hides the notice for viewers without scripts and has the header as it stays', async () => {
   // The page as a frame painted before its script runs would show it: the
   // markup and style sheet without the script.
   const context = await session.browser.newContext();
@@ -408,10 +408,23 @@ test('where scripts run, the notice for viewers without them is not shown even b
     assert.strictEqual(await page.evaluate(() => typeof _startDocument), 'undefined', 'the page script is left out');
     assert.strictEqual(await page.locator('#noJsFallback').count(), 1);
     assert.strictEqual(await page.locator('#noJsFallback').isVisible(), false);
+    // The header's controls, in order, are those of the started page.
+    const before = await headerControls(page);
+    const started = await session.openPage('/index.html');
+    try {
+      assert.deepStrictEqual(before, await headerControls(started.page));
+      assert.ok(before.indexOf('⬇ Save') > before.indexOf('＋ Add Mic') && before.indexOf('⬇ Save') < before.indexOf('Settings'),
+        `Save sits between Add Mic and Settings: ${before.join(' | ')}`);
+    } finally {
+      await started.context.close();
+    }
   } finally {
     await context.close();
   }
 });
+
+const headerControls = (page) => page.evaluate(() => [...document.querySelectorAll('header button, header input')]
+  .map((el) => el.getAttribute('aria-label') || el.textContent.trim() || el.id));
 
 test('moving to a display with another pixel ratio resizes the canvas backing store, again and again', async () => {
   const { page, context, errors } = await openAtStart();

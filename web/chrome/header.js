@@ -16,18 +16,8 @@ function _initSessionNameField() {
   field.addEventListener('input', () => sessionChanged({ stage: false }));
 }
 
-// The Save controls come with the sessions code as their own group in the
-// header; they belong between Add Mic and the settings gear.
-function _placeSaveControls() {
-  const spot = document.getElementById('headerSaveSpot');
-  const group = document.querySelector('header .save-controls');
-  if (!spot || !group || spot.contains(group)) return;
-  spot.replaceWith(group);
-}
-
 // Wiring of the chrome once the main script has built its state.
 function _initChrome() {
-  _placeSaveControls();
   _initSessionNameField();
   _initPanelTabs();
   _setLegendCollapsed(true);
