@@ -15,15 +15,21 @@ test('one window "Orvane", 1320 x 860, centred, at least 900 x 600', { skip }, a
   const host = h.startHost(env);
   t.after(() => host.proc.kill('SIGKILL'));
 
-  const windows = await h.waitFor('the window', () => {
-    const list = h.orvaneWindows(x.display);
-    return list.length ? list : null;
-  });
+  // With no window manager (Xvfb), GTK can show the window for a moment at
+  // the screen's corner before it moves it to its place: the window's place
+  // is where it settles. The screen is 1600 x 1000.
+  const centre = [(1600 - 1320) / 2, (1000 - 860) / 2];
+  let windows = [];
+  try {
+    await h.waitFor('the window in the middle of the screen', () => {
+      windows = h.orvaneWindows(x.display);
+      return windows.length === 1 && windows[0].x === centre[0] && windows[0].y === centre[1];
+    }, 5000, 50);
+  } catch { /* the assertions below say what was found instead */ }
   assert.strictEqual(windows.length, 1, JSON.stringify(windows));
   const [win] = windows;
   assert.deepStrictEqual([win.width, win.height], [1320, 860]);
-  // The screen is 1600 x 1000.
-  assert.deepStrictEqual([win.x, win.y], [(1600 - 1320) / 2, (1000 - 860) / 2]);
+  assert.deepStrictEqual([win.x, win.y], centre);
   const hints = execFileSync('xprop', ['-id', win.id, 'WM_NORMAL_HINTS'], { env: { DISPLAY: x.display } }).toString();
   assert.match(hints, /minimum size: 900 by 600/);
 
