@@ -152,11 +152,12 @@ function minifyScript(joined) {
 
 // The printouts' style sheets, written in the script as `const NAME_CSS = `…``
 // templates with nothing put in, ship minified like the page's own. One that
-// would not stay a plain template as minified is left as written.
+// would not stay a plain template as minified is left as written; "</style"
+// in one fails the build, as in the page's own.
 function minifyPrintoutStyles(joined) {
   return joined.replace(/(\nconst [A-Z][A-Z0-9_]*_CSS = )`([^`$\\]*)`/g, (whole, head, css) => {
-    const out = esbuild.transformSync(css, { loader: 'css', minify: true, legalComments: 'none', charset: 'utf8' }).code.trim();
-    return /[`$\\]|<\/style/i.test(out) ? whole : `${head}\`${out}\``;
+    const out = minifyStyles(css).trim();
+    return /[`$\\]/.test(out) ? whole : `${head}\`${out}\``;
   });
 }
 
