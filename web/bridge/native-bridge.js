@@ -1,6 +1,12 @@
 // Host bridge: defines window.OrvaneNative when the page runs inside the
 // desktop host. Loaded first, before every other script of the page.
 //
+// The page asks for it at the end of its head. The parser waits for it there,
+// before the body, and once it has run takes the whole body in one go; WebKit
+// then paints the page before the long main script runs. Asked for after the
+// body, it split the parsing in two and the first paint often waited for the
+// main script (about 100 ms later in the host).
+//
 // This file shares the page's global scope with the main script but runs
 // before it, so it declares nothing at top level (a name declared here would
 // clash with a let/const of the same name in the main script and stop it).
