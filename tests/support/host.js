@@ -80,7 +80,9 @@ function makeProfile() {
   for (const dir of ['home', 'data', 'cache', 'runtime']) fs.mkdirSync(path.join(base, dir), { mode: 0o700 });
   return {
     base,
-    remove: () => fs.rmSync(base, { recursive: true, force: true }),
+    // WebKit's helper processes can still be writing there for a moment
+    // after the host has exited; removal retries rather than fail on that.
+    remove: () => fs.rmSync(base, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 }),
   };
 }
 
