@@ -39,16 +39,19 @@ async function _swCheckBuild() {
   }
 }
 
+// A new build is news once it has taken over: before that, a reload could
+// still be answered by the old worker (the browser holds a new worker back
+// while the old one is busy). Only a worker that installs while another
+// controls the page counts; the very first one installs for a page that
+// already shows the current build.
 function _swWatch(worker) {
-  if (!worker) return;
-  if (worker.state === 'installed') {
+  if (!worker || !_swController()) return;
+  if (worker.state === 'activated') {
     _swTellUpdate();
     return;
   }
-  // Only a worker that installs while another controls the page is news: the
-  // very first one installs for a page that already shows the current build.
   worker.addEventListener('statechange', () => {
-    if (worker.state === 'installed') _swTellUpdate();
+    if (worker.state === 'activated') _swTellUpdate();
   });
 }
 
@@ -65,10 +68,7 @@ function _registerServiceWorker() {
     const controlledAtLoad = !!sw.controller;
     sw.register('sw.js').then((registration) => {
       if (!registration) return;
-      if (registration.waiting) {
-        _swTellUpdate();
-        return;
-      }
+      _swWatch(registration.waiting);
       _swWatch(registration.installing);
       registration.addEventListener('updatefound', () => _swWatch(registration.installing));
     }, () => {});
