@@ -1,6 +1,8 @@
 #include "printing.h"
 
+#include <glib/gstdio.h>
 #include <gtk/gtkunixprint.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +63,13 @@ struct PrintJob {
   PrintLayout layout;
   PrintDone done;
   std::string error;  // from "failed"; "finished" follows it
+  // Printing on a printer rather than to a file: the web view writes the
+  // pages to this PDF first, which then goes to the printer as one job.
+  GObjectPtr<GtkPrinter> printer;
+  GObjectPtr<GtkPrintSettings> job_settings;
+  GObjectPtr<GtkPageSetup> job_setup;
+  GObjectPtr<GtkPrintJob> print_job;
+  std::string pdf_path;
 };
 
 GtkPaperSizePtr paper_for(const PageSizeRequest& page) {
@@ -155,6 +164,30 @@ void remember_choice(Host& host, GtkPrintSettings* chosen) {
   host.last_print_choice = std::move(kept);
 }
 
+// The web view's print goes to a PDF file at `path`. It lays out what the
+// user chose in the dialog (scale, pages per sheet, which pages, their
+// order); copies are left to the printer.
+void to_pdf_file(GtkPrintSettings* settings, const std::string& path) {
+  gtk_print_settings_set_printer(settings, "Print to File");
+  const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set_n_copies(settings, 1);
+}
+
+// What the printer is told about the PDF: the user's choices less what the
+// PDF already holds.
+GObjectPtr<GtkPrintSettings> printer_settings(GtkPrintSettings* chosen) {
+  GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_copy(chosen));
+  gtk_print_settings_set_scale(settings.get(), 100.0);
+  gtk_print_settings_set_number_up(settings.get(), 1);
+  gtk_print_settings_set_page_set(settings.get(), GTK_PAGE_SET_ALL);
+  gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_ALL);
+  gtk_print_settings_set_reverse(settings.get(), FALSE);
+  gtk_print_settings_unset(settings.get(), GTK_PRINT_SETTINGS_PAGE_RANGES);
+  return settings;
+}
+
 // The print run is over (printed, failed or cancelled): the page's layout
 // goes back to what it was, the page hears how it ended, and the next print
 // may start.
@@ -166,6 +199,7 @@ void end_job(PrintJob* job, PrintOutcome outcome) {
                                         nullptr, nullptr);
   }
   host.printing = false;
+  if (!job->pdf_path.empty()) g_remove(job->pdf_path.c_str());
   if (!job->error.empty()) outcome = PrintOutcome::Failed;
   const PrintDone done = std::move(job->done);
   const std::string error = job->error;
@@ -173,8 +207,34 @@ void end_job(PrintJob* job, PrintOutcome outcome) {
   if (done) done(outcome, error);
 }
 
-void on_print_finished(WebKitPrintOperation*, gpointer data) {
-  end_job(static_cast<PrintJob*>(data), PrintOutcome::Printed);
+void on_job_sent(GtkPrintJob*, gpointer data, const GError* error) {
+  auto* job = static_cast<PrintJob*>(data);
+  if (error) job->error = error->message && *error->message ? error->message : "The printer did not take the job";
+  end_job(job, PrintOutcome::Printed);
+}
+
+// The pages are in the PDF: hand it to the printer the user chose.
+void send_to_printer(PrintJob* job) {
+  const char* title = job->host->window ? gtk_window_get_title(job->host->window) : nullptr;
+  job->print_job.reset(gtk_print_job_new(title && *title ? title : "Orvane", job->printer.get(), job->job_settings.get(),
+                                         job->job_setup.get()));
+  GErrorPtr error;
+  if (!gtk_print_job_set_source_file(job->print_job.get(), job->pdf_path.c_str(), out(error))) {
+    job->error = error && error->message ? error->message : "The printed pages could not be read";
+    end_job(job, PrintOutcome::Failed);
+    return;
+  }
+  gtk_print_job_send(job->print_job.get(), on_job_sent, job, nullptr);
+}
+
+void on_print_finished(WebKitPrintOperation* operation, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  if (job->printer && job->error.empty()) {
+    g_signal_handlers_disconnect_by_data(operation, job);
+    send_to_printer(job);
+    return;
+  }
+  end_job(job, PrintOutcome::Printed);
 }
 
 void on_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
@@ -222,15 +282,33 @@ void on_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
   // another; the printout's margins in any case.
   const GObjectPtr<GtkPageSetup> setup(gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(print_dialog)));
   GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(print_dialog);
-  // Printing to a file, the dialog leaves the format unsaid when it offers
-  // only one; the web view then writes pages with nothing on them. PDF is
-  // the format it writes.
-  if (printer && gtk_printer_is_virtual(printer) &&
-      !gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT)) {
-    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  }
   remember_choice(*job->host, settings.get());
   const Printable printable = fit_margins(setup.get(), job->layout);
+  if (printer && !gtk_printer_is_virtual(printer)) {
+    // The web view prints whole pages only into a PDF file; for a printer it
+    // hands over pages with nothing on them. So it writes the PDF, and the
+    // printer gets that file.
+    GErrorPtr error;
+    gchar* path = nullptr;
+    const int fd = g_file_open_tmp("orvane-print-XXXXXX.pdf", &path, out(error));
+    if (fd < 0) {
+      gtk_widget_destroy(GTK_WIDGET(dialog));
+      job->error = error && error->message ? error->message : "No room to prepare the pages";
+      end_job(job, PrintOutcome::Failed);
+      return;
+    }
+    close(fd);
+    job->pdf_path = GCharPtr(path).get();
+    job->printer.reset(GTK_PRINTER(g_object_ref(printer)));
+    job->job_setup.reset(gtk_page_setup_copy(setup.get()));
+    job->job_settings = printer_settings(settings.get());
+    to_pdf_file(settings.get(), job->pdf_path);
+  } else if (!gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT)) {
+    // Printing to a file, the dialog leaves the format unsaid when it offers
+    // only one; the web view then writes pages with nothing on them. PDF is
+    // the format it writes.
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  }
   gtk_widget_destroy(GTK_WIDGET(dialog));
   webkit_print_operation_set_page_setup(job->operation.get(), setup.get());
   webkit_print_operation_set_print_settings(job->operation.get(), settings.get());

@@ -34,7 +34,9 @@ h.sharedDesktop(test, (d) => { desktop = d; }, {
     fs.mkdirSync(path.join(home, '.config'), { recursive: true });
     fs.writeFileSync(path.join(home, '.config', 'user-dirs.dirs'), 'XDG_DOCUMENTS_DIR="$HOME/Documents"\n');
     output = path.join(documents, 'output.pdf');
-    return {};
+    // No print server: whatever printers this machine has, the dialog offers
+    // "Print to File" alone.
+    return { CUPS_SERVER: path.join(profile.base, 'no-print-server.sock') };
   },
 });
 
@@ -46,8 +48,8 @@ function printDialog() {
   return h.waitFor('the print dialog', () => h.fileDialog(desktop.display, 'Print'), 20000);
 }
 
-// Chooses the printer "Print to File" (the only one without a print
-// server; the dialog offers the one chosen last first) and presses Return,
+// Chooses the printer "Print to File" (the only one here; the dialog offers
+// the one chosen last first) and presses Return,
 // which prints. The dialog lists its printers a moment after it shows, and
 // keys typed before that do nothing: again until the dialog has gone.
 function printToFile(dialog) {
