@@ -119,8 +119,10 @@
   }
 
   // Printing goes through the host's print dialog, on the paper the document
-  // asks for.
-  window.print = function print() { invoke('webview.print', pageLayout()).catch(() => {}); };
+  // asks for. Unlike a browser's, this print returns a promise: it settles
+  // when the print run is over ("printed" or "cancelled") and fails when
+  // printing failed.
+  window.print = function print() { return invoke('webview.print', pageLayout()); };
   // Neither command is granted: these fail, and the document never calls them.
   window.alert = function alert(message) { return invoke('dialog.message', { message: String(message) }); };
   window.confirm = function confirm(message) { return invoke('dialog.confirm', { message: String(message) }); };

@@ -9,6 +9,7 @@
 
 #include "app_context.h"
 #include "config/permissions.h"
+#include "gobject_ptr.h"
 
 namespace orvane {
 
@@ -22,6 +23,10 @@ struct Host {
   WebKitWebContext* web_context = nullptr;
   WebKitUserContentManager* content_manager = nullptr;
   std::string setup_error;  // why the window could not be set up
+  // The print run in progress (dialog open or pages being printed), and the
+  // printer and file the user chose last, offered again by the next dialog.
+  bool printing = false;
+  GObjectPtr<GtkPrintSettings> last_print_choice;
   bool quitting = false;
   guint quit_timeout = 0;
 };

@@ -11,20 +11,6 @@
 #include "shell_open.h"
 
 namespace orvane {
-namespace {
-
-struct PrintRequest {
-  Host* host;
-  PrintLayout layout;
-};
-
-gboolean print_when_idle(gpointer data) {
-  const std::unique_ptr<PrintRequest> request(static_cast<PrintRequest*>(data));
-  print_view(*request->host, request->layout);
-  return G_SOURCE_REMOVE;
-}
-
-}  // namespace
 
 void run_shell_open(const CommandCallPtr& call) {
   const auto url = call->string_arg("url");
@@ -59,10 +45,12 @@ void run_webview_print(const CommandCallPtr& call) {
     layout.has_margins = text.size() <= 40 && page_margin_mm(text, mm[i]);
   }
   if (layout.has_margins) layout.margins = PageMargins{mm[0], mm[1], mm[2], mm[3]};
-  // Answer first: the print dialog runs a loop of its own, and the page's
-  // promise should not wait for the user.
-  call->resolve_null();
-  g_idle_add(print_when_idle, new PrintRequest{&call->host(), layout});
+  // The page's promise settles when the print run is over, however long the
+  // user stays in the dialog: the page keeps what it prints until then.
+  print_view(call->host(), layout, [call](PrintOutcome outcome, const std::string& error) {
+    if (outcome == PrintOutcome::Failed) call->reject(error);
+    else call->resolve_string(outcome == PrintOutcome::Printed ? "printed" : "cancelled");
+  });
 }
 
 }  // namespace orvane

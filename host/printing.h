@@ -1,7 +1,11 @@
-// Printing the page: the platform's print dialog, or in a test build with
-// ORVANE_TEST_PRINT_TO set, straight to that PDF. Either way on the paper,
-// in the orientation and with the margins the printout asks for, at 100 %.
+// Printing the page: the platform's print dialog, then the page on the paper,
+// in the orientation and with the margins the printout asks for, at 100 %
+// unless the user chose another scale. In a test build with
+// ORVANE_TEST_PRINT_TO set, straight to that PDF without a dialog.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "host_state.h"
 #include "page_size.h"
@@ -16,11 +20,18 @@ struct PrintLayout {
   PageMargins margins;
 };
 
-// Prints the view with `layout`; the operation is kept until it ends.
-void print_view(Host& host, const PrintLayout& layout);
+enum class PrintOutcome { Printed, Cancelled, Failed };
+
+// Called once, when the print run is over: printed, cancelled in the dialog,
+// or failed (with the platform's message).
+using PrintDone = std::function<void(PrintOutcome, const std::string& error)>;
+
+// Prints the view with `layout`: asks the user in the print dialog, then
+// prints. One print run at a time; a second request while one is open fails.
+void print_view(Host& host, const PrintLayout& layout, PrintDone done);
 
 // The view's "print" signal (window.print of a frame, which the host script
-// does not replace): TRUE when handled here.
+// does not replace): handled here, through the same dialog.
 gboolean on_print_requested(WebKitWebView* view, WebKitPrintOperation* operation, gpointer host);
 
 }  // namespace orvane

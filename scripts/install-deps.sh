@@ -12,7 +12,8 @@ packages=(cmake ninja-build g++ pkg-config nodejs npm
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest xvfb xauth xdotool imagemagick x11-utils poppler-utils
-    webkit2gtk-driver chromium fonts-liberation2 libreoffice-calc-nogui dbus dbus-x11 gnome-keyring libsecret-tools ffmpeg libheif-examples)
+    webkit2gtk-driver chromium fonts-liberation2 libreoffice-calc-nogui dbus dbus-x11 gnome-keyring libsecret-tools ffmpeg libheif-examples
+    cups-daemon cups-filters)
 fi
 
 missing=()

@@ -20,6 +20,8 @@ function stubPrint() {
     if (window.__printMode === 'throw') throw new Error('no print here');
     if (window.__printMode === 'reject') return Promise.reject(new Error('host cannot print'));
     if (window.__printMode === 'afterprint-inside') window.dispatchEvent(new Event('afterprint'));
+    // The desktop host's print: a promise that settles when its run is over.
+    if (window.__printMode === 'host') return new Promise((resolve) => { window.__endPrint = resolve; });
     return undefined;
   };
 }
@@ -142,6 +144,36 @@ test('a second print cancels the first one\'s clean-up timer; the timer ends a p
   assert.match(await page.evaluate(() => document.getElementById('_printContent').textContent), /STAGE PLOT/);
   await page.clock.runFor(15001);
   assert.deepStrictEqual(await layerCount(page), [0, 0]);
+});
+
+test('the host\'s print keeps the layer however long its dialog is open, then repaints the stage', async () => {
+  const { page } = await open();
+  await page.clock.install();
+  await page.evaluate(() => { window.__printMode = 'host'; printChecked('plot'); });
+  // The user stays in the dialog: neither the clean-up timer nor an early
+  // afterprint takes the printout away.
+  await page.clock.runFor(90000);
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  assert.deepStrictEqual(await layerCount(page), [1, 1]);
+  // While it printed, the web view dropped the stage's pixels.
+  const stagePixels = () => page.evaluate(() => {
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let painted = 0;
+    for (let i = 3; i < data.length; i += 4 * 97) if (data[i]) painted++;
+    return painted;
+  });
+  await page.evaluate(() => canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height));
+  assert.strictEqual(await stagePixels(), 0);
+  await page.evaluate(() => window.__endPrint('printed'));
+  await page.waitForFunction(() => !document.getElementById('_printContent'));
+  assert.deepStrictEqual(await layerCount(page), [0, 0]);
+  await page.clock.runFor(100);
+  assert.ok(await stagePixels() > 0, 'the stage is painted again once the print layer is gone');
+  // A cancelled print ends the same way and says nothing.
+  await page.evaluate(() => printStagePlot());
+  await page.evaluate(() => window.__endPrint('cancelled'));
+  await page.waitForFunction(() => !document.getElementById('_printContent'));
+  assert.deepStrictEqual(await page.evaluate(() => [...document.querySelectorAll('.toast')].map((t) => t.textContent)), []);
 });
 
 test('a print call that throws hands the plot to the system browser; a host failure says where to print', async () => {

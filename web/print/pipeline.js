@@ -58,6 +58,8 @@ function _printCleanup() {
   if (c) c.remove();
   const s = document.getElementById('_printStyles');
   if (s) s.remove();
+  // The web view may have dropped the stage's pixels while it printed.
+  if (c || s) repaintStage();
 }
 
 // Address of the public web application without its scheme, for the message
@@ -92,8 +94,14 @@ function openPrintWindow(html) {
     return;
   }
   if (result && typeof result.then === 'function') {
-    result.then(null, () => {
-      // A newer print owns the layer by now: leave it alone.
+    // The host's print settles when its print run is over, printed or
+    // cancelled, however long the user stays in its dialog: the layer stays
+    // until then, whatever the clock or an earlier afterprint says. A newer
+    // print owns the layer by the time an older one ends: leave it alone.
+    _printDisarm();
+    result.then(() => {
+      if (content.isConnected) _printCleanup();
+    }, () => {
       if (content.isConnected) _printCleanup();
       toast("Printing isn't available in this app build. Open " + _printPublicAppHost() + ' in a browser to print.', 'err', 8000);
     });

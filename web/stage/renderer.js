@@ -33,6 +33,14 @@ function _requestPaintFrame() {
   requestAnimationFrame(_drawFrame);
 }
 
+// Paints the whole stage afresh, its cached layers too: after the web view
+// has printed the page it may have dropped the canvases' pixels.
+function repaintStage() {
+  _staticCache = null;
+  _staticLastKey = '';
+  draw();
+}
+
 function _drawFrame() {
   _rafPending = false;
   if (!ctx || !_paintWanted) return;
