@@ -38,11 +38,13 @@ async function download(page, call) {
   return { name: dl.suggestedFilename(), bytes: fs.readFileSync(file), file };
 }
 
+// A microphone in front of the reference (smaller z) has a negative delay.
 function expectedDelay(m) {
   const ref = SESSION[0];
   const d = Math.hypot(m.x - ref.x, m.height - ref.height, m.z - ref.z);
   const ms = d / (3.280839895 * (331.3 + 0.606 * 20) / 1000);
-  return { ms, samples: Math.round(ms * 48000 / 1000) };
+  const sign = m.z < ref.z ? -1 : 1;
+  return { ms: sign * ms, samples: sign * Math.round(ms * 48000 / 1000) };
 }
 
 const CSV = 'Channel,Source,Mic Model,Preamp,Gain (dB),Stand Type,Height (ft),From Left Edge (ft; audience view),From Right Edge (ft; audience view),Depth Onstage (ft),Notes,Delay (ms),Delay (samples @ 48k)\n'
