@@ -61,6 +61,23 @@ test('the spot-page setting is read from storage: absent or "1" means on, "0" of
   page.run("_store.del('orvane_print_spotpage')");
 });
 
+test('the spot-page box shows the stored choice at load, and the printout follows the box', async () => {
+  for (const [stored, want] of [[undefined, true], ['1', true], ['0', false]]) {
+    const storage = { orvane_onboarded: '1', ...(stored === undefined ? {} : { orvane_print_spotpage: stored }) };
+    const doc = await openDocument({ storage });
+    try {
+      const box = doc.document.getElementById('optSpotPage');
+      assert.strictEqual(box.checked, want, `stored ${stored}`);
+      assert.strictEqual(doc.run('_printSnapshot().spotPage'), want, `stored ${stored}: the printout agrees`);
+      box.click();
+      assert.strictEqual(doc.window.localStorage.getItem('orvane_print_spotpage'), want ? '0' : '1');
+      assert.strictEqual(doc.run('_printSnapshot().spotPage'), !want);
+    } finally {
+      doc.close();
+    }
+  }
+});
+
 test('the plan and preflight helpers called without a snapshot work on the live session', () => {
   page.run(`mics = [{ id: 'a', ch: 3, name: 'Vln' }, { id: 'b', ch: '', name: 'Vla' }, { id: 'c', ch: ' 3', name: ' ' }];`);
   const issues = plain(page.run('_preflightIssues()'));
