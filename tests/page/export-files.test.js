@@ -38,14 +38,17 @@ async function download(page, call) {
   return { name: dl.suggestedFilename(), bytes: fs.readFileSync(file), file };
 }
 
+// A microphone in front of the reference (smaller z) has a negative delay.
 function expectedDelay(m) {
   const ref = SESSION[0];
   const d = Math.hypot(m.x - ref.x, m.height - ref.height, m.z - ref.z);
   const ms = d / (3.280839895 * (331.3 + 0.606 * 20) / 1000);
-  return { ms, samples: Math.round(ms * 48000 / 1000) };
+  const sign = m.z < ref.z ? -1 : 1;
+  return { ms: sign * ms, samples: sign * Math.round(ms * 48000 / 1000) };
 }
 
-const CSV = 'Channel,Source,Mic Model,Preamp,Gain (dB),Stand Type,Height (ft),From Left Edge (ft; audience view),From Right Edge (ft; audience view),Depth Onstage (ft),Notes,Delay (ms),Delay (samples @ 48k)\n'
+// The file begins with the UTF-8 byte-order mark.
+const CSV = '\uFEFF' + 'Channel,Source,Mic Model,Preamp,Gain (dB),Stand Type,Height (ft),From Left Edge (ft; audience view),From Right Edge (ft; audience view),Depth Onstage (ft),Notes,Delay (ms),Delay (samples @ 48k)\n'
   + '"1","Main L","Schoeps MK2H","Neve 1073","42","Suspended / Flown","14","29.5","36.5","9.0","Decca tree — L","ref","ref"\n'
   + '"2","\'=HYPERLINK(""http://evil.example"",""x"")","KM 184","","-6","Tall boom","14","49.5","16.5","9.0","say ""hi""","17.75","852"\n'
   + `"3","'@SUM(1)","MK4","","0","","6","33.0","33.0","'-2.0 (audience)","'+cmd","${expectedDelay(SESSION[3]).ms.toFixed(2)}","${expectedDelay(SESSION[3]).samples}"\n`
@@ -55,7 +58,16 @@ test('the CSV download is the input list in feet, quoted and guarded', async () 
   const { page } = await openWith({ storage: { orvane_metric: '1' } });
   const got = await download(page, () => exportCSV());
   assert.strictEqual(got.name, 'Gala_Night_input_list.csv');
+  assert.deepStrictEqual([...got.bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf], 'the UTF-8 byte-order mark');
   assert.strictEqual(got.bytes.toString('utf8'), CSV);
+  // Read back by the app's own table import (as the host hands it a file's
+  // text, mark included), the first cell is the header's and not the mark.
+  const rows = await page.evaluate((b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    return _parseTable(new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes));
+  }, got.bytes.toString('base64'));
+  assert.strictEqual(rows[0][0], 'Channel');
+  assert.strictEqual(rows[1][10], 'Decca tree — L');
 });
 
 test('the text download is the input list in display units', async () => {
@@ -107,11 +119,13 @@ test('the stage image is the stage canvas under a title band scaled by the pixel
 
 const soffice = (() => { try { return execFileSync('which', ['soffice'], { encoding: 'utf8' }).trim(); } catch (e) { return ''; } })();
 
-test('LibreOffice opens the CSV with every guarded cell as text, no formula', { skip: skipUnless(soffice, 'LibreOffice (soffice) is not installed') }, () => {
+test('LibreOffice opens the downloaded CSV: guarded cells as text, no formula, the dash intact, the negative delay a number', { skip: skipUnless(soffice, 'LibreOffice (soffice) is not installed') }, async () => {
+  const { page } = await openWith();
+  const got = await download(page, () => exportCSV());
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-csv-'));
   try {
     const src = path.join(dir, 'list.csv');
-    fs.writeFileSync(src, CSV);
+    fs.copyFileSync(got.file, src);
     // As a user opening the file would: comma, double quote, UTF-8, default cell detection.
     execFileSync(soffice, ['--headless', '-env:UserInstallation=file://' + path.join(dir, 'profile'),
       '--infilter=CSV:44,34,76,1', '--convert-to', 'fods', '--outdir', dir, src], { timeout: 300000, stdio: 'ignore' });
@@ -120,6 +134,11 @@ test('LibreOffice opens the CSV with every guarded cell as text, no formula', { 
     assert.match(sheet, /HYPERLINK\(&quot;http:\/\/evil\.example&quot;,&quot;x&quot;\)/);
     assert.match(sheet, /SUM\(1\)/);
     assert.match(sheet, /-2\.0 \(audience\)/);
+    assert.match(sheet, /<text:p>Decca tree — L<\/text:p>/);
+    assert.doesNotMatch(sheet, /\uFEFF|â€/, 'the byte-order mark is no part of any cell');
+    assert.match(sheet, /<table:table-row[^>]*>\s*<table:table-cell[^>]*>\s*<text:p>Channel<\/text:p>/, 'the first cell is the header');
+    const ms = expectedDelay(SESSION[3]).ms.toFixed(2);
+    assert.match(sheet, new RegExp(`office:value-type="float" office:value="${ms}"`), 'the negative delay is a number');
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

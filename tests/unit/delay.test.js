@@ -54,6 +54,34 @@ test('delays in milliseconds and samples at the chosen rate', () => {
   assert.strictEqual(ctx.fmtDelay(null), '—');
 });
 
+test('a microphone downstage of the reference point gets a negative delay, level or upstage a positive one', () => {
+  const ctx = loadMics();
+  // The reference is Main C at the origin; [x, z] of the other microphone,
+  // then the delay with samples at 20 °C and 48 kHz.
+  const cases = [
+    [[0, 20], '17.8 ms · 852'],
+    [[20, 0], '17.8 ms · 852'],
+    [[0, -20], '-17.8 ms · -852'],
+    [[0, -5], '-4.44 ms · -213'],
+    [[12, -16], '-17.8 ms · -852'],
+    [[3, -0.1], '-2.66 ms · -128'],
+  ];
+  for (const [[x, z], want] of cases) {
+    ctx.setMics([mic('ref', 1, 'Main C'), mic('m', 2, 'Amb', x, z)]);
+    const d = ctx.micDelay(ctx.mics()[1]);
+    assert.strictEqual(ctx.fmtDelay(d, true), want, `(${x}, ${z})`);
+    assert.ok(d.ft > 0, 'the distance stays a distance');
+    // Mirrored upstage, the same distance gives the same numbers without the sign.
+    ctx.setMics([mic('ref', 1, 'Main C'), mic('m', 2, 'Amb', x, Math.abs(z))]);
+    const up = ctx.micDelay(ctx.mics()[1]);
+    assert.deepStrictEqual([Math.abs(d.ms), Math.abs(d.samples)], [up.ms, up.samples], `(${x}, ${z}) mirrored`);
+  }
+  // Three mains at 0.1, 0.2 and 0.3 ft average to a hair above 0.2 ft: an
+  // outrigger at 0.2 ft is level with them, not in front.
+  ctx.setMics([mic('l', 1, 'Main L', -4, 0.1), mic('c', 2, 'Main C', 0, 0.2), mic('r', 3, 'Main R', 4, 0.3), mic('o', 4, 'Out R', 20, 0.2)]);
+  assert.ok(ctx.micDelay(ctx.mics()[3]).ms > 0);
+});
+
 test('the distance is three-dimensional and measured to the centre of the references', () => {
   const ctx = loadMics();
   ctx.setMics([mic('l', 1, 'Main L', -4, 0, 10), mic('r', 2, 'Main R', 4, 0, 14), mic('s', 3, 'Spot', 0, 3, 8)]);
@@ -119,7 +147,9 @@ test('the temperature field reads Fahrenheit in feet mode and Celsius in metric'
   assert.strictEqual(el('delayTemp').value, '68');
   assert.strictEqual(el('delayTempUnit').textContent, '°F');
   assert.strictEqual(ctx._delayTempLabel(), '68 °F');
-  assert.match(el('delayNote').textContent, /\(1127 ft\/s at 68 °F\).*samples at 48 kHz\.$/);
+  assert.strictEqual(el('delayNote').textContent, 'Delay = distance from the capsule to the reference ÷ speed of sound (1127 ft/s at 68 °F). '
+    + 'Add it to the channel to line it up with the mains; samples at 48 kHz. '
+    + 'A negative delay means the channel already arrives after the mains.');
   const cases = [['32', 0], ['200', 50], ['-100', -30], ['abc', -30], ['', -30], ['50', 10]];
   for (const [typed, c] of cases) {
     el('delayTemp').value = typed;

@@ -171,6 +171,60 @@ for (const [unit, i] of [['feet', 0], ['metres', 1]]) {
   });
 }
 
+// The subject's mirror image 20 ft in front of the main microphone, toward
+// the audience: the sound reaches it after the mains, so its delay is negative.
+const FRONT = { ...SUBJECT, id: 'm2', ch: 8, name: 'Amb L', stand: 'Tall boom', z: -27.5, notes: '' };
+
+test('a microphone in front of the main array shows its delay with a minus sign in every view', async () => {
+  const page = await openDocument({ storage: { orvane_onboarded: '1' } });
+  try {
+    const doc = page.document;
+    const printed = recordPrints(page.window);
+    const downloads = recordDownloads(page.window);
+    const read = (blob) => new Promise((resolve) => {
+      const r = new page.window.FileReader();
+      r.onload = () => resolve(r.result);
+      r.readAsText(blob);
+    });
+    // Each view of both microphones, and the explanations beside them.
+    const shown = async (ids) => {
+      page.run('renderMicList(); renderInputTable(); printInputList(); exportCSV(); exportText();');
+      const list = printed.pop();
+      const [csvBlob, textBlob] = downloads.splice(0);
+      const csv = (await read(csvBlob)).split('\n');
+      const lines = (await read(textBlob)).split('\n');
+      const listRows = list.match(/<tr style[^]*?<\/tr>/g).map(cellsOf);
+      // The text export's second line of a microphone ends with its delay.
+      const textDelay = (ch) => lines[lines.findIndex((l) => l.startsWith(`CH ${ch} `)) + 1].split(' | ').pop();
+      return ids.map((id, i) => ({
+        card: text(doc.querySelector(`.mic-card[data-mic-id="${id}"] .mic-delay`)),
+        table: text(doc.querySelector(`#inputTableBody tr[data-mic-id="${id}"] td.delay-cell`)),
+        tableTitle: doc.querySelector(`#inputTableBody tr[data-mic-id="${id}"] td.delay-cell`).getAttribute('title'),
+        printed: listRows[i + 1][7],
+        csv: csv[i + 2].split(',').slice(-2).join(','),
+        text: textDelay(7 + i),
+      })).concat({ note: text(doc.getElementById('delayNote')), footer: /already arrives after the mains/.test(list) });
+    };
+    page.run(`mics = ${JSON.stringify([MAIN, SUBJECT, FRONT])}; DELAY = { ref: [], tempC: 20, rate: 48000 };`);
+    const [up, front, notes] = await shown(['m1', 'm2']);
+    assert.deepStrictEqual(up, {
+      card: '⏱ 17.8 ms', table: '17.8 ms · 852', tableTitle: '20.0′ from the reference · 852 samples at 48 kHz',
+      printed: '17.8 · 852', csv: '"17.75","852"', text: 'Delay: 17.8 ms · 852',
+    });
+    assert.deepStrictEqual(front, {
+      card: '⏱ -17.8 ms', table: '-17.8 ms · -852', tableTitle: '20.0′ from the reference · -852 samples at 48 kHz',
+      printed: '-17.8 · -852', csv: '"-17.75","-852"', text: 'Delay: -17.8 ms · -852',
+    });
+    assert.match(notes.note, /A negative delay means the channel already arrives after the mains\.$/);
+    assert.strictEqual(notes.footer, true, 'the printed list explains its negative delays');
+    page.run(`mics = ${JSON.stringify([MAIN, SUBJECT])};`);
+    const [, without] = await shown(['m1']);
+    assert.strictEqual(without.footer, false, 'a list without negative delays has nothing to explain');
+  } finally {
+    page.close();
+  }
+});
+
 test('what the editor accepts is exactly what survives a reload', async () => {
   const page = await openDocument({ storage: { orvane_onboarded: '1' } });
   try {

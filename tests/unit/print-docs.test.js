@@ -61,6 +61,50 @@ test('the spot-page setting is read from storage: absent or "1" means on, "0" of
   page.run("_store.del('orvane_print_spotpage')");
 });
 
+test('the spot-page box shows the stored choice at load, and the printout follows the box', async () => {
+  for (const [stored, want] of [[undefined, true], ['1', true], ['0', false]]) {
+    const storage = { orvane_onboarded: '1', ...(stored === undefined ? {} : { orvane_print_spotpage: stored }) };
+    const doc = await openDocument({ storage });
+    try {
+      const box = doc.document.getElementById('optSpotPage');
+      assert.strictEqual(box.checked, want, `stored ${stored}`);
+      assert.strictEqual(doc.run('_printSnapshot().spotPage'), want, `stored ${stored}: the printout agrees`);
+      box.click();
+      assert.strictEqual(doc.window.localStorage.getItem('orvane_print_spotpage'), want ? '0' : '1');
+      assert.strictEqual(doc.run('_printSnapshot().spotPage'), !want);
+    } finally {
+      doc.close();
+    }
+  }
+});
+
+test('the plan and preflight helpers called without a snapshot work on the live session', () => {
+  page.run(`mics = [{ id: 'a', ch: 3, name: 'Vln' }, { id: 'b', ch: '', name: 'Vla' }, { id: 'c', ch: ' 3', name: ' ' }];`);
+  const issues = plain(page.run('_preflightIssues()'));
+  assert.deepStrictEqual(issues.dups.map((d) => [d.ch, d.mics.map((m) => m.id)]), [['3', ['a', 'c']]]);
+  assert.deepStrictEqual([issues.noCh, issues.noName], [1, 1]);
+
+  const chair = page.run('({ x: INSTRUMENTS[0].x, z: INSTRUMENTS[0].z })');
+  assert.strictEqual(page.run(`_nearPlayer(${chair.x}, ${chair.z})`), true, 'on a chair of the seating');
+  assert.strictEqual(page.run('_nearPlayer(0, -30)'), false, 'out in the audience');
+  const saved = page.run('INSTRUMENTS.slice()');
+  page.run('INSTRUMENTS.length = 0;');
+  assert.strictEqual(page.run(`_nearPlayer(${chair.x}, ${chair.z})`), false, 'the seating as it is now');
+  page.window.__saved = saved;
+  page.run('for (const c of window.__saved) INSTRUMENTS.push(c);');
+
+  const metric = page.run('useMetric');
+  try {
+    page.run('useMetric = false;');
+    assert.strictEqual(page.run('_plotLen(-6.5)'), '6\'6"');
+    page.run('useMetric = true;');
+    assert.strictEqual(page.run('_plotLen(6)'), '1.83m');
+    assert.strictEqual(page.run('_plotLen(6, { metric: false })'), "6'", 'a printout passes its own units');
+  } finally {
+    page.run(`useMetric = ${metric};`);
+  }
+});
+
 test('no microphones: a toast and nothing printed; no chairs: no stage plot', () => {
   const printed = recordPrints(page.window);
   page.run('mics = [];');

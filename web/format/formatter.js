@@ -230,11 +230,22 @@ function fmtStand(stand, options = {}) {
 
 // ---- delays
 
-// The milliseconds of a delay: 2 decimals below 10 ms, 1 from 10 ms up (or
-// options.decimals), then options.unit (" ms" by default).
+// A microphone downstage of the delay reference has a negative delay (its
+// channel already arrives after the mains), shown with a minus sign.
+const DELAY_NEGATIVE_NOTE = 'A negative delay means the channel already arrives after the mains.';
+
+// The milliseconds of a delay: 2 decimals below 10 ms, 1 from 10 ms up (by
+// size, so -24.1 and 24.1 alike), or options.decimals; then options.unit
+// (" ms" by default). The minus sign is a plain hyphen-minus, which
+// spreadsheets read as a number.
 function _delayMs(ms, options = {}) {
-  const text = options.decimals !== undefined ? ms.toFixed(options.decimals) : ms < 10 ? ms.toFixed(2) : ms.toFixed(1);
-  return text + (options.unit !== undefined ? options.unit : ' ms');
+  const decimals = options.decimals !== undefined ? options.decimals : Math.abs(ms) < 10 ? 2 : 1;
+  return ms.toFixed(decimals) + (options.unit !== undefined ? options.unit : ' ms');
+}
+
+// True when a delay is negative (the microphone is downstage of the reference).
+function _delayIsNegative(d) {
+  return !!d && d.ms < 0;
 }
 
 function fmtDelay(d, withSamples, options = {}) {

@@ -82,8 +82,16 @@ function _isDelayRef(p, id) {
   return set.has(id);
 }
 
+// How far in front of the reference point a microphone must stand to count as
+// downstage of it: the mean of several references carries rounding noise
+// (0.1, 0.2 and 0.3 average to 0.20000000000000004), and a mic level with
+// the mains must not read as in front of them.
+const _DELAY_LEVEL_FT = 1e-6;
+
 // The reference point is worked out once per call; callers that loop over
-// many microphones may pass it in.
+// many microphones may pass it in. A microphone downstage of the reference
+// point (toward the audience) hears the orchestra after the mains: its delay
+// is negative, the same size in ms and in samples as the distance gives.
 function micDelay(mic, refPoint) {
   const p = refPoint === undefined ? _delayRefPoint() : refPoint;
   if (!p || !mic || _isDelayRef(p, mic.id)) return null;
@@ -92,7 +100,9 @@ function micDelay(mic, refPoint) {
   const dz = num(mic.z, 0) - p.z;
   const ft = Math.sqrt(dx * dx + dy * dy + dz * dz);
   const ms = ft / _soundFtPerMs(DELAY.tempC);
-  return { ft, ms, samples: Math.round(ms * DELAY.rate / 1000) };
+  const samples = Math.round(ms * DELAY.rate / 1000);
+  if (dz < -_DELAY_LEVEL_FT) return { ft, ms: -ms, samples: samples ? -samples : 0 };
+  return { ft, ms, samples };
 }
 
 function _delayMetric() {
@@ -112,7 +122,7 @@ function _delayNoteText() {
   const speed = _delayMetric() ? (304.8 * v).toFixed(0) + ' m/s' : (1000 * v).toFixed(0) + ' ft/s';
   return 'Delay = distance from the capsule to the reference ÷ speed of sound (' + speed + ' at ' +
     _delayTempLabel() + '). Add it to the channel to line it up with the mains; samples at ' +
-    DELAY.rate / 1000 + ' kHz.';
+    DELAY.rate / 1000 + ' kHz. ' + DELAY_NEGATIVE_NOTE;
 }
 
 // A long session would put thousands of entries into the reference menu on

@@ -174,7 +174,7 @@ function _delayCellHtml(m, refPoint, u) {
   if (!refPoint) return '<td class="delay-cell">' + fmtDelayCell(null, false) + '</td>';
   if (_isDelayRef(refPoint, m.id)) return '<td class="delay-cell"><span class="delay-ref" title="reference mic">ref</span></td>';
   const d = micDelay(m, refPoint);
-  const title = fmtDelayDistance(d, u) + ' from the reference · ' + d.samples + ' samples at ' + DELAY.rate / 1000 + ' kHz';
+  const title = fmtDelayDistance(d, u) + ' from the reference · ' + fmtDelayCell(d, true, { part: 'samples' }) + ' samples at ' + DELAY.rate / 1000 + ' kHz';
   return '<td class="delay-cell" title="' + escHtml(title) + '">' + escHtml(fmtDelayCell(d, true)) + '</td>';
 }
 

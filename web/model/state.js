@@ -18,6 +18,12 @@ function _chairList() {
   return INSTRUMENTS;
 }
 
+// The session's microphones as they are now (`mics` is replaced, not refilled,
+// when a session is loaded: read it through here, never keep it).
+function _micList() {
+  return mics;
+}
+
 // The stage's size in feet. Every stored length is in feet; the metric
 // setting changes only what is shown and how typed values are read.
 const STAGE_W = 66;

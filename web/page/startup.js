@@ -234,6 +234,7 @@ function _startDocument() {
   _startupStep(_setUpSmallScreen);
   _startupStep(_initChrome);
   _startupStep(_initAiAccess);
+  _startupStep(_restoreSpotPageOption);
 }
 
 if (typeof document !== 'undefined') _startDocument();

@@ -4,7 +4,7 @@
 function exportCSV() {
   const snap = _printSnapshot();
   const text = _inputListCsv(snap, _printUnits(snap));
-  _downloadBlob(new Blob([text], { type: 'text/csv' }), _exportBase(snap.title) + '_input_list.csv');
+  _downloadBlob(new Blob([CSV_BOM + text], { type: 'text/csv' }), _exportBase(snap.title) + '_input_list.csv');
 }
 
 function exportText() {

@@ -13,8 +13,15 @@ function _printLongDate(d = new Date()) {
   return d.toLocaleDateString('en-US', { year: 'numeric', month: 'long', day: 'numeric' });
 }
 
+// The mic plot's spot page: on unless the user cleared its box ("0").
 function _spotPageWanted() {
   try { return _store.get(STORAGE_KEYS.printSpotPage) !== '0'; } catch (e) { return true; }
+}
+
+// At start the box shows the stored choice, which is what the printout follows.
+function _restoreSpotPageOption() {
+  const box = document.getElementById('optSpotPage');
+  if (box) box.checked = _spotPageWanted();
 }
 
 // Copies of the session's records (so a later edit never changes a printout in

@@ -1,6 +1,11 @@
 // The input list as CSV and as plain text. Pure text builders of a snapshot
 // (web/printout/common.js) and the formatter options.
 
+// The CSV file begins with the UTF-8 byte-order mark: without it a
+// spreadsheet program may read the file in its legacy code page and show
+// "—" as "â€”". Readers of CSV (this app's own table import too) skip it.
+const CSV_BOM = '\uFEFF';
+
 const CSV_PLAIN_NUMBER_RE = /^-?\d+(?:\.\d+)?$/;
 // Cells a spreadsheet would run as a formula (or as DDE) when they start so.
 const CSV_FORMULA_START_RE = /^[=@+\t\r]/;

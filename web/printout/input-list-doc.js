@@ -59,6 +59,7 @@ function _inputListDocument(snap, u) {
     const names = (snap.delay.names || []).map((n) => escHtml(n)).join(' + ');
     const temp = fmtTemperature(snap.delay.tempC, u);
     delayNote = ` &nbsp;·&nbsp; Delay = ms to add (· samples at ${snap.delay.rate / 1000} kHz) to line the channel up with ${names}, from capsule distance at ${escHtml(temp)}`;
+    if (sorted.some((m) => _delayIsNegative(snap.delay.of.get(m)))) delayNote += ` &nbsp;·&nbsp; ${escHtml(DELAY_NEGATIVE_NOTE)}`;
   }
   const n = sorted.length;
   return `<!DOCTYPE html><html><head><meta charset="UTF-8"><title>Input List — ${T}</title><style>${INPUT_LIST_CSS}</style></head><body>

@@ -5,7 +5,9 @@ const PREFLIGHT_MAX_LINES = 6;
 
 // Repeated channels (ordered by value, plain whole numbers first among equal
 // values), the count of microphones without a channel and without a name.
-function _preflightIssues(list) {
+// The preflight passes its snapshot's microphones; without a list the
+// findings are those of the session's microphones.
+function _preflightIssues(list = _micList()) {
   const groups = new Map();
   let noCh = 0; let noName = 0;
   for (const m of list) {
