@@ -140,12 +140,13 @@ test('a hall link goes from one browser profile to a fresh one, and a hostile na
     await page.clock.runFor(600);
     await page.waitForSelector('#toast-container .toast:has-text("Hall shared with you")');
     assert.strictEqual(await lastToast(page), `Hall shared with you: ${evil} (concert hall · 66 × 46 ft · 89 seats · 1 panel · 9 house mics).`);
-    assert.strictEqual(await page.evaluate(() => location.hash), '');
+    assert.strictEqual(await page.evaluate(() => location.hash), link.slice(link.indexOf('#')), 'the link stays while it is offered');
     assert.deepStrictEqual(await halls(page), [], 'nothing stored before the user asks');
     assert.strictEqual(await page.evaluate(() => PANELS.length), 0, 'nothing applied before the user asks');
 
     await page.getByRole('button', { name: 'Add to my halls' }).click();
     assert.deepStrictEqual(await halls(page), [evil]);
+    assert.strictEqual(await page.evaluate(() => location.hash), '');
     await page.getByRole('button', { name: 'Load it now' }).click();
     assert.strictEqual(await page.evaluate(() => PANELS.length), 1);
 

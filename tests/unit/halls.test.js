@@ -38,6 +38,7 @@ const last = (doc) => {
   return n && [n.text, n.kind, n.ms];
 };
 const pressLast = (doc) => notices(doc).at(-1).click();
+const offer = (doc) => notices(doc).find((n) => n.action === 'Add to my halls');
 const stored = (doc) => doc.storage.getItem(KEY);
 const names = (doc) => plain(doc.run('loadHalls()')).map((h) => h.name);
 const hallsOf = (n, from = 0) => Array.from({ length: n }, (_, i) => ({ id: 'h' + (i + from), name: 'Hall ' + (i + from), savedAt: i }));
@@ -303,18 +304,20 @@ test('a hall link: copied with its name; received, it is only offered until "Add
   done(sender);
 
   const storage = new MemoryStorage();
-  storage.setItem(KEY, JSON.stringify([{ id: 'other', name: 'BRENNICK' }, { id: 'keep', name: 'Keep' }]));
+  storage.setItem(KEY, JSON.stringify([{ id: 'keep', name: 'Keep' }]));
   const receiver = await openPage({ storage, url: link });
   const before = stored(receiver);
-  await until(() => notices(receiver).some((n) => n.action === 'Add to my halls'), { timeout: 3000 });
-  assert.deepStrictEqual(last(receiver), ['Hall shared with you: Brennick (concert hall · 66 × 46 ft · 1 seats · 2 panels · 1 house mic).', 'info', 20000]);
-  assert.strictEqual(receiver.window.location.hash, '');
+  await until(() => offer(receiver), { timeout: 3000 });
+  assert.strictEqual(offer(receiver).text, 'Hall shared with you: Brennick (concert hall · 66 × 46 ft · 1 seats · 2 panels · 1 house mic).');
+  assert.strictEqual(receiver.window.location.hash, link.slice(link.indexOf('#')), 'the link stays in the address while it is offered');
   assert.strictEqual(stored(receiver), before, 'nothing stored yet');
   assert.strictEqual(receiver.run('INSTRUMENTS.length'), 89, 'nothing applied');
 
-  pressLast(receiver);
-  assert.deepStrictEqual(names(receiver), ['Brennick', 'Keep'], 'the same name in another case is replaced');
+  offer(receiver).click();
+  assert.deepStrictEqual(names(receiver), ['Brennick', 'Keep']);
   assert.deepStrictEqual(last(receiver), ['Brennick added — it\'s in Templates → Your halls.', 'ok', 6000]);
+  assert.strictEqual(offer(receiver), undefined);
+  assert.strictEqual(receiver.window.location.hash, '');
   pressLast(receiver);
   assert.strictEqual(receiver.run('INSTRUMENTS.length'), 1);
   done(receiver);

@@ -54,23 +54,49 @@ async function _openSharedHall(text) {
     toast(_HALL_MSG_DAMAGED, 'err', 7000);
     return false;
   }
-  _dropAddressFragment();
-  toast('Hall shared with you: ' + hall.name + ' (' + _sharedHallSummary(hall) + ').', 'info', 20000, {
-    label: 'Add to my halls',
-    onClick: () => _addSharedHall(hall),
-  });
+  _offerSharedHall(hall, text);
   return true;
 }
 
-// "Add to my halls": replaces a stored hall of the same id or name.
+// The link stays in the address while its offer is open, so a reload offers
+// the hall again; answered or closed, the address is the app's own again.
+function _dropHallFragment(text) {
+  let hash = '';
+  try { hash = String(location.hash || ''); } catch (e) { hash = ''; }
+  if (hash === '#hall=' + text) _dropAddressFragment();
+}
+
+// The offer stays until the user adds the hall or closes the offer; the same
+// link routed again while it is open (a launch of the installed app with its
+// address, say) does not offer it twice.
+function _offerSharedHall(hall, text) {
+  const tag = 'hall:' + text;
+  const open = [...document.querySelectorAll('#toast-container .toast button[data-offer]')].some((b) => b.dataset.offer === tag);
+  if (open) return;
+  toast('Hall shared with you: ' + hall.name + ' (' + _sharedHallSummary(hall) + ').', 'info', TOAST_UNTIL_ANSWERED, {
+    label: 'Add to my halls',
+    tag,
+    onClick: () => {
+      const added = _addSharedHall(hall);
+      if (added) _dropHallFragment(text);
+      return added;
+    },
+    onClose: () => _dropHallFragment(text),
+  });
+}
+
+// "Add to my halls": replaces a stored hall of the same id or name; true when
+// the hall was stored. A refusal (24 halls stored, storage full) has said
+// why, and the offer stays.
 function _addSharedHall(hall) {
   const list = loadHalls().filter((h) => h.id !== hall.id && !_sameHallName(h.name, hall.name));
   if (list.length >= _HALLS_MAX) {
     toast(_HALL_MSG_FULL, 'info', 4000);
-    return;
+    return false;
   }
   list.unshift(hall);
-  if (!_writeHalls(list)) return;
+  if (!_writeHalls(list)) return false;
   renderHallCards();
   toast(hall.name + ' added — it\'s in Templates → Your halls.', 'ok', 6000, { label: 'Load it now', onClick: () => applyHall(hall) });
+  return true;
 }
