@@ -115,6 +115,34 @@ test('the action button runs its callback once, swallows its errors and removes 
   assert.deepStrictEqual(await toastState(page), []);
 });
 
+test('an offer that waits for its answer stays, is never pushed out, and goes only by its action or its close button', async () => {
+  const { page } = await freshPage();
+  await page.evaluate(() => {
+    window.__log = [];
+    let refuse = true;
+    toast('Hall shared with you', 'info', TOAST_UNTIL_ANSWERED, {
+      label: 'Add', onClick: () => { window.__log.push('add'); return !refuse; }, onClose: () => window.__log.push('close'),
+    });
+    toast('Second offer', 'info', TOAST_UNTIL_ANSWERED, { label: 'Add', onClick() {}, onClose: () => window.__log.push('close 2') });
+    window.__accept = () => { refuse = false; };
+  });
+  await page.clock.runFor(60 * 60 * 1000);
+  await page.evaluate(() => { for (const n of [1, 2, 3, 4]) toast('note ' + n, 'info', 10000); });
+  const staying = (await toastState(page)).filter((t) => !t.leaving).map((t) => t.text);
+  assert.deepStrictEqual(staying, ['Hall shared with you', 'Second offer', 'note 4'], 'the offers stay, passing notes make room');
+  const first = page.locator('#toast-container .toast', { hasText: 'Hall shared with you' });
+  // An answer that could not be carried out leaves the offer for another try.
+  await first.getByRole('button', { name: 'Add' }).click();
+  assert.strictEqual(await first.count(), 1);
+  await page.evaluate(() => window.__accept());
+  await first.getByRole('button', { name: 'Add' }).click();
+  assert.strictEqual(await first.count(), 0);
+  await page.locator('#toast-container .toast', { hasText: 'Second offer' }).getByRole('button', { name: 'Close' }).click();
+  await page.clock.runFor(10300);
+  assert.deepStrictEqual(await page.evaluate(() => window.__log), ['add', 'add', 'close 2']);
+  assert.deepStrictEqual((await toastState(page)).map((t) => t.text), []);
+});
+
 test('an action without a label adds no button; a page without the container ignores toast', async () => {
   const { page } = await freshPage();
   const result = await page.evaluate(() => {

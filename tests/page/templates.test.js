@@ -1,7 +1,8 @@
 'use strict';
 // The Templates dialog in Chromium: its three grids worked with the mouse,
 // one undo step per template, halls saved, replaced, refused, removed and
-// brought back, and a hall link carried from one browser profile to another.
+// brought back, and a hall link carried from one browser profile to another
+// that keeps a hall of the same name.
 const test = require('node:test');
 const assert = require('node:assert');
 const { startSession } = require('../support/browser');
@@ -118,7 +119,7 @@ test('halls: saved, replaced by name in any case, refused at 25, removed and bro
   }
 });
 
-test('a hall link goes from one browser profile to a fresh one, and a hostile name stays text', async () => {
+test('a hall link goes from one browser profile to another that keeps a hall of the same name, and a hostile name stays text', async () => {
   const evil = 'Brennick <img src=x onerror="window.__pwned=1">';
   const sender = await open();
   let link;
@@ -134,24 +135,31 @@ test('a hall link goes from one browser profile to a fresh one, and a hostile na
     await sender.context.close();
   }
 
-  const receiver = await open({ hash: link.slice(link.indexOf('#')) });
+  // The receiver keeps a hall of the same name, in other letters' case, with
+  // its own seating and notes: it must come through untouched.
+  const mine = { id: 'hMine', name: evil.toUpperCase(), savedAt: START - 1000, notes: 'rig from the catwalk', instruments: [{ id: 'c1', label: 'Vln I', section: 'strings', x: 1, z: 10 }] };
+  const receiver = await open({ hash: link.slice(link.indexOf('#')), storage: { orvane_halls: JSON.stringify([mine]) } });
   const { page } = receiver;
   try {
+    const mineStored = await page.evaluate(() => JSON.stringify(loadHalls()));
     await page.clock.runFor(600);
     await page.waitForSelector('#toast-container .toast:has-text("Hall shared with you")');
-    assert.strictEqual(await lastToast(page), `Hall shared with you: ${evil} (concert hall · 66 × 46 ft · 89 seats · 1 panel · 9 house mics).`);
-    assert.strictEqual(await page.evaluate(() => location.hash), '');
-    assert.deepStrictEqual(await halls(page), [], 'nothing stored before the user asks');
+    assert.strictEqual(await lastToast(page), `Hall shared with you: ${evil} (concert hall · 66 × 46 ft · 89 seats · 1 panel · 9 house mics).`
+      + ` Adding it keeps your “${mine.name}” as it is and names this one “${evil} (2)”.`);
+    assert.strictEqual(await page.evaluate(() => location.hash), link.slice(link.indexOf('#')));
+    assert.deepStrictEqual(await halls(page), [mine.name], 'nothing stored before the user asks');
     assert.strictEqual(await page.evaluate(() => PANELS.length), 0, 'nothing applied before the user asks');
 
     await page.getByRole('button', { name: 'Add to my halls' }).click();
-    assert.deepStrictEqual(await halls(page), [evil]);
+    assert.deepStrictEqual(await halls(page), [`${evil} (2)`, mine.name]);
+    assert.strictEqual(await page.evaluate(() => JSON.stringify(loadHalls().slice(1))), mineStored, 'the own hall is intact');
+    assert.strictEqual(await page.evaluate(() => location.hash), '');
     await page.getByRole('button', { name: 'Load it now' }).click();
     assert.strictEqual(await page.evaluate(() => PANELS.length), 1);
 
     await openDialog(page);
-    assert.strictEqual(await page.textContent('#tplHallGrid .tpl-name'), evil);
-    assert.strictEqual(await page.getByRole('button', { name: `Remove ${evil}`, exact: true }).count(), 1);
+    assert.deepStrictEqual(await page.locator('#tplHallGrid .tpl-name').allTextContents(), [`${evil} (2)`, mine.name]);
+    assert.strictEqual(await page.getByRole('button', { name: `Remove ${evil} (2)`, exact: true }).count(), 1);
     assert.strictEqual(await page.locator('#tplHallGrid img, #toast-container img').count(), 0);
     assert.strictEqual(await page.evaluate(() => window.__pwned), undefined);
     assert.deepStrictEqual(receiver.errors, []);

@@ -120,6 +120,64 @@ test('a view link shows no welcome and stores nothing', async () => {
   }
 });
 
+// A link to a hall as another device makes it.
+async function hallLink() {
+  const { page, context } = await open('/app', { storage: { orvane_onboarded: '1' } });
+  const packed = await page.evaluate(() => _packSession({
+    hall: { id: 'hBren', name: 'Brennick Hall', savedAt: 1, instruments: [{ id: 'c1', label: 'Vln I', section: 'strings', x: -4, z: 10 }] },
+    _v: 4,
+  }));
+  await context.close();
+  return '#hall=' + packed;
+}
+
+const OFFER = 'Hall shared with you: Brennick Hall (concert hall · 66 × 46 ft · 1 seats).';
+const storedHalls = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('orvane_halls') || '[]').map((h) => h.name));
+
+test('a first visit through a hall link: no welcome, and the offer waits for the user however long they take', async (t) => {
+  const hash = await hallLink();
+  // How the user answers, and what is stored afterwards.
+  const answers = [['Add to my halls', ['Brennick Hall']], ['Close', []]];
+  for (const [button, halls] of answers) {
+    await t.test(button, async () => {
+      const { page, context, errors } = await open('/app' + hash);
+      try {
+        const offer = page.locator('#toast-container .toast', { hasText: OFFER });
+        await page.clock.runFor(1000);
+        assert.strictEqual(await dialogOpen(page), false);
+        assert.strictEqual(await offer.isVisible(), true);
+        // Ten minutes on the stage, and notifications of other things come
+        // and go: the offer is still there, and so is the link.
+        await page.clock.runFor(10 * 60 * 1000);
+        await page.evaluate(() => { for (const n of [1, 2, 3, 4]) toast('note ' + n, 'info', 3000); });
+        await page.clock.runFor(4000);
+        assert.strictEqual(await offer.isVisible(), true);
+        assert.strictEqual(await page.evaluate(() => location.hash), hash);
+        // A reload before answering offers the hall again, still without the welcome.
+        await page.reload();
+        await page.clock.runFor(1000);
+        assert.strictEqual(await offer.count(), 1);
+        assert.strictEqual(await dialogOpen(page), false);
+
+        await offer.getByRole('button', { name: button, exact: true }).click();
+        await page.clock.runFor(1000);
+        assert.strictEqual(await offer.count(), 0);
+        assert.strictEqual(await page.evaluate(() => location.hash), '');
+        assert.deepStrictEqual(await storedHalls(page), halls);
+        // Answered: the next start neither offers the hall nor greets.
+        await page.reload();
+        await page.clock.runFor(1000);
+        assert.strictEqual(await offer.count(), 0);
+        assert.strictEqual(await dialogOpen(page), false);
+        assert.strictEqual(await onboarded(page), null);
+        assert.deepStrictEqual(errors.map(String), []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
 test('Escape closes the welcome, keeps the sample set and marks it as seen', async () => {
   const { page, context } = await open();
   try {

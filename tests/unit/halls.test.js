@@ -38,6 +38,7 @@ const last = (doc) => {
   return n && [n.text, n.kind, n.ms];
 };
 const pressLast = (doc) => notices(doc).at(-1).click();
+const offer = (doc) => notices(doc).find((n) => n.action === 'Add to my halls');
 const stored = (doc) => doc.storage.getItem(KEY);
 const names = (doc) => plain(doc.run('loadHalls()')).map((h) => h.name);
 const hallsOf = (n, from = 0) => Array.from({ length: n }, (_, i) => ({ id: 'h' + (i + from), name: 'Hall ' + (i + from), savedAt: i }));
@@ -303,21 +304,86 @@ test('a hall link: copied with its name; received, it is only offered until "Add
   done(sender);
 
   const storage = new MemoryStorage();
-  storage.setItem(KEY, JSON.stringify([{ id: 'other', name: 'BRENNICK' }, { id: 'keep', name: 'Keep' }]));
+  storage.setItem(KEY, JSON.stringify([{ id: 'keep', name: 'Keep' }]));
   const receiver = await openPage({ storage, url: link });
   const before = stored(receiver);
-  await until(() => notices(receiver).some((n) => n.action === 'Add to my halls'), { timeout: 3000 });
-  assert.deepStrictEqual(last(receiver), ['Hall shared with you: Brennick (concert hall · 66 × 46 ft · 1 seats · 2 panels · 1 house mic).', 'info', 20000]);
-  assert.strictEqual(receiver.window.location.hash, '');
+  await until(() => offer(receiver), { timeout: 3000 });
+  assert.strictEqual(offer(receiver).text, 'Hall shared with you: Brennick (concert hall · 66 × 46 ft · 1 seats · 2 panels · 1 house mic).');
+  assert.strictEqual(receiver.window.location.hash, link.slice(link.indexOf('#')), 'the link stays in the address while it is offered');
   assert.strictEqual(stored(receiver), before, 'nothing stored yet');
   assert.strictEqual(receiver.run('INSTRUMENTS.length'), 89, 'nothing applied');
 
-  pressLast(receiver);
-  assert.deepStrictEqual(names(receiver), ['Brennick', 'Keep'], 'the same name in another case is replaced');
+  offer(receiver).click();
+  assert.deepStrictEqual(names(receiver), ['Brennick', 'Keep']);
   assert.deepStrictEqual(last(receiver), ['Brennick added — it\'s in Templates → Your halls.', 'ok', 6000]);
+  assert.strictEqual(offer(receiver), undefined);
+  assert.strictEqual(receiver.window.location.hash, '');
   pressLast(receiver);
   assert.strictEqual(receiver.run('INSTRUMENTS.length'), 1);
   done(receiver);
+});
+
+test('a received hall never replaces a stored one: a taken name gets a free one, and both are kept', async () => {
+  const own = {
+    id: 'hMain', name: 'Main Hall', savedAt: 1700000000000, notes: 'rig from the catwalk',
+    instruments: Array.from({ length: 77 }, (_, i) => chair({ id: 'c' + i })),
+    mics: Array.from({ length: 40 }, (_, i) => mic({ id: 'm' + i, ch: i + 1 })),
+  };
+  const received = { id: 'hLink', name: 'MAIN HALL', savedAt: 1710000000000, instruments: Array.from({ length: 10 }, (_, i) => chair({ id: 'r' + i })) };
+  const long = 'L'.repeat(80);
+  const cases = [
+    // [stored halls, received hall, the name it is stored under, the hall the offer names as kept]
+    ['a name taken in another letter case', [own], received, 'MAIN HALL (2)', 'Main Hall'],
+    ['"(2)" taken as well', [own, { id: 'h2', name: 'main hall (2)', savedAt: 2 }], received, 'MAIN HALL (3)', 'Main Hall'],
+    ['the id of a stored hall with other contents', [own], { ...received, id: 'hMain' }, 'MAIN HALL (2)', 'Main Hall'],
+    ['a taken name of the longest length', [{ id: 'hL', name: long, savedAt: 3 }], { id: 'hR', name: long.toLowerCase() }, 'l'.repeat(76) + ' (2)', long],
+  ];
+  const doc = await openPage();
+  for (const [what, halls, hall, storedAs, kept] of cases) {
+    doc.storage.setItem(KEY, JSON.stringify(halls));
+    const mine = plain(doc.run('loadHalls()'));
+    assert.strictEqual(await doc.run('_openSharedHall')(await doc.run('_packSession')({ hall, _v: 4 })), true, what);
+    assert.ok(offer(doc).text.endsWith(` Adding it keeps your “${kept}” as it is and names this one “${storedAs}”.`), `${what}: ${offer(doc).text}`);
+    offer(doc).click();
+    const after = plain(doc.run('loadHalls()'));
+    assert.deepStrictEqual(after.slice(1), mine, `${what}: the stored halls are intact`);
+    assert.strictEqual(after[0].name, storedAs, what);
+    assert.strictEqual(after[0].instruments.length, (hall.instruments || []).length, what);
+    assert.ok(!mine.some((h) => h.id === after[0].id), `${what}: an id of its own`);
+    assert.strictEqual(last(doc)[0], storedAs + ' added — it\'s in Templates → Your halls.', what);
+  }
+  done(doc);
+});
+
+test('the same hall link opened again stores no second copy', async () => {
+  const doc = await openPage();
+  const packed = await doc.run('_packSession')({ hall: { id: 'hB', name: 'Brennick', savedAt: 5, instruments: [chair()] }, _v: 4 });
+  doc.storage.setItem(KEY, JSON.stringify([{ id: 'hOther', name: 'Other' }]));
+  for (const round of [1, 2]) {
+    await doc.run('_openSharedHall')(packed);
+    assert.ok(!offer(doc).text.includes('Adding it keeps'), `round ${round}`);
+    offer(doc).click();
+    assert.deepStrictEqual(names(doc), ['Brennick', 'Other'], `round ${round}`);
+  }
+  assert.strictEqual(plain(doc.run('loadHalls()'))[0].id, 'hB');
+  done(doc);
+});
+
+test('a received hall that cannot be stored yet keeps its offer until it can', async () => {
+  const storage = new MemoryStorage();
+  storage.setItem(KEY, JSON.stringify([{ id: 'h0', name: 'Brennick' }, ...hallsOf(23, 1)]));
+  const doc = await openPage({ storage });
+  const before = stored(doc);
+  await doc.run('_openSharedHall')(await doc.run('_packSession')({ hall: { id: 'hR', name: 'brennick' }, _v: 4 }));
+  offer(doc).click();
+  assert.deepStrictEqual(last(doc), [FULL, 'info', 4000]);
+  assert.strictEqual(stored(doc), before, 'nothing written, nothing replaced');
+  assert.ok(offer(doc), 'the offer is still there');
+  doc.run("deleteHall('h5')");
+  offer(doc).click();
+  assert.deepStrictEqual(names(doc).slice(0, 2), ['brennick (2)', 'Brennick']);
+  assert.strictEqual(offer(doc), undefined);
+  done(doc);
 });
 
 test('a damaged hall link says so and stores nothing; a hostile name stays text', async () => {

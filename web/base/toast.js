@@ -4,6 +4,9 @@
 const TOAST_ICONS = { ok: '\u2713', err: '\u2715', info: '\u2139' };
 const TOAST_LEAVE_MS = 280;
 const TOAST_VISIBLE_MAX = 3;
+// The duration of an offer that must not go by itself: it stays until the
+// user answers it or closes it, and newer notifications never push it out.
+const TOAST_UNTIL_ANSWERED = Infinity;
 
 function _toastLeave(el) {
   if (el.dataset.leaving) return;
@@ -16,6 +19,9 @@ function _toastLeave(el) {
 // neutral colours. action: {label, onClick, tag} adds a button (e.g. Undo);
 // tag, when given, marks the button (data-offer) so its owner can withdraw
 // the offer later.
+// ms = TOAST_UNTIL_ANSWERED: the notification has a close button "✕" (which
+// calls action.onClose) and stays until that or its action is pressed; an
+// action whose onClick returns false was not carried out, and the offer stays.
 function toast(message, kind = 'info', ms = 3000, action) {
   const box = document.getElementById('toast-container');
   if (!box) return;
@@ -29,6 +35,8 @@ function toast(message, kind = 'info', ms = 3000, action) {
   // Messages often quote names the user typed or a file carried: never markup.
   text.textContent = message === null || message === undefined ? '' : String(message);
   el.append(icon, text);
+  const stays = ms === TOAST_UNTIL_ANSWERED;
+  if (stays) el.dataset.stays = '1';
   if (action && action.label) {
     const btn = document.createElement('button');
     btn.className = 'btn';
@@ -38,14 +46,34 @@ function toast(message, kind = 'info', ms = 3000, action) {
     btn.style.cssText = 'margin-left:8px;font-size:11px;padding:3px 9px;flex-shrink:0';
     btn.addEventListener('click', (e) => {
       e.stopPropagation();
-      try { if (typeof action.onClick === 'function') action.onClick(); } catch (err) { /* the offer is gone either way */ }
+      let outcome;
+      try { if (typeof action.onClick === 'function') outcome = action.onClick(); } catch (err) { /* the offer is gone either way */ }
+      if (stays && outcome === false) return;
       el.remove();
     });
     el.appendChild(btn);
     el.style.pointerEvents = 'auto';
   }
+  if (stays) el.appendChild(_toastCloseButton(el, action));
+  // The oldest passing notifications make room; offers that stay are kept.
   const staying = [...box.children].filter((t) => t.classList.contains('toast') && !t.dataset.leaving);
-  staying.slice(0, Math.max(0, staying.length - (TOAST_VISIBLE_MAX - 1))).forEach(_toastLeave);
+  const passing = staying.filter((t) => !t.dataset.stays);
+  passing.slice(0, Math.max(0, staying.length - (TOAST_VISIBLE_MAX - 1))).forEach(_toastLeave);
   box.appendChild(el);
-  setTimeout(() => _toastLeave(el), ms);
+  if (!stays) setTimeout(() => _toastLeave(el), ms);
+}
+
+function _toastCloseButton(el, action) {
+  const btn = document.createElement('button');
+  btn.className = 'toast-close';
+  btn.type = 'button';
+  btn.textContent = '\u2715';
+  btn.title = 'Close';
+  btn.setAttribute('aria-label', 'Close');
+  btn.addEventListener('click', (e) => {
+    e.stopPropagation();
+    try { if (action && typeof action.onClose === 'function') action.onClose(); } catch (err) { /* closed either way */ }
+    _toastLeave(el);
+  });
+  return btn;
 }

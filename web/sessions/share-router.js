@@ -7,6 +7,8 @@ const _ROUTE_DELAY_HALL = 400;
 // Fragment -> the function that opens its dialog.
 const _ROUTE_DIALOGS = new Map();
 
+// The page was opened or navigated to a received hall or to a dialog named by
+// its fragment: the welcome of a first start stays away then.
 let _arrivedViaLink = false;
 let _shareListenersInstalled = false;
 
@@ -25,6 +27,7 @@ function _handleAppHash(fragment, atStart) {
   }
   const hall = _hallHashFrom(text);
   if (hall) {
+    _arrivedViaLink = true;
     _routeLater(atStart, _ROUTE_DELAY_HALL, () => Promise.resolve(_openSharedHall(hall)).catch(() => {}));
     return true;
   }

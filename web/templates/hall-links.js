@@ -1,6 +1,7 @@
 // Hall links: a stored hall packed into the "#hall=" fragment of a link, and
 // receiving one. A received hall is only offered; nothing is stored or put on
-// the stage until the user asks for it.
+// the stage until the user asks for it, and it never takes the place of a
+// hall the user keeps.
 
 const _HALL_MSG_DAMAGED = 'This hall link is incomplete or damaged — ask for it again.';
 
@@ -54,23 +55,70 @@ async function _openSharedHall(text) {
     toast(_HALL_MSG_DAMAGED, 'err', 7000);
     return false;
   }
-  _dropAddressFragment();
-  toast('Hall shared with you: ' + hall.name + ' (' + _sharedHallSummary(hall) + ').', 'info', 20000, {
-    label: 'Add to my halls',
-    onClick: () => _addSharedHall(hall),
-  });
+  _offerSharedHall(hall, text);
   return true;
 }
 
-// "Add to my halls": replaces a stored hall of the same id or name.
-function _addSharedHall(hall) {
-  const list = loadHalls().filter((h) => h.id !== hall.id && !_sameHallName(h.name, hall.name));
+// How a received hall joins the stored list: it never replaces one of the
+// user's halls. Only a stored hall identical to it (the same link opened
+// again) gives way to it; otherwise a name taken in any letter case gets a
+// free "name (2)" and a taken id a new one, and both halls are kept.
+// → {list: the stored halls that stay, hall: the hall to store, clash: the
+// user's hall whose name it shares, or null}.
+function _sharedHallPlacement(received, stored) {
+  const same = stored.find((h) => _sameHallRecord(h, received));
+  if (same) return { list: stored.filter((h) => h !== same), hall: received, clash: null };
+  const clash = stored.find((h) => _sameHallName(h.name, received.name)) || null;
+  const hall = { ...received, name: _freeHallName(received.name, stored) };
+  if (stored.some((h) => h.id === received.id)) hall.id = _newHallId();
+  return { list: stored, hall, clash };
+}
+
+function _sharedHallOfferText(hall) {
+  let text = 'Hall shared with you: ' + hall.name + ' (' + _sharedHallSummary(hall) + ').';
+  const { hall: placed, clash } = _sharedHallPlacement(hall, loadHalls());
+  if (clash) text += ' Adding it keeps your “' + clash.name + '” as it is and names this one “' + placed.name + '”.';
+  return text;
+}
+
+// The link stays in the address while its offer is open, so a reload offers
+// the hall again; answered or closed, the address is the app's own again.
+function _dropHallFragment(text) {
+  let hash = '';
+  try { hash = String(location.hash || ''); } catch (e) { hash = ''; }
+  if (hash === '#hall=' + text) _dropAddressFragment();
+}
+
+// The offer stays until the user adds the hall or closes the offer; the same
+// link routed again while it is open (a launch of the installed app with its
+// address, say) does not offer it twice.
+function _offerSharedHall(hall, text) {
+  const tag = 'hall:' + text;
+  const open = [...document.querySelectorAll('#toast-container .toast button[data-offer]')].some((b) => b.dataset.offer === tag);
+  if (open) return;
+  toast(_sharedHallOfferText(hall), 'info', TOAST_UNTIL_ANSWERED, {
+    label: 'Add to my halls',
+    tag,
+    onClick: () => {
+      const added = _addSharedHall(hall);
+      if (added) _dropHallFragment(text);
+      return added;
+    },
+    onClose: () => _dropHallFragment(text),
+  });
+}
+
+// "Add to my halls": true when the hall was stored. A refusal (24 halls
+// stored, storage full) has said why, and the offer stays.
+function _addSharedHall(received) {
+  const { list, hall } = _sharedHallPlacement(received, loadHalls());
   if (list.length >= _HALLS_MAX) {
     toast(_HALL_MSG_FULL, 'info', 4000);
-    return;
+    return false;
   }
   list.unshift(hall);
-  if (!_writeHalls(list)) return;
+  if (!_writeHalls(list)) return false;
   renderHallCards();
   toast(hall.name + ' added — it\'s in Templates → Your halls.', 'ok', 6000, { label: 'Load it now', onClick: () => applyHall(hall) });
+  return true;
 }

@@ -94,6 +94,23 @@ function _sameHallName(a, b) {
   return String(a).toLowerCase() === String(b).toLowerCase();
 }
 
+// `name`, or when a hall of `halls` has it in any letter case, the first free
+// "name (2)", "name (3)", … that fits the name's 80 characters.
+function _freeHallName(name, halls) {
+  const taken = (n) => halls.some((h) => _sameHallName(h.name, n));
+  if (!taken(name)) return name;
+  for (let n = 2; ; n++) {
+    const suffix = ' (' + n + ')';
+    const candidate = name.slice(0, _HALL_NAME_MAX - suffix.length).trimEnd() + suffix;
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+// Two sanitised halls that are the same in every field, id and date included.
+function _sameHallRecord(a, b) {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
 // The packed text of a "#hall=" fragment, or empty: exactly the prefix, a
 // kind letter and at least 8 characters of base64url, nothing else.
 function _hallHashFrom(fragment) {
