@@ -1,14 +1,14 @@
 #!/usr/bin/env node
 // What the page weighs on the wire: index.html compressed with brotli at its
 // highest quality, as shipped and as the joined sources before minifying,
-// split into script, style sheets and markup. Goal: 130 kB (130,000 bytes).
+// split into script, style sheets and markup. Goal: 140 kB (140,000 bytes).
 'use strict';
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { pathToFileURL } = require('node:url');
 
 const BUILD = pathToFileURL(path.resolve(__dirname, '..', 'tools', 'build-web.mjs')).href;
-const GOAL = 130000;
+const GOAL = 140000;
 
 const brotli = (text) => zlib.brotliCompressSync(Buffer.from(text), {
   params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: Buffer.byteLength(text) },

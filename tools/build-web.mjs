@@ -37,7 +37,6 @@ import vm from 'node:vm';
 import * as esbuild from 'esbuild';
 import { minify_sync as terserMinify } from 'terser';
 import { LAYERS, checkLayers, readForCheck } from './layers.mjs';
-import { namesToKeep, shortenTopLevelNames } from './short-names.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const WEB = path.join(ROOT, 'web');
@@ -123,22 +122,21 @@ function joinScripts(settings) {
   return minifyScript(joined);
 }
 
-// The page ships without comments and spaces and with short names: local names
-// everywhere, and the top-level names that only the page's own scripts use
-// (tools/short-names.mjs). Its public names, and every name that markup, the
-// host, the tests or a string of the script call it by, stay as they are. The
-// readable sources stay in web/. ORVANE_NO_MINIFY=1 builds the joined sources
+// The page ships without comments and spaces, its local names shortened. Its
+// top-level names stay as written: they are global names of the page, which
+// the markup, the host, the app file and outside scripts call. The readable
+// sources stay in web/. ORVANE_NO_MINIFY=1 builds the joined sources
 // unchanged.
 function minifyScript(joined) {
   if (process.env.ORVANE_NO_MINIFY === '1') return joined;
-  const { code } = shortenTopLevelNames(minifyPrintoutStyles(joined), namesToKeep(ROOT, new Set(scriptFiles())));
   // terser rather than esbuild for the script: its local names, chosen by how
-  // often they occur, leave the page about 2 kB smaller after brotli. As a
-  // classic script its top-level names stay as they are. The compress options
-  // are the ones that leave the least after brotli rather than the fewest
-  // characters: statements kept apart (no comma sequences), loops as written,
-  // functions declared at the top of their scope.
-  const out = terserMinify(code, {
+  // often they occur, leave the page about 2 kB smaller after brotli. With
+  // `toplevel` off (for compress and mangle alike) it neither renames nor
+  // drops a top-level name, used or not. The compress options are the ones
+  // that leave the least after brotli rather than the fewest characters:
+  // statements kept apart (no comma sequences), loops as written, functions
+  // declared at the top of their scope.
+  const out = terserMinify(minifyPrintoutStyles(joined), {
     ecma: 2020,
     toplevel: false,
     compress: { passes: 3, hoist_funs: true, sequences: false, loops: false },

@@ -55,6 +55,7 @@ function analyse(file, text) {
   const scopes = eslintScope.analyze(ast, { ecmaVersion: 2022, sourceType: 'script' });
   const global = scopes.globalScope;
   const declared = global.variables.map((v) => v.name);
+  const kinds = new Map(global.variables.map((v) => [v.name, declarationKind(v.defs[0])]));
   // Free references: what the file uses but does not declare itself.
   const uses = [];
   for (const ref of global.through) uses.push({ name: ref.identifier.name, line: ref.identifier.loc.start.line });
@@ -72,7 +73,20 @@ function analyse(file, text) {
     }
     if (isTypeofName(node) && !node.valueTest) typeofs.push({ node, name: node.argument.name, line: node.loc.start.line });
   });
-  return { file, declared, uses, typeofs };
+  return { file, declared, kinds, uses, typeofs };
+}
+
+// 'function', 'class', 'var', 'let' or 'const'.
+function declarationKind(def) {
+  if (def.type === 'FunctionName') return 'function';
+  if (def.type === 'ClassName') return 'class';
+  return def.kind;
+}
+
+// The names a script declares at its top level, each with how it declares it
+// (see declarationKind); file is shown in a syntax error's message.
+export function topLevelNames(file, text) {
+  return analyse(file, text).kinds;
 }
 
 function isTypeofName(node) {
