@@ -68,7 +68,8 @@ AppConfig app_config() {
   main.dark_theme = true;
   main.background = {10, 12, 15, 255};
   config.windows.push_back(main);
-  config.content_security_policy = build_content_security_policy(compiled_policy_origins());
+  config.ai_origins = compiled_policy_origins();
+  config.content_security_policy = build_content_security_policy(config.ai_origins);
   for (const char* const* domain = settings::kOpenDomains; *domain; ++domain) config.open_domains.emplace_back(*domain);
   config.public_site = settings::kPublicSite;
   return config;

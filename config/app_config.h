@@ -41,7 +41,10 @@ struct PolicyOrigins {
 struct AppConfig {
   PackageInfo package;
   std::vector<WindowConfig> windows;  // exactly one: "main"
-  std::string content_security_policy;
+  // The AI provider and relay the page sends its requests to, and the only
+  // outside origins the policy lets it reach.
+  PolicyOrigins ai_origins;
+  std::string content_security_policy;  // built from ai_origins
   std::vector<std::string> open_domains;  // the shell's open pattern domains
   std::string public_site;
 };

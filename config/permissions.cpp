@@ -1,6 +1,7 @@
 #include "config/permissions.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "config/safe_path.h"
@@ -104,6 +105,11 @@ bool is_app_page(const std::string& uri) {
   // "orvane://localhost@x/", "orvane://localhost:1/" and
   // "orvane://localhost.evil/" all differ from it before that slash.
   return uri.compare(0, std::char_traits<char>::length(kAppPagePrefix), kAppPagePrefix) == 0;
+}
+
+const std::vector<std::string>& granted_commands() {
+  static const std::vector<std::string> names(std::begin(kGrantedCommands), std::end(kGrantedCommands));
+  return names;
 }
 
 Decision check_command(const std::string& command, const std::vector<std::string>& commands,

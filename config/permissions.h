@@ -6,8 +6,11 @@
 // into a rejected promise carrying `error`.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -27,11 +30,35 @@ inline constexpr const char* kMainWindowLabel = "main";
 // Every page of the application is served under this prefix.
 inline constexpr const char* kAppPagePrefix = "orvane://localhost/";
 
-// `commands` are the names of the host's command table, the one list of what
-// the page may call: a name outside it is refused as not granted, whoever
-// asks. Then the caller check (window "main" on one of the application's own
-// pages). Scope and open-pattern checks come after this, from the command's
-// own arguments.
+// Every command the page may call, "group.command" as the page sends it: the
+// one list of them. The host's command table (host/command_dispatch.cpp) has
+// exactly one function for each of these names, checked when it is compiled,
+// so the permission check and its tests always see the commands the host
+// runs. Never add: message/ask/confirm dialogs, other file commands (remove,
+// rename, copy, list, binary reads), process commands, window changes,
+// serving local files by path.
+inline constexpr std::string_view kGrantedCommands[] = {
+    "dialog.open",  "dialog.save",   "fs.read_text_file", "fs.write_file",  "shell.open",
+    "event.listen", "webview.print", "secret.get",        "secret.set",     "secret.delete",
+};
+
+constexpr bool granted_names_are_distinct() {
+  for (std::size_t i = 0; i < std::size(kGrantedCommands); ++i) {
+    for (std::size_t j = i + 1; j < std::size(kGrantedCommands); ++j) {
+      if (kGrantedCommands[i] == kGrantedCommands[j]) return false;
+    }
+  }
+  return true;
+}
+static_assert(granted_names_are_distinct(), "a command is listed twice in kGrantedCommands");
+
+// kGrantedCommands as strings, for check_command.
+const std::vector<std::string>& granted_commands();
+
+// `commands` is the list of what the page may call (granted_commands() in the
+// host): a name outside it is refused as not granted, whoever asks. Then the
+// caller check (window "main" on one of the application's own pages). Scope
+// and open-pattern checks come after this, from the command's own arguments.
 Decision check_command(const std::string& command, const std::vector<std::string>& commands,
                        const CallerInfo& caller);
 

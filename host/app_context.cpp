@@ -35,6 +35,7 @@ AppContext build_context() {
   if (fault_injected("context-panic")) throw std::runtime_error("forced failure");
   AppContext context;
   context.config = app_config();
+  apply_test_ai_origins(context.config);
   context.assets = &embedded_asset_table();
   // Every unknown path falls back to the application page, so without it the
   // host could serve nothing at all.

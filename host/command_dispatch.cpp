@@ -1,10 +1,12 @@
 #include "command_dispatch.h"
 
+#include <iterator>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "command_call.h"
 #include "commands.h"
+#include "config/permissions.h"
 #include "gobject_ptr.h"
 
 namespace orvane {
@@ -17,11 +19,9 @@ struct CommandEntry {
   CommandFunction run;
 };
 
-// Everything the page may ask of the host. The permission check takes its
-// names from here, so a command is callable exactly when it has a function.
-// Never add: message/ask/confirm dialogs, other file commands (remove,
-// rename, copy, list, binary reads), process commands, window changes,
-// serving local files by path.
+// The function of each granted command (kGrantedCommands, config/permissions.h).
+// The compiler checks that the two lists hold the same names, so a command is
+// callable exactly when it is granted and has a function.
 constexpr CommandEntry kCommands[] = {
     {"dialog.open", run_dialog_open},
     {"dialog.save", run_dialog_save},
@@ -35,32 +35,19 @@ constexpr CommandEntry kCommands[] = {
     {"secret.delete", run_secret_delete},
 };
 
-constexpr bool same_name(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
-constexpr bool names_are_distinct() {
-  for (const CommandEntry& a : kCommands) {
+// Each granted name has exactly one entry, and there are no others (the
+// granted names are distinct, so equal counts leave no room for an extra).
+constexpr bool table_matches_grants() {
+  if (std::size(kCommands) != std::size(kGrantedCommands)) return false;
+  for (const std::string_view granted : kGrantedCommands) {
     int seen = 0;
-    for (const CommandEntry& b : kCommands) seen += same_name(a.name, b.name) ? 1 : 0;
+    for (const CommandEntry& entry : kCommands) seen += granted == entry.name ? 1 : 0;
     if (seen != 1) return false;
   }
   return true;
 }
-static_assert(names_are_distinct(), "a command is listed twice in kCommands");
-
-const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> list;
-    for (const CommandEntry& entry : kCommands) list.emplace_back(entry.name);
-    return list;
-  }();
-  return names;
-}
+static_assert(table_matches_grants(),
+              "kCommands must have one entry for each name of kGrantedCommands (config/permissions.h), and no other");
 
 CommandFunction command_function(const std::string& name) {
   for (const CommandEntry& entry : kCommands) {
@@ -82,7 +69,7 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
 
   const char* page = host->view ? webkit_web_view_get_uri(host->view) : nullptr;
   const CallerInfo caller{host->window ? kMainWindowLabel : "", page ? page : ""};
-  const Decision decision = check_command(command, command_names(), caller);
+  const Decision decision = check_command(command, granted_commands(), caller);
   if (!decision.allowed) {
     call->reject(decision.error);
     return TRUE;

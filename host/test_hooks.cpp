@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/test_origins.h"
+#include "fatal.h"
 #include "gobject_ptr.h"
 #include "host_state.h"
 #include "quit.h"
@@ -24,6 +26,22 @@ bool fault_injected(const char* point) { return env("ORVANE_TEST_FAULT") == poin
 std::string print_to_file_target() { return env("ORVANE_TEST_PRINT_TO"); }
 
 std::string open_url_log() { return env("ORVANE_TEST_OPEN_LOG"); }
+
+void apply_test_ai_origins(AppConfig& config) {
+  constexpr const char* kProvider = "ORVANE_TEST_AI_PROVIDER";
+  constexpr const char* kRelay = "ORVANE_TEST_AI_RELAY";
+  const std::string problem =
+      override_ai_origins(config, std::getenv(kProvider), std::getenv(kRelay), kProvider, kRelay);
+  if (!problem.empty()) fatal("Orvane (test build): " + problem);
+}
+
+void give_page_test_settings(Host& host) {
+  const std::string text = test_settings_script(host.context.config.ai_origins);
+  const WebKitUserScriptPtr script(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                          nullptr));
+  webkit_user_content_manager_add_script(host.content_manager, script.get());
+}
 
 namespace {
 

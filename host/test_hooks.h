@@ -1,7 +1,8 @@
 // Hooks that exist only in test builds (cmake -DORVANE_TESTS=ON): forced
-// failures for each fatal path, WebDriver automation, printing to a file and
-// recording opened addresses instead of starting a browser. A release binary
-// compiles the inline no-op versions below and contains none of them.
+// failures for each fatal path, WebDriver automation, printing to a file,
+// recording opened addresses instead of starting a browser, and the AI
+// origins of the test run's fake provider. A release binary compiles the
+// inline no-op versions below and contains none of them.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 namespace orvane {
 
 struct Host;
+struct AppConfig;
 
 #ifdef ORVANE_TEST_HOOKS
 // True when ORVANE_TEST_FAULT names this point ("context-thread",
@@ -22,6 +24,13 @@ std::string open_url_log();
 // ORVANE_TEST_REPORT_PAINT: print the page's first paint as
 // "orvane-first-paint-epoch-ms N" on stdout, then quit (the start-up bench).
 void report_first_paint(Host& host);
+// ORVANE_TEST_AI_PROVIDER, ORVANE_TEST_AI_RELAY: where the test run's fake AI
+// provider and relay listen ("" for none). The policy takes them in place of
+// the compiled origins; a value that is not http://127.0.0.1:<port> ends the
+// host with a message.
+void apply_test_ai_origins(AppConfig& config);
+// Tells the page, before its scripts run, the AI origins the policy allows.
+void give_page_test_settings(Host& host);
 inline constexpr bool kTestBuild = true;
 #else
 inline bool fault_injected(const char*) { return false; }
@@ -29,6 +38,8 @@ inline void enable_automation(Host&) {}
 inline std::string print_to_file_target() { return {}; }
 inline std::string open_url_log() { return {}; }
 inline void report_first_paint(Host&) {}
+inline void apply_test_ai_origins(AppConfig&) {}
+inline void give_page_test_settings(Host&) {}
 inline constexpr bool kTestBuild = false;
 #endif
 

@@ -44,6 +44,7 @@ bool create_web_context(Host& host, GError*& error) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 
   host.content_manager = webkit_user_content_manager_new();
+  give_page_test_settings(host);
   if (host.context.expose_script_interface) {
     const WebKitUserScriptPtr script(webkit_user_script_new(kHostScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,

@@ -51,7 +51,8 @@ const BRIDGE_FILE = 'native-bridge.js';
 // Origins and addresses that differ between deployments live in one file that
 // the host's build reads too (the security policy must agree with the page).
 // A test build (ORVANE_BUILD_KIND=test) lays config/settings.test.json over
-// it: the AI provider and the relay become the tests' fake on 127.0.0.1.
+// it: no AI provider and no relay of its own, so it never reaches the real
+// service; a test run tells it where its fake of both listens (settingsHead).
 export function readSettings(kind = process.env.ORVANE_BUILD_KIND) {
   const read = (name) => JSON.parse(fs.readFileSync(path.join(ROOT, 'config', name), 'utf8'));
   const settings = read('settings.json');
@@ -105,10 +106,25 @@ export function layerProblems() {
   return checkLayers([...readForCheck(scriptFiles(), WEB), ...handlers]);
 }
 
+// The settings as the page's first statement. A test build's page takes its
+// AI origins from window.__ORVANE_TEST_SETTINGS__ when something set it before
+// the page's scripts ran (the test host does, with the origins its policy
+// allows): a test run's fake provider listens on a port chosen at run time.
+// A release page has no such hook.
+const TEST_SETTINGS_KEYS = Object.freeze(['aiProviderOrigin', 'aiRelayOrigin']);
+function settingsHead(settings) {
+  const baked = JSON.stringify(settings);
+  if (!settings.testBuild) return `const ORVANE_SETTINGS = Object.freeze(${baked});\n`;
+  return `const ORVANE_SETTINGS = Object.freeze(((s, given) => {
+  for (const k of ${JSON.stringify(TEST_SETTINGS_KEYS)}) if (given && typeof given[k] === 'string') s[k] = given[k];
+  return s;
+})(${baked}, globalThis.__ORVANE_TEST_SETTINGS__));\n`;
+}
+
 function joinScripts(settings) {
   const problems = layerProblems();
   if (problems.length) throw new Error(`the document's layers do not hold:\n  ${problems.join('\n  ')}`);
-  const head = `const ORVANE_SETTINGS = Object.freeze(${JSON.stringify(settings)});\n`;
+  const head = settingsHead(settings);
   const parts = scriptFiles().map((file) => {
     const text = fs.readFileSync(file, 'utf8');
     if (/<\/script/i.test(text)) throw new Error(`${rel(file)} contains "</script", which would end the inline script`);

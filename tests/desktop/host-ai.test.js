@@ -12,9 +12,6 @@ const { skipUnless } = require('../support/need');
 const { startFakeProvider, answer, GOOD_KEY } = require('../support/fake-provider');
 
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
-// The addresses a test build of the host sends AI requests to (config/settings.test.json).
-const PROVIDER_PORT = 47811;
-const RELAY_PORT = 47812;
 
 // A private session bus with an unlocked gnome-keyring on it.
 async function startKeyring(profile) {
@@ -79,11 +76,11 @@ test('with a keychain: the menu key opens the dialog, a key saved in Settings su
   const { x, driver, stop } = await h.startDesktop({
     session: false,
     env: async (profile, atStop) => {
-      fake = await startFakeProvider({ providerPort: PROVIDER_PORT, relayPort: RELAY_PORT });
+      fake = await startFakeProvider();
       atStop(() => fake.close());
       keyring = await startKeyring(profile);
       atStop(keyring.stop);
-      return { DBUS_SESSION_BUS_ADDRESS: keyring.address };
+      return { DBUS_SESSION_BUS_ADDRESS: keyring.address, ...h.aiOriginsEnv(fake) };
     },
   });
   t.after(stop);

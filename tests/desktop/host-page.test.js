@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
+const { startFakeProvider } = require('../support/fake-provider');
 
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
 
@@ -16,12 +17,16 @@ let profile;
 let session;
 let openLog;
 let printTarget;
+// The AI provider and relay this run gives the host (free ports).
+let fake;
 h.sharedDesktop(test, (desktop) => ({ x, profile, session } = desktop), {
   skip,
-  env: (p) => {
+  env: async (p, atStop) => {
     openLog = path.join(p.base, 'opened.txt');
     printTarget = path.join(p.base, 'printed.pdf');
-    return { ORVANE_TEST_OPEN_LOG: openLog, ORVANE_TEST_PRINT_TO: printTarget };
+    fake = await startFakeProvider();
+    atStop(() => fake.close());
+    return { ORVANE_TEST_OPEN_LOG: openLog, ORVANE_TEST_PRINT_TO: printTarget, ...h.aiOriginsEnv(fake) };
   },
 });
 
@@ -89,22 +94,34 @@ test('the host object is there before the page scripts, and frozen', { skip }, a
   assert.strictEqual(shape.stillThere, true);
 });
 
-test('outside requests and scripts are blocked by the policy', { skip }, async () => {
-  const result = await session.runAsync(`const done = arguments[0];
-    const violations = [];
-    document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective + ' ' + e.blockedURI));
+test('the policy lets the page reach exactly the AI origins the run gave the host; other requests and scripts are blocked', { skip }, async () => {
+  const unlisted = `http://127.0.0.1:${await h.freePort()}`;
+  const index = await session.runAsync(FETCH, '/index.html');
+  const connect = /(?:^|; )connect-src ([^;]*)/.exec(index.headers['content-security-policy']);
+  assert.strictEqual(connect && connect[1], `'self' ${fake.providerOrigin} ${fake.relayOrigin} orvane:`);
+  assert.deepStrictEqual(await session.run('return [ORVANE_SETTINGS.aiProviderOrigin, ORVANE_SETTINGS.aiRelayOrigin]'),
+    [fake.providerOrigin, fake.relayOrigin]);
+
+  await session.run(`window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.effectiveDirective + ' ' + e.blockedURI));
     window.__outsideScriptRan = false;
     const s = document.createElement('script');
     s.src = 'https://example.com/evil.js';
     document.head.appendChild(s);
-    Promise.allSettled([fetch('https://example.com/data'), fetch('http://127.0.0.1:47811/v1/models')])
-      .then(() => setTimeout(() => done({ violations, ran: window.__outsideScriptRan }), 300));`);
-  assert.ok(result.violations.includes('connect-src https://example.com/data'), JSON.stringify(result));
-  assert.ok(result.violations.some((v) => /^script-src(-elem)? https:\/\/example\.com\/evil\.js$/.test(v)), JSON.stringify(result));
-  // The AI provider of a test build (the tests' fake on 127.0.0.1) is allowed
-  // by the policy; nothing need answer there for the policy to let it pass.
-  assert.ok(!result.violations.some((v) => v.includes('47811')), JSON.stringify(result));
-  assert.strictEqual(result.ran, false);
+    window.__fetched = null;
+    Promise.allSettled(arguments[0].map((url) => fetch(url).then((r) => r.status)))
+      .then((results) => { window.__fetched = results.map((r) => r.status === 'fulfilled' ? r.value : 'refused'); });`,
+  ['https://example.com/data', `${unlisted}/v1/models`, `${fake.providerOrigin}/v1/models`, `${fake.relayOrigin}/v1/models`]);
+  // The fake answers without credentials with 401: the request got there.
+  assert.deepStrictEqual(await h.waitFor('the requests', () => session.run('return window.__fetched')), ['refused', 'refused', 401, 401]);
+  assert.strictEqual(fake.requests.length, 2);
+  const violations = await h.waitFor('the violation reports', async () => {
+    const seen = await session.run('return window.__violations');
+    return seen.some((v) => /^script-src(-elem)? https:\/\/example\.com\/evil\.js$/.test(v))
+      && seen.includes('connect-src https://example.com/data') && seen.includes(`connect-src ${unlisted}/v1/models`) && seen;
+  });
+  assert.ok(!violations.some((v) => v.includes(fake.providerOrigin) || v.includes(fake.relayOrigin)), JSON.stringify(violations));
+  assert.strictEqual(await session.run('return window.__outsideScriptRan'), false);
 });
 
 // WebDriver runs its scripts outside the page's policy; the page itself may

@@ -6,18 +6,21 @@ namespace orvane {
 namespace {
 
 TEST(ContentSecurityPolicy, compiledPolicyIsExactlyTheConfiguredText) {
-  // This suite runs in a test build, whose AI provider and relay are the
-  // tests' fake on 127.0.0.1 (config/settings.test.json); a release build
-  // takes the origins of config/settings.json, where the relay is empty and
-  // left out.
-  EXPECT_EQ(app_config().content_security_policy,
+  // This suite runs in a test build, which has no AI provider or relay of its
+  // own (config/settings.test.json): a test run hands it those of its fake. A
+  // release build takes the origins of config/settings.json, where the relay
+  // is empty and left out.
+  const AppConfig config = app_config();
+  EXPECT_EQ(config.ai_origins.ai_provider, "");
+  EXPECT_EQ(config.ai_origins.ai_relay, "");
+  EXPECT_EQ(config.content_security_policy,
             "default-src 'self'; "
             "script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
             "style-src 'self' 'unsafe-inline'; "
             "font-src 'self' data:; "
             "img-src 'self' data: blob:; "
             "media-src 'self' blob:; "
-            "connect-src 'self' http://127.0.0.1:47811 http://127.0.0.1:47812 orvane:; "
+            "connect-src 'self' orvane:; "
             "worker-src 'self' blob:; "
             "object-src 'none'; "
             "base-uri 'self'");

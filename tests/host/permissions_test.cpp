@@ -12,9 +12,9 @@ namespace {
 
 const CallerInfo kAppCaller{"main", "orvane://localhost/index.html"};
 
-// The names of the host's command table (host/command_dispatch.cpp).
-const std::vector<std::string> kHostCommands = {"dialog.open", "dialog.save",  "fs.read_text_file", "fs.write_file",
-                                                "shell.open",  "event.listen", "webview.print"};
+// What the host grants: the same list its command table is checked against
+// when it is compiled.
+const std::vector<std::string>& kHostCommands = granted_commands();
 
 // ---- Commands and callers --------------------------------------------------
 

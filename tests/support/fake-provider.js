@@ -79,10 +79,11 @@ function authFailure(role, req, state) {
   return null;
 }
 
-// Starts the fake on two ports: one answering as the provider, one as the
-// relay. Ports default to free ones. Returns the origins, the request log,
-// the script queue and close().
-async function startFakeProvider({ providerPort = 0, relayPort = 0, models } = {}) {
+// Starts the fake on two free ports that the system picks at run time (so
+// test runs side by side never collide): one answering as the provider, one
+// as the relay. Callers learn where from `providerOrigin` and `relayOrigin`.
+// Returns those origins, the request log, the script queue and close().
+async function startFakeProvider({ models } = {}) {
   const state = {
     key: GOOD_KEY,
     queue: [],
@@ -154,7 +155,7 @@ async function startFakeProvider({ providerPort = 0, relayPort = 0, models } = {
     };
   }
 
-  function listen(role, port) {
+  function listen(role) {
     const server = http.createServer(handler(role));
     server.on('connection', (s) => {
       state.sockets.add(s);
@@ -162,12 +163,12 @@ async function startFakeProvider({ providerPort = 0, relayPort = 0, models } = {
     });
     return new Promise((resolve, reject) => {
       server.once('error', reject);
-      server.listen(port, '127.0.0.1', () => resolve(server));
+      server.listen(0, '127.0.0.1', () => resolve(server));
     });
   }
 
-  const provider = await listen('provider', providerPort);
-  const relay = await listen('relay', relayPort);
+  const provider = await listen('provider');
+  const relay = await listen('relay');
   const origin = (s) => `http://127.0.0.1:${s.address().port}`;
   return {
     providerOrigin: origin(provider),

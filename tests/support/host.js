@@ -106,6 +106,13 @@ function hostEnv(display, profile, extra = {}) {
   return { ...env, ...extra };
 }
 
+// What tells a test build of the host where a fake AI provider and relay
+// (tests/support/fake-provider.js) listen: its policy allows exactly those
+// origins and its page sends its AI requests there.
+function aiOriginsEnv(fake) {
+  return { ORVANE_TEST_AI_PROVIDER: fake.providerOrigin, ORVANE_TEST_AI_RELAY: fake.relayOrigin };
+}
+
 // Runs the host without a driver; resolves with its exit status and output.
 function runHost(env, { timeoutMs = 20000 } = {}) {
   return new Promise((resolve) => {
@@ -324,6 +331,6 @@ function sharedDesktop(test, ready, { skip, ...options } = {}) {
 }
 
 module.exports = {
-  HOST, ROOT, hostIsTestBuild, startXvfb, makeProfile, hostEnv, runHost, startHost, orvaneWindows, Driver,
+  HOST, ROOT, hostIsTestBuild, startXvfb, makeProfile, hostEnv, aiOriginsEnv, freePort, runHost, startHost, orvaneWindows, Driver,
   startDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool, fileDialog, answerFileDialog,
 };

@@ -106,6 +106,35 @@ test('a stored relay override is followed only to an allowed https origin, loopb
   }
 });
 
+test('a test build takes the AI origins a test run gives it before its scripts run; a release build has no such hook', async () => {
+  const given = { aiProviderOrigin: 'http://127.0.0.1:40001', aiRelayOrigin: 'http://127.0.0.1:40002', publicSite: 'https://evil.example' };
+  const cases = [
+    // [test build, what was set before the page's scripts, provider, relay]
+    [true, given, 'http://127.0.0.1:40001', 'http://127.0.0.1:40002'],
+    [true, { aiRelayOrigin: '' }, PROVIDER, ''],
+    [true, { aiProviderOrigin: 40001, aiRelayOrigin: null }, PROVIDER, RELAY],
+    [true, undefined, PROVIDER, RELAY],
+    [false, given, PROVIDER, RELAY],
+  ];
+  for (const [testBuild, settings, provider, relay] of cases) {
+    const html = await pageHtml({ aiRelayOrigin: RELAY, testBuild });
+    if (!testBuild) assert.ok(!html.includes('__ORVANE_TEST_SETTINGS__'), 'a release page carries no test hook');
+    const doc = await openDocument({
+      html,
+      before: (w) => { if (settings !== undefined) w.__ORVANE_TEST_SETTINGS__ = settings; },
+    });
+    try {
+      const label = `${testBuild ? 'test' : 'release'} ${JSON.stringify(settings)}`;
+      doc.run(`document.getElementById('apiKeyInput').value = ${JSON.stringify(KEY)}`);
+      assert.strictEqual(doc.run("_aiRequest('/v1/messages').url"), provider + '/v1/messages', label);
+      assert.strictEqual(doc.run('_aiProxyUrl()'), relay, label);
+      assert.strictEqual(doc.run('ORVANE_SETTINGS.publicSite'), 'https://orvane.app', label);
+    } finally {
+      doc.close();
+    }
+  }
+});
+
 test('the address and headers of each mode, and the key checks', async () => {
   const { doc, run } = await aiPage({ key: KEY });
   try {
