@@ -76,7 +76,7 @@ test('a photo becomes one JPEG on white, its longer side capped at 1568 (2000 fo
   assert.strictEqual(out.mime, 'image/jpeg');
   assert.strictEqual(out.prefix, 'data:image/jpeg;base64,');
   assert.ok(out.b64Matches);
-  assert.strictEqual(out.refused, 'Couldn\u2019t read "x.jpg" as an image \u2014 use a JPG, PNG or PDF.');
+  assert.strictEqual(out.refused, 'Couldn\'t read "x.jpg" as an image \u2014 use a JPG, PNG or PDF.');
   assert.deepStrictEqual(errors, []);
   await context.close();
 });
@@ -94,7 +94,7 @@ test('a HEIC photo is converted by the shipped decoder, which loads again after 
   assert.strictEqual(wasmRequests, 1);
   const toasts = await toastTexts();
   assert.ok(toasts.includes('Converting iPhone photo "IMG_0001.HEIC"\u2026'), toasts.join(' | '));
-  assert.ok(toasts.some((m) => m.startsWith('Couldn\u2019t convert "IMG_0001.HEIC" (an iPhone HEIC photo) in this browser.')), toasts.join(' | '));
+  assert.ok(toasts.some((m) => m === 'Couldn\'t convert "IMG_0001.HEIC" (an iPhone HEIC photo) in this browser. Open Orvane in Safari, or export it as JPEG (iPhone: Settings \u2192 Camera \u2192 Formats \u2192 Most Compatible).'), toasts.join(' | '));
   await context.unroute('**/libheif.wasm');
   const second = await page.evaluate(() => addImageItem(window.__files['IMG_0001.HEIC']));
   assert.strictEqual(second, true, (await toastTexts()).join(' | '));

@@ -125,7 +125,7 @@ async function _readBytes(file) {
   try {
     return new Uint8Array(await file.arrayBuffer());
   } catch (err) {
-    throw new Error('Couldn\u2019t read "' + file.name + '".');
+    throw new Error('Couldn\'t read "' + ((file && file.name) || 'photo') + '".');
   }
 }
 
@@ -144,14 +144,14 @@ async function _imageFileForApi(file, max = MEDIA_MAX_SIDE, noRetry = false) {
     }
   }
   if (noRetry || !_isHeic(bytes, name)) {
-    throw new Error('Couldn\u2019t read "' + name + '" as an image \u2014 use a JPG, PNG or PDF.');
+    throw new Error('Couldn\'t read "' + name + '" as an image \u2014 use a JPG, PNG or PDF.');
   }
   toast('Converting iPhone photo "' + name + '"\u2026', 'info', 2500);
   try {
     const jpeg = await _heicToJpeg(file, bytes);
     return await _imageFileForApi(jpeg, max, true);
   } catch (err) {
-    throw new Error('Couldn\u2019t convert "' + name + '" (an iPhone HEIC photo) in this browser. Open Orvane in Safari, or export it as JPEG (iPhone: Settings \u2192 Camera \u2192 Formats \u2192 Most Compatible).');
+    throw new Error('Couldn\'t convert "' + name + '" (an iPhone HEIC photo) in this browser. Open Orvane in Safari, or export it as JPEG (iPhone: Settings \u2192 Camera \u2192 Formats \u2192 Most Compatible).');
   }
 }
 
