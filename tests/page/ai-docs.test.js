@@ -98,6 +98,11 @@ test('both documents: one request each, in order, never together; the draft prev
     document.getElementById('docOrvaneName').textContent, document.getElementById('docOrvaneThumb').hidden,
     document.getElementById('clearDocOrvane').hidden, document.getElementById('btnAnalyse-docs').disabled,
   ]), ['📄 input list.pdf', true, '🖼 plot.png', false, false, false]);
+  // A slot holds the document as it is sent; the thumbnail shows the prepared image.
+  const plotSlot = await page.evaluate(() => ({ ...docFiles.orvane, thumb: document.getElementById('docOrvaneThumb').src }));
+  assert.deepStrictEqual(Object.keys(plotSlot), ['base64', 'mimeType', 'isPdf', 'name', 'thumb']);
+  assert.deepStrictEqual([plotSlot.mimeType, plotSlot.isPdf, plotSlot.name], ['image/jpeg', false, 'plot.png']);
+  assert.strictEqual(plotSlot.thumb, 'data:image/jpeg;base64,' + plotSlot.base64);
 
   await page.click('#btnAnalyse-docs');
   await page.waitForFunction(() => /Step 2 of 2 — reading the plot \(36 rows found\)/.test(document.getElementById('aiStatusBody-docs').textContent));
@@ -114,7 +119,7 @@ test('both documents: one request each, in order, never together; the draft prev
   assert.ok(first.json.output_config.format.schema.properties.channels);
   const [plotImage, plotText] = second.json.messages[0].content;
   assert.strictEqual(plotImage.type, 'image');
-  assert.strictEqual(plotImage.source.media_type, 'image/jpeg');
+  assert.deepStrictEqual(plotImage.source, { type: 'base64', media_type: 'image/jpeg', data: plotSlot.base64 });
   assert.ok(!('title' in plotImage));
   assert.match(plotText.text, /^This is a MIC PLOT \/ STAGE PLOT/);
   // The list's rows went along with their ditto marks filled in.
@@ -187,10 +192,10 @@ test('failures end in the tab status and leave the slots and the session as they
   await page.evaluate(() => cancelAnalysis());
   assert.deepStrictEqual(await finished(page), { title: 'Analysis cancelled', body: 'Nothing was changed — press Analyse to run again.', importable: false });
   assert.strictEqual(await page.evaluate(() => JSON.stringify(mics)), before);
-  assert.strictEqual(await page.evaluate(() => docSlots.inputList.name), 'list.pdf');
+  assert.strictEqual(await page.evaluate(() => docFiles.inputList.name), 'list.pdf');
 
   await page.click('#clearDocInputList');
-  assert.deepStrictEqual(await page.evaluate(() => [docSlots.inputList, document.getElementById('docInputListPreview').hidden,
+  assert.deepStrictEqual(await page.evaluate(() => [docFiles.inputList, document.getElementById('docInputListPreview').hidden,
     document.getElementById('clearDocInputList').hidden, document.getElementById('btnAnalyse-docs').disabled, document.getElementById('docInputListFile').value]),
   [null, true, true, true, '']);
 });

@@ -7,9 +7,11 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const { startSession } = require('../support/browser');
 const { skipUnless } = require('../support/need');
-const { heicPhoto, videoClip, READ_BACK } = require('../support/media-fixtures');
+const zlib = require('node:zlib');
+const { heicPhoto, heicClaiming, videoClip, READ_BACK } = require('../support/media-fixtures');
 
 const HEIC = heicPhoto();
+const HEIC_HUGE = heicClaiming(23000, 23000);
 const CLIP = videoClip(10);
 const SHORT = videoClip(0.4);
 
@@ -76,7 +78,7 @@ test('a photo becomes one JPEG on white, its longer side capped at 1568 (2000 fo
   assert.strictEqual(out.mime, 'image/jpeg');
   assert.strictEqual(out.prefix, 'data:image/jpeg;base64,');
   assert.ok(out.b64Matches);
-  assert.strictEqual(out.refused, 'Couldn\u2019t read "x.jpg" as an image \u2014 use a JPG, PNG or PDF.');
+  assert.strictEqual(out.refused, 'Couldn\'t read "x.jpg" as an image \u2014 use a JPG, PNG or PDF.');
   assert.deepStrictEqual(errors, []);
   await context.close();
 });
@@ -94,7 +96,7 @@ test('a HEIC photo is converted by the shipped decoder, which loads again after 
   assert.strictEqual(wasmRequests, 1);
   const toasts = await toastTexts();
   assert.ok(toasts.includes('Converting iPhone photo "IMG_0001.HEIC"\u2026'), toasts.join(' | '));
-  assert.ok(toasts.some((m) => m.startsWith('Couldn\u2019t convert "IMG_0001.HEIC" (an iPhone HEIC photo) in this browser.')), toasts.join(' | '));
+  assert.ok(toasts.some((m) => m === 'Couldn\'t convert "IMG_0001.HEIC" (an iPhone HEIC photo) in this browser. Open Orvane in Safari, or export it as JPEG (iPhone: Settings \u2192 Camera \u2192 Formats \u2192 Most Compatible).'), toasts.join(' | '));
   await context.unroute('**/libheif.wasm');
   const second = await page.evaluate(() => addImageItem(window.__files['IMG_0001.HEIC']));
   assert.strictEqual(second, true, (await toastTexts()).join(' | '));
@@ -104,6 +106,81 @@ test('a HEIC photo is converted by the shipped decoder, which loads again after 
   assert.deepStrictEqual([read.w, read.h], [640, 480]);
   near(read.px[0], [255, 0, 0], 'left half');
   near(read.px[1], [0, 0, 255], 'right half');
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});
+
+function crc32(buf) {
+  let c = ~0;
+  for (const byte of buf) {
+    c ^= byte;
+    for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+  }
+  return ~c >>> 0;
+}
+
+// A PNG of a hundred bytes whose header claims width × height: the browser
+// would decode it into gigabytes of blank pixels.
+function pngClaiming(width, height) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), body.length + 4);
+    return out;
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 1;
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(Buffer.alloc(8))), chunk('IEND', Buffer.alloc(0))]);
+}
+
+test('a picture that claims more than 100 megapixels is refused before anything decodes it', { skip: skipUnless(HEIC_HUGE, 'heif-enc and ffmpeg make the HEIC fixture') }, async () => {
+  const { page, context, errors } = await openPage();
+  const decoderRequests = [];
+  page.on('request', (req) => { if (/libheif\.(js|wasm)$/.test(req.url())) decoderRequests.push(req.url()); });
+  await putFile(page, HEIC_HUGE, 'IMG_9999.HEIC', 'image/heic');
+  const png = pngClaiming(23000, 23000);
+  await page.evaluate((b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    window.__files['scan.png'] = new File([bytes], 'scan.png', { type: 'image/png' });
+    // Every way the page turns bytes into pixels, counted.
+    window.__decodes = [];
+    const count = (obj, key, what) => {
+      const real = obj[key];
+      obj[key] = function (...args) { window.__decodes.push(what); return real.apply(this, args); };
+    };
+    count(window, 'createImageBitmap', 'bitmap');
+    count(URL, 'createObjectURL', 'image element');
+    count(CanvasRenderingContext2D.prototype, 'createImageData', 'pixel buffer');
+  }, png.toString('base64'));
+  const toastTexts = () => page.$$eval('#toast-container .toast-text', (els) => els.map((e) => e.textContent));
+
+  assert.strictEqual(await page.evaluate(() => addImageItem(window.__files['IMG_9999.HEIC'])), false);
+  assert.strictEqual(await page.evaluate(() => addImageItem(window.__files['scan.png'])), false);
+  assert.deepStrictEqual(await toastTexts(), [
+    'Couldn\'t convert "IMG_9999.HEIC" (an iPhone HEIC photo) in this browser. Open Orvane in Safari, or export it as JPEG (iPhone: Settings \u2192 Camera \u2192 Formats \u2192 Most Compatible).',
+    'Couldn\'t read "scan.png" as an image \u2014 at 23000 \u00d7 23000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
+  ]);
+  assert.deepStrictEqual(await page.evaluate(() => [window.__decodes, mediaItems.length]), [[], 0]);
+  assert.deepStrictEqual(decoderRequests, [], 'the HEIC decoder is not even loaded');
+
+  // Past that check, the decoder reads the size of the picture it holds
+  // before it decodes a pixel.
+  const converted = await page.evaluate(async () => {
+    const lib = await _loadHeicDecoder();
+    const display = lib.HeifImage.prototype.display;
+    lib.HeifImage.prototype.display = function (...args) { window.__decodes.push('heif'); return display.apply(this, args); };
+    try {
+      return await _heicToJpeg(window.__files['IMG_9999.HEIC']).then(() => 'converted', (err) => err.message);
+    } finally {
+      lib.HeifImage.prototype.display = display;
+    }
+  });
+  assert.strictEqual(converted, 'The HEIC image is too large: 23000 \u00d7 23000 pixels.');
+  assert.deepStrictEqual(await page.evaluate(() => window.__decodes), []);
   assert.deepStrictEqual(errors, []);
   await context.close();
 });

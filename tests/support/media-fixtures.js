@@ -1,4 +1,4 @@
-// Media files made at test time with Debian's tools: a HEIC photo (heif-enc),
+// Media files made at test time with Debian's tools: HEIC photos (heif-enc),
 // video clips (ffmpeg). Each returns a path in a fresh temporary folder, or
 // null when the tool is missing. Also the page script that reads an image
 // back.
@@ -28,6 +28,29 @@ function heicPhoto(name = 'IMG_0001.HEIC') {
     '-f', 'lavfi', '-i', 'color=c=blue:s=320x480', '-filter_complex', 'hstack', '-frames:v', '1', png]);
   const out = path.join(dir, name);
   execFileSync('heif-enc', ['-q', '90', '-o', out, png], { stdio: 'ignore' });
+  return out;
+}
+
+// A real 64 × 64 HEIC photo (a few hundred bytes) whose image-size property
+// claims width × height: what a hostile or broken file looks like to the
+// page. Only the boxes before the media data are patched.
+function heicClaiming(width, height, name = 'claims-huge.heic') {
+  if (!has('heif-enc') || !has('ffmpeg')) return null;
+  const png = path.join(dir, 'small.png');
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=red:s=64x64', '-frames:v', '1', png]);
+  const heic = path.join(dir, 'small.heic');
+  execFileSync('heif-enc', ['-q', '50', '-o', heic, png], { stdio: 'ignore' });
+  const bytes = fs.readFileSync(heic);
+  const headerEnd = bytes.indexOf('mdat');
+  let patched = 0;
+  for (let i = bytes.indexOf('ispe'); i >= 0 && i < headerEnd; i = bytes.indexOf('ispe', i + 4)) {
+    bytes.writeUInt32BE(width, i + 8);
+    bytes.writeUInt32BE(height, i + 12);
+    patched++;
+  }
+  if (!patched) throw new Error('heif-enc wrote no image-size property');
+  const out = path.join(dir, name);
+  fs.writeFileSync(out, bytes);
   return out;
 }
 
@@ -61,4 +84,4 @@ const READ_BACK = async (dataUrl, points) => {
   };
 };
 
-module.exports = { heicPhoto, videoClip, READ_BACK, mediaDir: dir };
+module.exports = { heicPhoto, heicClaiming, videoClip, READ_BACK, mediaDir: dir };

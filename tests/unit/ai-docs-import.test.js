@@ -141,7 +141,7 @@ test('a CSV reaches the documents tab from Open .csv…, from a document slot an
     assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '1 channels from first.csv');
     await choose($(doc, 'docInputListFile'), csvFile('second.tsv', 'Source\tMic\nVla\tMK4\nVc\tMK4\n'));
     assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '2 channels from second.tsv');
-    assert.strictEqual(doc.run('docSlots.inputList'), null, 'the slot stays empty');
+    assert.strictEqual(doc.run('docFiles.inputList'), null, 'the slot stays empty');
     assert.ok($(doc, 'docInputListPreview').hidden);
     doc.run('closePhotoModal()');
     doc.run('loadSession()');
@@ -169,6 +169,10 @@ test('a document slot refuses a PDF over the size cap and an unreadable image, a
     };
     await choose(new w.File(['%PDF-1.4 small'], 'plot.pdf', { type: 'application/pdf' }));
     assert.strictEqual($(doc, 'docOrvaneName').textContent, '📄 plot.pdf');
+    const held = { base64: Buffer.from('%PDF-1.4 small').toString('base64'), mimeType: 'application/pdf', isPdf: true, name: 'plot.pdf' };
+    assert.deepStrictEqual(plain(doc.run('docFiles.orvane')), held);
+    assert.deepStrictEqual(plain(doc.run("docToContentBlock(docFiles.orvane, 'Mic / stage plot')")),
+      { type: 'document', source: { type: 'base64', media_type: 'application/pdf', data: held.base64 }, title: 'Mic / stage plot' });
     await choose(new w.File([new Uint8Array(32 * 1024 * 1024 + 1)], 'huge.PDF', { type: '' }));
     let n = lastNotice(doc);
     assert.deepStrictEqual([n.text, n.kind], ['huge.PDF is larger than 32 MB, too large to send. Save a smaller PDF (fewer pages or lower resolution) and attach it again.', 'err']);
@@ -176,7 +180,7 @@ test('a document slot refuses a PDF over the size cap and an unreadable image, a
     n = lastNotice(doc);
     assert.strictEqual(n.kind, 'err');
     assert.match(n.text, /plot\.png/);
-    assert.deepStrictEqual([doc.run('docSlots.orvane.name'), $(doc, 'docOrvaneName').textContent], ['plot.pdf', '📄 plot.pdf']);
+    assert.deepStrictEqual([plain(doc.run('docFiles.orvane')), $(doc, 'docOrvaneName').textContent], [held, '📄 plot.pdf']);
   } finally {
     doc.close();
   }

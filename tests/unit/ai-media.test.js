@@ -73,6 +73,45 @@ test('a HEIC photo is known by its ftyp brand or its name; the converted name dr
   for (const [name, want] of names) assert.strictEqual(page()._heicJpegName(name), want, String(name));
 });
 
+// Byte helpers for image headers.
+const be32 = (n) => [(n >>> 24) & 255, (n >>> 16) & 255, (n >>> 8) & 255, n & 255];
+const be16 = (n) => [(n >>> 8) & 255, n & 255];
+const le16 = (n) => [n & 255, (n >>> 8) & 255];
+const le24 = (n) => [n & 255, (n >>> 8) & 255, (n >>> 16) & 255];
+const le32 = (n) => [...le16(n & 0xffff), ...le16((n >>> 16) & 0xffff)];
+const ascii = (s) => [...s].map((c) => c.charCodeAt(0));
+const box = (type, ...body) => { const b = body.flat(); return [...be32(8 + b.length), ...ascii(type), ...b]; };
+const fullBox = (type, ...body) => box(type, [0, 0, 0, 0], ...body);
+const ispe = (w, h) => fullBox('ispe', be32(w), be32(h));
+const heif = (...metaBoxes) => [...box('ftyp', ascii('heicmif1heic')), ...fullBox('meta', ...metaBoxes), ...box('mdat', new Array(16).fill(0))];
+const jpegSegment = (marker, body) => [0xff, marker, ...be16(body.length + 2), ...body];
+const sof = (marker, w, h) => jpegSegment(marker, [8, ...be16(h), ...be16(w), 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1]);
+
+test('the declared pixel size is read from each format header without decoding', () => {
+  const exifThumb = jpegSegment(0xe1, [...ascii('Exif'), 0, 0, 0xff, 0xd8, ...sof(0xc0, 160, 120)]);
+  const cases = [
+    ['PNG', [0x89, ...ascii('PNG'), 13, 10, 26, 10, ...be32(13), ...ascii('IHDR'), ...be32(23000), ...be32(21000), 8, 6, 0, 0, 0], [23000, 21000]],
+    ['JPEG: the picture, not the Exif thumbnail', [0xff, 0xd8, ...exifThumb, 0xff, 0xff, ...jpegSegment(0xdb, new Array(65).fill(1)), ...sof(0xc0, 4032, 3024), 0xff, 0xd9], [4032, 3024]],
+    ['progressive JPEG', [0xff, 0xd8, ...sof(0xc2, 9000, 12000)], [9000, 12000]],
+    ['JPEG whose scan comes before any frame header', [0xff, 0xd8, ...jpegSegment(0xda, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10])], null],
+    ['GIF', [...ascii('GIF89a'), ...le16(30000), ...le16(200), 0, 0, 0, 0, 0, 0], [30000, 200]],
+    ['WebP VP8X', [...ascii('RIFF'), 0, 0, 0, 0, ...ascii('WEBPVP8X'), ...le32(10), 0, 0, 0, 0, ...le24(16383), ...le24(11999), 0, 0], [16384, 12000]],
+    ['WebP VP8L', [...ascii('RIFF'), 0, 0, 0, 0, ...ascii('WEBPVP8L'), ...le32(10), 0x2f, ...le32((4031) | (3023 << 14)), 0, 0, 0, 0, 0], [4032, 3024]],
+    ['WebP VP8', [...ascii('RIFF'), 0, 0, 0, 0, ...ascii('WEBPVP8 '), ...le32(10), 0, 0, 0, 0x9d, 0x01, 0x2a, ...le16(1600), ...le16(1200)], [1600, 1200]],
+    ['BMP stored top-down', [...ascii('BM'), ...new Array(12).fill(0), ...le32(40), ...le32(640), ...le32(-480 >>> 0), 0, 0], [640, 480]],
+    ['HEIC: the largest declared picture (grid over tiles)', heif(fullBox('pitm', be16(1)), box('iprp', box('ipco', box('hvcC', [1, 2, 3]), ispe(512, 512), ispe(8064, 6048)))), [8064, 6048]],
+    ['HEIC claiming 23000 × 23000', heif(box('iprp', box('ipco', ispe(23000, 23000)))), [23000, 23000]],
+    ['HEIC whose size box claims to run past its parent', heif(box('iprp', box('ipco', ispe(23000, 23000)))).map((b, i) => (i === 48 ? 0x7f : b)), null],
+    ['a size only in the media data', [...box('ftyp', ascii('heic')), ...box('mdat', ispe(23000, 23000))], null],
+    ['text', ascii('not a picture at all'), null],
+    ['too short', [0x89, ...ascii('PNG')], null],
+  ];
+  for (const [what, bytes, want] of cases) {
+    const got = page()._imageDeclaredSize(new Uint8Array(bytes));
+    assert.deepStrictEqual(got && [got.w, got.h], want, what);
+  }
+});
+
 // Library items as the library holds them; frames are labelled by source.
 function itemsWith(counts) {
   return counts.map(([name, n], i) => ({

@@ -141,6 +141,28 @@ test('demo positions scale with the stage size fields; empty, 0 or unreadable fi
   }
 });
 
+test('a demo position left of centre is the rounded right-hand one negated, so halves round the same way on both sides', () => {
+  const cases = [
+    // [width field, Main L x, Main R x, Horns x, sketch Vln I x, sketch Vc x]
+    ['65', -3.3, 3.3, -9.8, -13, 13],
+    ['75', -3.8, 3.8, -11.3, -15, 15],
+    ['33', -1.7, 1.7, -5, -6.6, 6.6],
+    ['66', -3.3, 3.3, -9.9, -13.2, 13.2],
+  ];
+  try {
+    for (const [w, lx, rx, hx, vlnx, vcx] of cases) {
+      doc.run(`document.getElementById('ctx_w').value = ${JSON.stringify(w)}`);
+      const x = Object.fromEntries(JSON.parse(doc.run('_demoResponse([], { schema: SCHEMA_MIC_FINAL })')).mics.map((m) => [m.name, m.x]));
+      const sketch = JSON.parse(doc.run('_demoResponse([], { schema: SCHEMA_SKETCH })'));
+      assert.deepStrictEqual([x['Main L'], x['Main R'], x.Horns, sketch.mics[0].x, sketch.mics[1].x, sketch.sections[0].x, sketch.sections[1].x],
+        [lx, rx, hx, lx, rx, vlnx, vcx], `width ${w}`);
+      assert.strictEqual(x['Out L'], -x['Out R']);
+    }
+  } finally {
+    doc.run("document.getElementById('ctx_w').value = '66'");
+  }
+});
+
 test('the demo input list and brief keep their ditto marks, foot and inch marks and channel numbering', () => {
   const list = JSON.parse(doc.run('_demoResponse([], { schema: SCHEMA_DOC_LIST })'));
   assert.strictEqual(list.channels.length, 10);

@@ -2,8 +2,9 @@
 // by the AI service, one request after the other, and the readings become a
 // pending session draft.
 
-// The attached documents by slot key: {data, type, isPdf, name, dataUrl} or null.
-const docSlots = { inputList: null, orvane: null };
+// The attached documents by slot key: {base64, mimeType, isPdf, name} or null.
+// base64 holds a PDF's bytes or the prepared JPEG, without a data-address prefix.
+const docFiles = { inputList: null, orvane: null };
 const _DOC_SLOT_IDS = {
   inputList: { file: 'docInputListFile', clear: 'clearDocInputList', preview: 'docInputListPreview', thumb: 'docInputListThumb', name: 'docInputListName' },
   orvane: { file: 'docOrvaneFile', clear: 'clearDocOrvane', preview: 'docOrvanePreview', thumb: 'docOrvaneThumb', name: 'docOrvaneName' },
@@ -51,7 +52,7 @@ function _docPlotPrompt(lines) {
 }
 
 function _docSlotFilled() {
-  return !!(docSlots.inputList || docSlots.orvane);
+  return !!(docFiles.inputList || docFiles.orvane);
 }
 
 function _syncDocAnalyseButton() {
@@ -61,7 +62,7 @@ function _syncDocAnalyseButton() {
 
 function _showDocSlot(key) {
   const ids = _DOC_SLOT_IDS[key];
-  const slot = docSlots[key];
+  const slot = docFiles[key];
   const preview = _elById(ids.preview);
   const clear = _elById(ids.clear);
   const thumb = _elById(ids.thumb);
@@ -71,7 +72,7 @@ function _showDocSlot(key) {
   if (name) name.textContent = slot ? (slot.isPdf ? '📄 ' : '🖼 ') + slot.name : '';
   if (thumb) {
     thumb.hidden = !slot || slot.isPdf;
-    if (slot && !slot.isPdf) thumb.src = slot.dataUrl;
+    if (slot && !slot.isPdf) thumb.src = 'data:' + slot.mimeType + ';base64,' + slot.base64;
     else thumb.removeAttribute('src');
   }
   _syncDocAnalyseButton();
@@ -107,10 +108,10 @@ async function loadDocFile(key, event) {
         throw new Error(name + ' is larger than 32 MB, too large to send. Save a smaller PDF (fewer pages or lower resolution) and attach it again.');
       }
       const url = await _readFileAsDataUrl(file);
-      docSlots[key] = { data: url.slice(url.indexOf(',') + 1), type: 'application/pdf', isPdf: true, name, dataUrl: '' };
+      docFiles[key] = { base64: url.slice(url.indexOf(',') + 1), mimeType: 'application/pdf', isPdf: true, name };
     } else {
       const img = await _imageFileForApi(file, 2000);
-      docSlots[key] = { data: img.base64, type: img.mimeType || 'image/jpeg', isPdf: false, name, dataUrl: img.dataUrl };
+      docFiles[key] = { base64: img.base64, mimeType: img.mimeType || 'image/jpeg', isPdf: false, name };
     }
   } catch (err) {
     toast(err && err.message ? err.message : String(err), 'err', 8000);
@@ -121,7 +122,7 @@ async function loadDocFile(key, event) {
 
 function clearDocFile(key) {
   if (!_has(_DOC_SLOT_IDS, key)) return;
-  docSlots[key] = null;
+  docFiles[key] = null;
   const field = _elById(_DOC_SLOT_IDS[key].file);
   if (field) {
     try { field.value = ''; } catch (e) { /* the same file can still be chosen */ }
@@ -131,8 +132,8 @@ function clearDocFile(key) {
 
 function docToContentBlock(slot, title) {
   if (!slot) return null;
-  if (slot.isPdf) return { type: 'document', source: { type: 'base64', media_type: 'application/pdf', data: slot.data }, title };
-  return { type: 'image', source: { type: 'base64', media_type: slot.type, data: slot.data } };
+  if (slot.isPdf) return { type: 'document', source: { type: 'base64', media_type: 'application/pdf', data: slot.base64 }, title };
+  return { type: 'image', source: { type: 'base64', media_type: slot.mimeType, data: slot.base64 } };
 }
 
 function _docListLines(list) {
@@ -143,8 +144,8 @@ function _docListLines(list) {
 
 async function analyseFromDocuments() {
   const tab = 'docs';
-  const listSlot = docSlots.inputList;
-  const plotSlot = docSlots.orvane;
+  const listSlot = docFiles.inputList;
+  const plotSlot = docFiles.orvane;
   if (!listSlot && !plotSlot) {
     showError('Please attach at least one document (Input List or Mic Plot).', tab);
     return;

@@ -9,6 +9,10 @@ const PHOTO_JPEG_QUALITY = 0.9;
 const HEIC_JPEG_QUALITY = 0.92;
 const HEIC_DECODER_SCRIPT = 'libheif.js';
 const HEIC_DECODER_WASM = 'libheif.wasm';
+// The largest picture the page decodes: twice a 48 MP phone photo, 400 MB as
+// RGBA pixels. A file that declares more is refused before anything decodes
+// it, so a few hundred bytes that claim 23000 × 23000 cannot take gigabytes.
+const IMAGE_MAX_PIXELS = 100 * 1000 * 1000;
 
 const _PHOTO_EXT = /\.(jpe?g|png|gif|webp|heic|heif|bmp|tiff?|avif|svg)$/i;
 const _VIDEO_EXT = /\.(mp4|mov|m4v|webm|mkv|avi|3gp|hevc)$/i;
@@ -125,8 +129,105 @@ async function _readBytes(file) {
   try {
     return new Uint8Array(await file.arrayBuffer());
   } catch (err) {
-    throw new Error('Couldn\u2019t read "' + file.name + '".');
+    throw new Error('Couldn\'t read "' + ((file && file.name) || 'photo') + '".');
   }
+}
+
+const _u16be = (b, i) => (b[i] << 8) | b[i + 1];
+const _u16le = (b, i) => b[i] | (b[i + 1] << 8);
+const _u24le = (b, i) => b[i] | (b[i + 1] << 8) | (b[i + 2] << 16);
+const _u32be = (b, i) => ((b[i] << 24) >>> 0) + ((b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]);
+const _u32le = (b, i) => ((b[i + 3] << 24) >>> 0) + ((b[i + 2] << 16) | (b[i + 1] << 8) | b[i]);
+const _fourcc = (b, i) => String.fromCharCode(b[i], b[i + 1], b[i + 2], b[i + 3]);
+
+// The boxes of an ISO media file between start and end: [type, body start,
+// box end]. A box that runs past the end ends the walk.
+function _isoBoxes(b, start, end) {
+  const out = [];
+  let i = start;
+  while (i + 8 <= end) {
+    let size = _u32be(b, i);
+    let body = i + 8;
+    if (size === 1) {
+      if (i + 16 > end) break;
+      size = _u32be(b, i + 8) * 0x100000000 + _u32be(b, i + 12);
+      body = i + 16;
+    } else if (size === 0) {
+      size = end - i;
+    }
+    if (size < body - i || i + size > end) break;
+    out.push([_fourcc(b, i + 4), body, i + size]);
+    i += size;
+  }
+  return out;
+}
+
+// The largest picture a HEIF/HEIC/AVIF file declares: the "ispe" sizes among
+// the item properties (meta → iprp → ipco).
+function _heifDeclaredSize(b) {
+  let best = null;
+  for (const [type, body, end] of _isoBoxes(b, 0, b.length)) {
+    if (type !== 'meta') continue;
+    for (const [t1, b1, e1] of _isoBoxes(b, body + 4, end)) {
+      if (t1 !== 'iprp') continue;
+      for (const [t2, b2, e2] of _isoBoxes(b, b1, e1)) {
+        if (t2 !== 'ipco') continue;
+        for (const [t3, b3, e3] of _isoBoxes(b, b2, e2)) {
+          if (t3 !== 'ispe' || b3 + 12 > e3) continue;
+          const size = { w: _u32be(b, b3 + 4), h: _u32be(b, b3 + 8) };
+          if (!best || size.w * size.h > best.w * best.h) best = size;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// The first frame header of a JPEG: the markers are walked by their lengths,
+// so a thumbnail inside the Exif data is never taken for the picture.
+function _jpegDeclaredSize(b) {
+  let i = 2;
+  while (i + 8 < b.length) {
+    if (b[i] !== 0xff) return null;
+    const m = b[i + 1];
+    if (m === 0xff) { i += 1; continue; }
+    if (m === 0x01 || (m >= 0xd0 && m <= 0xd8)) { i += 2; continue; }
+    if (m === 0xd9 || m === 0xda) return null;
+    if (m >= 0xc0 && m <= 0xcf && m !== 0xc4 && m !== 0xc8 && m !== 0xcc) return { w: _u16be(b, i + 7), h: _u16be(b, i + 5) };
+    i += 2 + _u16be(b, i + 2);
+  }
+  return null;
+}
+
+// The pixel size an image file declares in its header, read without
+// decoding it: { w, h }, or null for a format or header it does not know.
+function _imageDeclaredSize(bytes) {
+  const b = bytes || new Uint8Array(0);
+  if (b.length < 16) return null;
+  const head = _fourcc(b, 0);
+  if (head === '\x89PNG' && _fourcc(b, 12) === 'IHDR' && b.length >= 24) return { w: _u32be(b, 16), h: _u32be(b, 20) };
+  if (b[0] === 0xff && b[1] === 0xd8) return _jpegDeclaredSize(b);
+  if (head === 'GIF8') return { w: _u16le(b, 6), h: _u16le(b, 8) };
+  if (head === 'RIFF' && _fourcc(b, 8) === 'WEBP' && b.length >= 30) {
+    const chunk = _fourcc(b, 12);
+    if (chunk === 'VP8X') return { w: _u24le(b, 24) + 1, h: _u24le(b, 27) + 1 };
+    if (chunk === 'VP8L') {
+      const bits = _u32le(b, 21);
+      return { w: (bits & 0x3fff) + 1, h: ((bits >>> 14) & 0x3fff) + 1 };
+    }
+    if (chunk === 'VP8 ') return { w: _u16le(b, 26) & 0x3fff, h: _u16le(b, 28) & 0x3fff };
+    return null;
+  }
+  if (b[0] === 0x42 && b[1] === 0x4d && b.length >= 26) {
+    if (_u32le(b, 14) === 12) return { w: _u16le(b, 18), h: _u16le(b, 20) };
+    return { w: Math.abs(_u32le(b, 18) | 0), h: Math.abs(_u32le(b, 22) | 0) };
+  }
+  if (_fourcc(b, 4) === 'ftyp') return _heifDeclaredSize(b);
+  return null;
+}
+
+function _heicFailedText(name) {
+  return 'Couldn\'t convert "' + name + '" (an iPhone HEIC photo) in this browser. Open Orvane in Safari, or export it as JPEG (iPhone: Settings \u2192 Camera \u2192 Formats \u2192 Most Compatible).';
 }
 
 // One photo as the AI service takes it: a JPEG on white, longer side at most
@@ -134,6 +235,12 @@ async function _readBytes(file) {
 async function _imageFileForApi(file, max = MEDIA_MAX_SIDE, noRetry = false) {
   const name = (file && file.name) || 'photo';
   const bytes = await _readBytes(file);
+  const declared = _imageDeclaredSize(bytes);
+  if (declared && declared.w * declared.h > IMAGE_MAX_PIXELS) {
+    if (_isHeic(bytes, name)) throw new Error(_heicFailedText(name));
+    throw new Error('Couldn\'t read "' + name + '" as an image \u2014 at ' + declared.w + ' \u00d7 ' + declared.h
+      + ' pixels it is over the ' + IMAGE_MAX_PIXELS / 1e6 + '-megapixel limit. Save a smaller copy and try again.');
+  }
   const image = await _decodeImage(new Blob([bytes], { type: file.type || '' }));
   if (image) {
     try {
@@ -144,14 +251,14 @@ async function _imageFileForApi(file, max = MEDIA_MAX_SIDE, noRetry = false) {
     }
   }
   if (noRetry || !_isHeic(bytes, name)) {
-    throw new Error('Couldn\u2019t read "' + name + '" as an image \u2014 use a JPG, PNG or PDF.');
+    throw new Error('Couldn\'t read "' + name + '" as an image \u2014 use a JPG, PNG or PDF.');
   }
   toast('Converting iPhone photo "' + name + '"\u2026', 'info', 2500);
   try {
     const jpeg = await _heicToJpeg(file, bytes);
     return await _imageFileForApi(jpeg, max, true);
   } catch (err) {
-    throw new Error('Couldn\u2019t convert "' + name + '" (an iPhone HEIC photo) in this browser. Open Orvane in Safari, or export it as JPEG (iPhone: Settings \u2192 Camera \u2192 Formats \u2192 Most Compatible).');
+    throw new Error(_heicFailedText(name));
   }
 }
 
@@ -229,8 +336,10 @@ async function _heicToJpeg(file, bytes) {
     images = decoder.decode(data);
     if (!images || !images.length) throw new Error('No image in the HEIC file.');
     const image = images.find((img) => img.is_primary()) || images[0];
+    // The size the file declares, known before any pixel is decoded.
     const w = image.get_width();
     const h = image.get_height();
+    if (!(w > 0 && h > 0) || w * h > IMAGE_MAX_PIXELS) throw new Error('The HEIC image is too large: ' + w + ' \u00d7 ' + h + ' pixels.');
     const canvas = document.createElement('canvas');
     canvas.width = w;
     canvas.height = h;

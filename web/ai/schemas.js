@@ -172,9 +172,17 @@ const _DEMO_DOC_CHANNELS = [
   ['Surr R', '4006A', 'Tall Stand', '36', '//', ''],
 ];
 
+// f of the width or depth to one decimal; a negative fraction is the
+// rounded position on the other side, so left and right mirror exactly
+// (with a width of 65, ±0.05 gives −3.3 and 3.3).
+function _demoPos(size, f) {
+  const r = _aiRound1(size * Math.abs(f));
+  return f < 0 ? -r : r;
+}
+
 function _demoAnswer(schema, W, D) {
-  const w = (f) => _aiRound1(W * f);
-  const d = (f) => _aiRound1(D * f);
+  const w = (f) => _demoPos(W, f);
+  const d = (f) => _demoPos(D, f);
   if (schema === SCHEMA_MIC_OBS) {
     return {
       description: 'DEMO \u2014 sample orchestral setup: Decca tree over the podium, outriggers, woodwind and brass spots.',

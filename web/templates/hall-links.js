@@ -29,7 +29,7 @@ async function shareHall(id) {
       let copied = false;
       try { copied = await _copyText(link); } catch (e) { copied = false; }
       if (copied) toast('Link copied', 'ok', 3000);
-      else toast('Couldn’t copy on this device', 'err', 3000);
+      else toast('Couldn\'t copy on this device', 'err', 3000);
     },
   });
 }
