@@ -113,6 +113,24 @@ test('a file without a session is refused and changes nothing', async () => {
   await page.context().close();
 });
 
+test('a mic field nested thousands deep is dropped on load, so the session saves again', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  const deep = '['.repeat(5000) + '1' + ']'.repeat(5000);
+  const file = path.join(dir, 'deep.json');
+  fs.writeFileSync(file, `{"session":"Deep","mics":[{"id":"m1","ch":1,"name":"Vc","x":0,"z":5,"deep":${deep},"tag":{"desk":2}}],"panels":[]}`);
+  await chooseFile(page, file);
+  await page.waitForFunction(() => mics.length === 1 && mics[0].name === 'Vc');
+  await page.click('#saveMenuBtn');
+  const saved = await download(page, () => page.click('#saveMenu >> text=Data backup'));
+  const mic = JSON.parse(saved.text).mics[0];
+  assert.strictEqual('deep' in mic, false);
+  assert.deepStrictEqual(mic.tag, { desk: 2 }, 'small unknown fields are still carried');
+  assert.ok((await toastsSeen(page)).includes('Data backup saved (.json) — restore it anytime with ⬆ Load'));
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});
+
 test('the app file keeps the session literally, opens from disk and saves again', async () => {
   const { page, errors } = await session.openPage();
   await started(page);
