@@ -112,7 +112,7 @@ test('a table that is no input list says so and changes nothing', async () => {
     const before = liveState(doc);
     doc.run(`docImportResult = _docBuildSession({ channels: [{ ch: 1, source: 'Earlier' }] }, null, null)`);
     $(doc, 'btnImport-docs').disabled = false;
-    $(doc, 'tablePaste').value = 'Ch,Source,Mic\n1,"never closed,KM184\n';
+    $(doc, 'tablePaste').value = 'Ch,Source,Mic\n1,,\n';
     assert.strictEqual(doc.run('importTableFromPaste()'), false);
     const n = lastNotice(doc);
     assert.deepStrictEqual([n.text, n.kind], ['No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.', 'err']);
