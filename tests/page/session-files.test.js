@@ -113,6 +113,23 @@ test('a file without a session is refused and changes nothing', async () => {
   await page.context().close();
 });
 
+test('a spreadsheet through Load: the Windows code page and a tab in a quoted cell', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  // "CSV (Comma delimited)" of a common spreadsheet program: Windows-1252, CR LF.
+  const csv = path.join(dir, 'Été 2024.csv');
+  fs.writeFileSync(csv, Buffer.concat([
+    Buffer.from('Ch,Source,Mic,Notes\r\n1,', 'latin1'), Buffer.from([0xC9, 0x74, 0xE9]), Buffer.from(',KM184,"desk 1\tinside"\r\n2,Cor ', 'latin1'),
+    Buffer.from([0x93]), Buffer.from('solo', 'latin1'), Buffer.from([0x94]), Buffer.from(',MK4,\r\n', 'latin1'),
+  ]));
+  await chooseFile(page, csv);
+  await page.waitForFunction(() => document.getElementById('aiStatusText-docs').textContent === '2 channels from Été 2024.csv');
+  assert.deepStrictEqual(await page.evaluate(() => docImportResult.mics.map((m) => [m.ch, m.name, m.model, m.notes])),
+    [[1, 'Été', 'Neumann KM184', 'desk 1\tinside'], [2, 'Cor “solo”', 'Schoeps MK4', '']]);
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});
+
 test('a mic field nested thousands deep is dropped on load, so the session saves again', async () => {
   const { page, errors } = await session.openPage();
   await started(page);

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument } = require('../support/document');
-const { notices, lastNotice, until } = require('../support/browser-fakes');
+const { notices, lastNotice, until, useWebStreams } = require('../support/browser-fakes');
 const { plain, mic, chair, panel } = require('../support/records');
 
 const $ = (doc, id) => doc.document.getElementById(id);
@@ -16,7 +16,7 @@ function liveState(doc) {
 
 // A session of its own: two mics, two chairs, a panel, a studio and a name.
 async function openWithSession(name = 'Untitled Session') {
-  const doc = await openDocument();
+  const doc = await openDocument({ before: (w) => useWebStreams(w) });
   doc.window.__s = { mics: [mic({ id: 'old1', ch: 1, name: 'Old L' }), mic({ id: 'old2', ch: 2, name: 'Old R' })], chairs: [chair({ id: 'c1' }), chair({ id: 'c2', x: 4 })], panels: [panel({ label: 'Flat' })] };
   doc.run('mics = __s.mics; _refillInstruments(__s.chairs); PANELS = __s.panels; setVenue("studio", true); sessionChanged({ mics: true, seating: true })');
   $(doc, 'sessionName').value = name;
@@ -151,6 +151,10 @@ test('a CSV reaches the documents tab from Open .csv…, from a document slot an
     assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '3 channels from third.csv');
     assert.ok($(doc, 'photoModal').classList.contains('active'));
     assert.deepStrictEqual(notices(doc).filter((n) => n.kind === 'err'), []);
+    // A sheet saved in the Windows code page keeps its accents.
+    const cp1252 = Uint8Array.from([...'Source,Mic\n', 0xC9, ...'t', 0xE9, ...',KM184\n'].map((c) => (typeof c === 'string' ? c.charCodeAt(0) : c)));
+    await choose($(doc, 'tableFile'), new w.File([cp1252], 'ete.csv', { type: 'text/csv' }));
+    assert.deepStrictEqual(plain(doc.run('docImportResult.mics.map((m) => m.name)')), ['Été']);
   } finally {
     doc.close();
   }

@@ -54,18 +54,9 @@ function importTableFromPaste() {
   return _importTableText(text, 'the pasted rows');
 }
 
-function _readFileText(file) {
-  if (typeof file.text === 'function') return file.text();
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error || new Error('unreadable'));
-    reader.readAsText(file);
-  });
-}
-
-// Reads the first file of the event's target as a table; the field is
-// cleared so the same file can be chosen again.
+// Reads the first file of the event's target as a table (UTF-8, or the
+// Windows code page when it is not valid UTF-8); the field is cleared so the
+// same file can be chosen again.
 async function importTableFile(event) {
   const target = event && event.target;
   const file = target && target.files && target.files[0];
@@ -74,7 +65,7 @@ async function importTableFile(event) {
   let text = '';
   try {
     if (file.size > _TABLE_FILE_MAX_BYTES) throw new Error('too large');
-    text = await _readFileText(file);
+    text = await _readTextFile(file);
   } catch (err) {
     text = '';
   }

@@ -152,16 +152,13 @@ function _chooseFileInBrowser() {
     if (!file) { input.remove(); return; }
     // An input list from a spreadsheet becomes a draft in the AI import dialog.
     if (_isTableFile(file)) { input.remove(); importTableFile({ target: { files: [file] } }); return; }
-    const reader = new FileReader();
-    reader.onload = () => {
+    _readTextFile(file).then((text) => {
       input.remove();
-      _openSessionText(String(reader.result), _browserLoadFailMessage(file), 7000);
-    };
-    reader.onerror = () => {
+      _openSessionText(text, _browserLoadFailMessage(file), 7000);
+    }, () => {
       input.remove();
       _sessionToast(_browserLoadFailMessage(file), 'err', 7000);
-    };
-    reader.readAsText(file);
+    });
   });
   document.body.appendChild(input);
   input.click();
