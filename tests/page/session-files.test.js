@@ -113,7 +113,7 @@ test('a file without a session is refused and changes nothing', async () => {
   await page.context().close();
 });
 
-test('a spreadsheet through Load: the Windows code page and a tab in a quoted cell', async () => {
+test('spreadsheets through Load: the Windows code page, a tab in a quoted cell, and a file over the table limit', async () => {
   const { page, errors } = await session.openPage();
   await started(page);
   // "CSV (Comma delimited)" of a common spreadsheet program: Windows-1252, CR LF.
@@ -126,6 +126,19 @@ test('a spreadsheet through Load: the Windows code page and a tab in a quoted ce
   await page.waitForFunction(() => document.getElementById('aiStatusText-docs').textContent === '2 channels from Été 2024.csv');
   assert.deepStrictEqual(await page.evaluate(() => docImportResult.mics.map((m) => [m.ch, m.name, m.model, m.notes])),
     [[1, 'Été', 'Neumann KM184', 'desk 1\tinside'], [2, 'Cor “solo”', 'Schoeps MK4', '']]);
+
+  const big = path.join(dir, 'Season.csv');
+  fs.writeFileSync(big, '');
+  fs.truncateSync(big, 2 * 1024 * 1024 + 1);
+  try {
+    await page.evaluate(() => closePhotoModal());
+    await chooseFile(page, big);
+    const message = 'Season.csv is too large for an input list (the limit is 2 MB). Export just the sheet with the channels as CSV and load it again.';
+    await page.waitForFunction((m) => window.__toasts.some((t) => t.message === m && t.kind === 'err'), message);
+    assert.strictEqual(await page.evaluate(() => docImportResult), null);
+  } finally {
+    fs.rmSync(big, { force: true });
+  }
   assert.deepStrictEqual(errors, []);
   await page.context().close();
 });

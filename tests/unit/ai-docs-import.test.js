@@ -160,6 +160,29 @@ test('a CSV reaches the documents tab from Open .csv…, from a document slot an
   }
 });
 
+test('a table file over the size limit is refused as too large, chosen in the page or read by the host', async () => {
+  const doc = await openWithSession();
+  try {
+    const w = doc.window;
+    const field = $(doc, 'tableFile');
+    const big = new w.File([new Uint8Array(2 * 1024 * 1024 + 1)], 'Full season.csv', { type: 'text/csv' });
+    Object.defineProperty(field, 'files', { value: [big], configurable: true });
+    field.dispatchEvent(new w.Event('change'));
+    const message = 'Full season.csv is too large for an input list (the limit is 2 MB). Export just the sheet with the channels as CSV and load it again.';
+    await until(() => lastNotice(doc) && lastNotice(doc).text === message);
+    assert.strictEqual(lastNotice(doc).kind, 'err');
+    assert.strictEqual(doc.run('docImportResult'), null);
+    // The host reads the text itself; the same limit holds, counted in UTF-8.
+    const rows = 'Source,Mic\n' + 'Été,KM184\n'.repeat(200000);
+    assert.strictEqual(doc.run('_importTableFileText')(rows, 'Full season.csv'), false);
+    assert.strictEqual(lastNotice(doc).text, message);
+    assert.strictEqual(doc.run('_importTableFileText')('Source,Mic\nVc,KM184\n', 'small.csv'), true);
+    assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '1 channels from small.csv');
+  } finally {
+    doc.close();
+  }
+});
+
 test('a document slot refuses a PDF over the size cap and an unreadable image, and keeps what it had', async () => {
   const doc = await openWithSession();
   try {

@@ -54,6 +54,23 @@ function importTableFromPaste() {
   return _importTableText(text, 'the pasted rows');
 }
 
+// What a table file over the size limit is told.
+function _tableTooLargeMessage(name) {
+  return name + ' is too large for an input list (the limit is ' + Math.round(_TABLE_FILE_MAX_BYTES / (1024 * 1024))
+    + ' MB). Export just the sheet with the channels as CSV and load it again.';
+}
+
+// A table file's text read by the host (which knows no table limit) → a
+// previewed draft, or the same refusal a browser gives before reading.
+function _importTableFileText(text, name) {
+  const body = typeof text === 'string' ? text : '';
+  if (body.length > _TABLE_FILE_MAX_BYTES / 3 && _utf8Size(body) > _TABLE_FILE_MAX_BYTES) {
+    _clearDocPreview(_tableTooLargeMessage(_cellText(name) || 'That file'));
+    return false;
+  }
+  return _importTableText(body, name);
+}
+
 // Reads the first file of the event's target as a table (UTF-8, or the
 // Windows code page when it is not valid UTF-8); the field is cleared so the
 // same file can be chosen again.
@@ -62,13 +79,20 @@ async function importTableFile(event) {
   const file = target && target.files && target.files[0];
   if (!file) return false;
   const name = _cellText(file.name) || 'that file';
+  const clearField = () => {
+    try { target.value = ''; } catch (e) { /* a minimal event has no field to clear */ }
+  };
+  if (file.size > _TABLE_FILE_MAX_BYTES) {
+    clearField();
+    _clearDocPreview(_tableTooLargeMessage(_cellText(file.name) || 'That file'));
+    return false;
+  }
   let text = '';
   try {
-    if (file.size > _TABLE_FILE_MAX_BYTES) throw new Error('too large');
     text = await _readTextFile(file);
   } catch (err) {
     text = '';
   }
-  try { target.value = ''; } catch (e) { /* a minimal event has no field to clear */ }
+  clearField();
   return _importTableText(text, name);
 }

@@ -52,3 +52,16 @@ function _readFileBytes(file) {
 async function _readTextFile(file) {
   return _decodeTextBytes(await _readFileBytes(file));
 }
+
+// The length of a text in UTF-8 bytes, for the size limits of texts the host
+// has already read.
+function _utf8Size(text) {
+  let n = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) n += 1;
+    else if (c < 0x800) n += 2;
+    else if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.length) { n += 4; i++; } else n += 3;
+  }
+  return n;
+}

@@ -176,7 +176,7 @@ async function loadSession() {
       return false;
     }
     if (!result) return false;
-    if (_isTableFile(result)) return _importTableText(typeof result.text === 'string' ? result.text : '', result.name);
+    if (_isTableFile(result)) return _importTableFileText(result.text, result.name);
     return _openSessionText(typeof result.text === 'string' ? result.text : '', _MSG_LOAD_FAILED_HOST, 6000);
   }
   _chooseFileInBrowser();
