@@ -113,6 +113,48 @@ test('a file without a session is refused and changes nothing', async () => {
   await page.context().close();
 });
 
+test('a session file past the 64 MB read limit is refused before it is read, in the browser as from the host', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  const big = path.join(dir, 'Huge backup.json');
+  fs.writeFileSync(big, '');
+  fs.truncateSync(big, 64 * 1024 * 1024 + 1);  // sparse: costs no disk
+  try {
+    const before = await untouched(page);
+    await page.evaluate(() => {
+      window.__reads = 0;
+      const count = (proto, name) => { const own = proto[name]; proto[name] = function (...a) { window.__reads++; return own.apply(this, a); }; };
+      count(Blob.prototype, 'arrayBuffer');
+      count(Blob.prototype, 'text');
+      count(FileReader.prototype, 'readAsText');
+      count(FileReader.prototype, 'readAsArrayBuffer');
+    });
+    await chooseFile(page, big);
+    const message = 'Could not load Huge backup.json: the file is too large to open (the limit is 64 MB) — your current plot is unchanged.';
+    await page.waitForFunction((m) => window.__toasts.some((t) => t.message === m && t.kind === 'err'), message);
+    assert.strictEqual(await page.evaluate(() => window.__reads), 0, 'nothing of the file was read');
+    assert.deepStrictEqual(await untouched(page), before);
+  } finally {
+    fs.rmSync(big, { force: true });
+  }
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+
+  // The host refuses such a file itself, in these words; the page says the same.
+  const host = await session.openPage('/index.html', { init: fakeDesktopHost });
+  await started(host.page);
+  const said = await host.page.evaluate(async () => {
+    window.__toasts = [];
+    window.__ORVANE_HOST__.fs.readTextFile = async (p) => { throw new Error('failed to read ' + p + ': the file is too large to open (the limit is 64 MB)'); };
+    const before = JSON.stringify(mics);
+    const r = await loadSession();
+    return { r, same: JSON.stringify(mics) === before, toasts: window.__toasts.map((t) => [t.message, t.kind]) };
+  });
+  assert.deepStrictEqual(said, { r: false, same: true, toasts: [['Could not load that file: the file is too large to open (the limit is 64 MB) — your current plot is unchanged.', 'err']] });
+  assert.deepStrictEqual(host.errors, []);
+  await host.page.context().close();
+});
+
 test('spreadsheets through Load: the Windows code page, a tab in a quoted cell, and a file over the table limit', async () => {
   const { page, errors } = await session.openPage();
   await started(page);
