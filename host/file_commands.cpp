@@ -51,7 +51,7 @@ void run_read_text_file(const CommandCallPtr& call) {
         std::string contents, error;
         if (read_resolved_file(path, kMaxReadBytes, contents, error)) {
           result->ok = true;
-          result->text = decode_utf8_lossy(contents);
+          result->text = decode_text_file(contents);
         } else {
           result->error = "failed to read " + shown + ": " + error;
         }

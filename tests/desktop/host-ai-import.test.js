@@ -43,6 +43,22 @@ test('an exported input list opened with Load becomes the session', { skip }, as
   assert.strictEqual(await session.run("return document.querySelectorAll('#micList a[href], #inputTableBody a[href]').length"), 0);
 });
 
+test('a Windows-1252 sheet with a tab in a quoted cell reads in the host as in a browser', { skip }, async () => {
+  const folder = path.join(profile.base, 'home', 'Documents');
+  fs.mkdirSync(folder, { recursive: true });
+  const file = path.join(folder, 'ete.csv');
+  fs.writeFileSync(file, Buffer.concat([
+    Buffer.from('Ch,Source,Mic,Notes\r\n1,', 'latin1'), Buffer.from([0xC9, 0x74, 0xE9]), Buffer.from(',KM184,"desk 1\tinside"\r\n2,Cor ', 'latin1'),
+    Buffer.from([0x93]), Buffer.from('solo', 'latin1'), Buffer.from([0x94]), Buffer.from(',MK4,\r\n', 'latin1'),
+  ]));
+  await session.run("closePhotoModal(); window.__loaded = null; loadSession().then((r) => { window.__loaded = r; });");
+  await h.answerFileDialog(x.display, 'Open', file);
+  await h.waitFor('the draft', () => session.run('return window.__loaded'));
+  assert.strictEqual(await session.run("return document.getElementById('aiStatusText-docs').textContent"), '2 channels from ete.csv');
+  assert.deepStrictEqual(await session.run('return docImportResult.mics.map((m) => [m.ch, m.name, m.notes])'),
+    [[1, 'Été', 'desk 1\tinside'], [2, 'Cor “solo”', '']]);
+});
+
 test('a brief drafted in demo mode is used in the host', { skip }, async () => {
   await session.run(`onAiModeChange('demo'); openPhotoModal('brief');
     document.getElementById('briefText').value = 'Full symphony, tree and spots'; _briefChanged();

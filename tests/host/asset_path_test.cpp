@@ -40,6 +40,23 @@ TEST(DecodeUtf8Lossy, replacesEachInvalidSequence) {
   for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.input), c.expected) << c.input;
 }
 
+TEST(DecodeTextFile, readsUtf8WhenValidAndWindows1252Otherwise) {
+  const Case cases[] = {
+      {"Ch,Source\n1,\xC3\x89t\xC3\xA9", "Ch,Source\n1,\xC3\x89t\xC3\xA9"},          // UTF-8 as it is
+      {"\xEF\xBB\xBF" "a,\xC3\xA9", "a,\xC3\xA9"},                                  // byte-order mark dropped
+      {"1,\xC9t\xE9", "1,\xC3\x89t\xC3\xA9"},                                       // "Été" in Windows-1252
+      {"\x80\x93q\x94\x96", "\xE2\x82\xAC\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\x93"},  // euro sign, curly quotes, dash
+      {"\x81\x9F\xA0\xFF", "\xC2\x81\xC5\xB8\xC2\xA0\xC3\xBF"},                    // undefined byte, then Latin-1 range
+      {"\xC3\xA9,\xE9", "\xC3\x83\xC2\xA9,\xC3\xA9"},                              // one stray byte decides for the whole file
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},                           // an encoded surrogate is no UTF-8
+      {"\xEF\xBB\xBF\xE9", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA9"},                  // a mark before no UTF-8 is text too
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_text_file(c.input), c.expected) << c.input;
+  const std::string nul("a\0b", 3);
+  EXPECT_EQ(decode_text_file(nul), nul);
+}
+
 TEST(PercentDecode, decodesBytesThenReadsThemAsUtf8) {
   const Case cases[] = {
       {"icon%2D192.png", "icon-192.png"},

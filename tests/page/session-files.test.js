@@ -113,6 +113,96 @@ test('a file without a session is refused and changes nothing', async () => {
   await page.context().close();
 });
 
+test('a session file past the 64 MB read limit is refused before it is read, in the browser as from the host', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  const big = path.join(dir, 'Huge backup.json');
+  fs.writeFileSync(big, '');
+  fs.truncateSync(big, 64 * 1024 * 1024 + 1);  // sparse: costs no disk
+  try {
+    const before = await untouched(page);
+    await page.evaluate(() => {
+      window.__reads = 0;
+      const count = (proto, name) => { const own = proto[name]; proto[name] = function (...a) { window.__reads++; return own.apply(this, a); }; };
+      count(Blob.prototype, 'arrayBuffer');
+      count(Blob.prototype, 'text');
+      count(FileReader.prototype, 'readAsText');
+      count(FileReader.prototype, 'readAsArrayBuffer');
+    });
+    await chooseFile(page, big);
+    const message = 'Could not load Huge backup.json: the file is too large to open (the limit is 64 MB) — your current plot is unchanged.';
+    await page.waitForFunction((m) => window.__toasts.some((t) => t.message === m && t.kind === 'err'), message);
+    assert.strictEqual(await page.evaluate(() => window.__reads), 0, 'nothing of the file was read');
+    assert.deepStrictEqual(await untouched(page), before);
+  } finally {
+    fs.rmSync(big, { force: true });
+  }
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+
+  // The host refuses such a file itself, in these words; the page says the same.
+  const host = await session.openPage('/index.html', { init: fakeDesktopHost });
+  await started(host.page);
+  const said = await host.page.evaluate(async () => {
+    window.__toasts = [];
+    window.__ORVANE_HOST__.fs.readTextFile = async (p) => { throw new Error('failed to read ' + p + ': the file is too large to open (the limit is 64 MB)'); };
+    const before = JSON.stringify(mics);
+    const r = await loadSession();
+    return { r, same: JSON.stringify(mics) === before, toasts: window.__toasts.map((t) => [t.message, t.kind]) };
+  });
+  assert.deepStrictEqual(said, { r: false, same: true, toasts: [['Could not load that file: the file is too large to open (the limit is 64 MB) — your current plot is unchanged.', 'err']] });
+  assert.deepStrictEqual(host.errors, []);
+  await host.page.context().close();
+});
+
+test('spreadsheets through Load: the Windows code page, a tab in a quoted cell, and a file over the table limit', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  // "CSV (Comma delimited)" of a common spreadsheet program: Windows-1252, CR LF.
+  const csv = path.join(dir, 'Été 2024.csv');
+  fs.writeFileSync(csv, Buffer.concat([
+    Buffer.from('Ch,Source,Mic,Notes\r\n1,', 'latin1'), Buffer.from([0xC9, 0x74, 0xE9]), Buffer.from(',KM184,"desk 1\tinside"\r\n2,Cor ', 'latin1'),
+    Buffer.from([0x93]), Buffer.from('solo', 'latin1'), Buffer.from([0x94]), Buffer.from(',MK4,\r\n', 'latin1'),
+  ]));
+  await chooseFile(page, csv);
+  await page.waitForFunction(() => document.getElementById('aiStatusText-docs').textContent === '2 channels from Été 2024.csv');
+  assert.deepStrictEqual(await page.evaluate(() => docImportResult.mics.map((m) => [m.ch, m.name, m.model, m.notes])),
+    [[1, 'Été', 'Neumann KM184', 'desk 1\tinside'], [2, 'Cor “solo”', 'Schoeps MK4', '']]);
+
+  const big = path.join(dir, 'Season.csv');
+  fs.writeFileSync(big, '');
+  fs.truncateSync(big, 2 * 1024 * 1024 + 1);
+  try {
+    await page.evaluate(() => closePhotoModal());
+    await chooseFile(page, big);
+    const message = 'Season.csv is too large for an input list (the limit is 2 MB). Export just the sheet with the channels as CSV and load it again.';
+    await page.waitForFunction((m) => window.__toasts.some((t) => t.message === m && t.kind === 'err'), message);
+    assert.strictEqual(await page.evaluate(() => docImportResult), null);
+  } finally {
+    fs.rmSync(big, { force: true });
+  }
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});
+
+test('a mic field nested thousands deep is dropped on load, so the session saves again', async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  const deep = '['.repeat(5000) + '1' + ']'.repeat(5000);
+  const file = path.join(dir, 'deep.json');
+  fs.writeFileSync(file, `{"session":"Deep","mics":[{"id":"m1","ch":1,"name":"Vc","x":0,"z":5,"deep":${deep},"tag":{"desk":2}}],"panels":[]}`);
+  await chooseFile(page, file);
+  await page.waitForFunction(() => mics.length === 1 && mics[0].name === 'Vc');
+  await page.click('#saveMenuBtn');
+  const saved = await download(page, () => page.click('#saveMenu >> text=Data backup'));
+  const mic = JSON.parse(saved.text).mics[0];
+  assert.strictEqual('deep' in mic, false);
+  assert.deepStrictEqual(mic.tag, { desk: 2 }, 'small unknown fields are still carried');
+  assert.ok((await toastsSeen(page)).includes('Data backup saved (.json) — restore it anytime with ⬆ Load'));
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});
+
 test('the app file keeps the session literally, opens from disk and saves again', async () => {
   const { page, errors } = await session.openPage();
   await started(page);

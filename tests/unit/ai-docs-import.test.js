@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument } = require('../support/document');
-const { notices, lastNotice, until } = require('../support/browser-fakes');
+const { notices, lastNotice, until, useWebStreams } = require('../support/browser-fakes');
 const { plain, mic, chair, panel } = require('../support/records');
 
 const $ = (doc, id) => doc.document.getElementById(id);
@@ -16,7 +16,7 @@ function liveState(doc) {
 
 // A session of its own: two mics, two chairs, a panel, a studio and a name.
 async function openWithSession(name = 'Untitled Session') {
-  const doc = await openDocument();
+  const doc = await openDocument({ before: (w) => useWebStreams(w) });
   doc.window.__s = { mics: [mic({ id: 'old1', ch: 1, name: 'Old L' }), mic({ id: 'old2', ch: 2, name: 'Old R' })], chairs: [chair({ id: 'c1' }), chair({ id: 'c2', x: 4 })], panels: [panel({ label: 'Flat' })] };
   doc.run('mics = __s.mics; _refillInstruments(__s.chairs); PANELS = __s.panels; setVenue("studio", true); sessionChanged({ mics: true, seating: true })');
   $(doc, 'sessionName').value = name;
@@ -112,7 +112,7 @@ test('a table that is no input list says so and changes nothing', async () => {
     const before = liveState(doc);
     doc.run(`docImportResult = _docBuildSession({ channels: [{ ch: 1, source: 'Earlier' }] }, null, null)`);
     $(doc, 'btnImport-docs').disabled = false;
-    $(doc, 'tablePaste').value = 'Ch,Source,Mic\n1,"never closed,KM184\n';
+    $(doc, 'tablePaste').value = 'Ch,Source,Mic\n1,,\n';
     assert.strictEqual(doc.run('importTableFromPaste()'), false);
     const n = lastNotice(doc);
     assert.deepStrictEqual([n.text, n.kind], ['No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.', 'err']);
@@ -151,6 +151,33 @@ test('a CSV reaches the documents tab from Open .csv…, from a document slot an
     assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '3 channels from third.csv');
     assert.ok($(doc, 'photoModal').classList.contains('active'));
     assert.deepStrictEqual(notices(doc).filter((n) => n.kind === 'err'), []);
+    // A sheet saved in the Windows code page keeps its accents.
+    const cp1252 = Uint8Array.from([...'Source,Mic\n', 0xC9, ...'t', 0xE9, ...',KM184\n'].map((c) => (typeof c === 'string' ? c.charCodeAt(0) : c)));
+    await choose($(doc, 'tableFile'), new w.File([cp1252], 'ete.csv', { type: 'text/csv' }));
+    assert.deepStrictEqual(plain(doc.run('docImportResult.mics.map((m) => m.name)')), ['Été']);
+  } finally {
+    doc.close();
+  }
+});
+
+test('a table file over the size limit is refused as too large, chosen in the page or read by the host', async () => {
+  const doc = await openWithSession();
+  try {
+    const w = doc.window;
+    const field = $(doc, 'tableFile');
+    const big = new w.File([new Uint8Array(2 * 1024 * 1024 + 1)], 'Full season.csv', { type: 'text/csv' });
+    Object.defineProperty(field, 'files', { value: [big], configurable: true });
+    field.dispatchEvent(new w.Event('change'));
+    const message = 'Full season.csv is too large for an input list (the limit is 2 MB). Export just the sheet with the channels as CSV and load it again.';
+    await until(() => lastNotice(doc) && lastNotice(doc).text === message);
+    assert.strictEqual(lastNotice(doc).kind, 'err');
+    assert.strictEqual(doc.run('docImportResult'), null);
+    // The host reads the text itself; the same limit holds, counted in UTF-8.
+    const rows = 'Source,Mic\n' + 'Été,KM184\n'.repeat(200000);
+    assert.strictEqual(doc.run('_importTableFileText')(rows, 'Full season.csv'), false);
+    assert.strictEqual(lastNotice(doc).text, message);
+    assert.strictEqual(doc.run('_importTableFileText')('Source,Mic\nVc,KM184\n', 'small.csv'), true);
+    assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '1 channels from small.csv');
   } finally {
     doc.close();
   }

@@ -11,9 +11,10 @@ const { execFileSync } = require('node:child_process');
 const { sharedDocument } = require('../support/document');
 const { plain } = require('../support/records');
 const { skipUnless } = require('../support/need');
+const { useWebStreams } = require('../support/browser-fakes');
 
 let doc;
-sharedDocument(test, (d) => { doc = d; });
+sharedDocument(test, (d) => { doc = d; }, { before: (w) => useWebStreams(w) });
 
 const parse = (text) => plain(doc.window._parseTable(text));
 const toList = (table) => plain(doc.window._tableToList(table));
@@ -29,8 +30,34 @@ test('the table reader: delimiters, quotes, byte-order mark, guards and blank ro
     ['  a  , b \n\n , \n c', [['a', 'b'], ['c']]],
     ["'=SUM(A1),'@x,'+1,'-2 (audience),'plain,don't", [['=SUM(A1)', '@x', '+1', '-2 (audience)', "'plain", "don't"]]],
     ['a,b\rc,d', [['a', 'b'], ['c', 'd']]],
+    // The separator is the one found outside quoted cells.
+    ['Ch,Source,Notes\n1,Vc,"desk 1\tinside"\n2,Vla,', [['Ch', 'Source', 'Notes'], ['1', 'Vc', 'desk 1\tinside'], ['2', 'Vla', '']]],
+    ['Ch,Source\n1,"a;b;c"\n2,"d;e"', [['Ch', 'Source'], ['1', 'a;b;c'], ['2', 'd;e']]],
+    ['Ch;Source\n1;"a,b,c,d"', [['Ch', 'Source'], ['1', 'a,b,c,d']]],
+    ['"Vc\tKM184', [['"Vc', 'KM184']]],
+    // A quote that never closes keeps the rest of the text as the last cell.
+    ['Ch,Source,Mic\n1,Vc,KM184\n2,"Vla,MK4\n3,Db,C414\n', [['Ch', 'Source', 'Mic'], ['1', 'Vc', 'KM184'], ['2', 'Vla,MK4\n3,Db,C414']]],
   ];
   for (const [text, rows] of cases) assert.deepStrictEqual(parse(text), rows, JSON.stringify(text));
+});
+
+test('file bytes are UTF-8 when they are valid UTF-8, otherwise Windows-1252', () => {
+  const bytes = (list) => new doc.window.Uint8Array(list);
+  const utf8 = (text) => [...Buffer.from(text, 'utf8')];
+  const cases = [
+    [utf8('Ch,Source\n1,Été'), 'Ch,Source\n1,Été'],
+    [[0xEF, 0xBB, 0xBF, ...utf8('a,é')], 'a,é'],
+    [[0x31, 0x2C, 0xC9, 0x74, 0xE9], '1,Été'],
+    [[0x80, 0x93, 0x71, 0x94, 0x96, 0x81, 0x9F, 0xA0, 0xFF], '€“q”–\u0081Ÿ\u00A0ÿ'],
+    // One byte that is not UTF-8 decides for the whole file.
+    [[...utf8('é,'), 0xE9], 'Ã©,é'],
+    [[0xED, 0xA0, 0x80], 'í\u00A0€'],
+    [[0xEF, 0xBB, 0xBF, 0xE9], 'ï»¿é'],
+    [[], ''],
+  ];
+  for (const [input, text] of cases) assert.strictEqual(doc.window._decodeTextBytes(bytes(input)), text, JSON.stringify(input));
+  const long = doc.window._decodeTextBytes(bytes(Array.from({ length: 20000 }, (_, i) => (i % 2 ? 0xE9 : 0x80))));
+  assert.strictEqual(long, '€é'.repeat(10000));
 });
 
 test('the table reader is bounded and refuses what is no text table', () => {
@@ -38,7 +65,9 @@ test('the table reader is bounded and refuses what is no text table', () => {
   assert.strictEqual(parse(many).length, 400);
   const long = parse('a,' + 'x'.repeat(100000));
   assert.ok(long[0][1].length <= 2001);
-  assert.throws(() => doc.window._parseTable('a,"b\nc,d'), /unterminated/);
+  const open = parse('a,"' + 'x\n'.repeat(100000));
+  assert.strictEqual(open.length, 1);
+  assert.ok(open[0][1].length <= 2001);
   assert.throws(() => doc.window._parseTable('PK\u0003\u0004\u0000\u0000binary'), /not a text table/);
 });
 
@@ -103,7 +132,6 @@ test('what is no input list says why, for a file and for pasted rows', () => {
   const cases = [
     ['', 'a.csv', 'No channel rows found in a.csv. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.'],
     ['just one', null, 'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.'],
-    ['Ch,Source,Mic\n1,"unterminated,KM184\n', 'q.csv', 'No channel rows found in q.csv. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.'],
     ['PK\u0003\u0004\u0000\u0000junk,junk\nmore,junk', 'book.csv', 'No channel rows found in book.csv. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.'],
     ['Ch,Source,Mic\n1,spare,\n2,SPARE,\n', 'x.csv', 'No channel rows found in that table.'],
   ];

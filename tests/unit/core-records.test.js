@@ -143,6 +143,50 @@ test('_sanitizeMic carries unknown fields, copies instead of mutating, and build
   }
 });
 
+// A value nested `depth` lists deep around `inner`, built without recursion.
+function nested(depth, inner = 1) {
+  let v = inner;
+  for (let i = 0; i < depth; i++) v = [v];
+  return v;
+}
+
+test('unknown fields are carried while small and shallow, and dropped otherwise, by both record sanitisers', () => {
+  const cycle = { a: 1 };
+  cycle.self = cycle;
+  const cases = [
+    ['flat object', { keep: true }, true],
+    ['8 deep', nested(8), true],
+    ['9 deep', nested(9), false],
+    ['2,000 deep', nested(2000), false],
+    ['100,000 deep', nested(100000), false],
+    ['8 deep objects', JSON.parse('{"a":'.repeat(8) + '1' + '}'.repeat(8)), true],
+    ['9 deep objects', JSON.parse('{"a":'.repeat(9) + '1' + '}'.repeat(9)), false],
+    ['text of 4,000', 'x'.repeat(4000), true],
+    ['text of 5,000', 'x'.repeat(5000), false],
+    ['escapes past the limit', '\n'.repeat(3000), false],
+    ['100 numbers', Array.from({ length: 100 }, (_, i) => i), true],
+    ['a million numbers', new Array(1e6).fill(7), false],
+    ['many keys', Object.fromEntries(Array.from({ length: 2000 }, (_, i) => ['k' + i, i])), false],
+    ['cycle', cycle, false],
+    ['number', 12.5, true],
+    ['null', null, true],
+  ];
+  for (const [label, value, kept] of cases) {
+    const mic = ctx._sanitizeMic({ id: 'm1', name: 'Vc', extra: value, small: 'stays' });
+    const chair = ctx._sanitizeInst({ id: 'c1', label: 'Vc', extra: value, small: 'stays' });
+    for (const rec of [mic, chair]) {
+      assert.strictEqual('extra' in rec, kept, label);
+      if (kept) assert.strictEqual(rec.extra, value, `${label}: carried as it was`);
+      assert.strictEqual(rec.small, 'stays', label);
+      assert.ok(JSON.stringify(rec, null, 2).length < 20000, `${label}: the record can be written`);
+    }
+  }
+  // Known fields keep their own rules whatever their size.
+  const mic = ctx._sanitizeMic({ notes: 'n'.repeat(2000), name: nested(5000) });
+  assert.strictEqual(mic.notes.length, 2000);
+  assert.strictEqual(mic.name, '');
+});
+
 test('sanitisers cannot change a prototype or pollute Object.prototype', async () => {
   const evil = '{"__proto__":{"polluted":1},"constructor":{"prototype":{"polluted":2}},"prototype":{"polluted":3},"id":"ok","x":1,"riser":{"__proto__":{"polluted":4},"h":1}}';
   const fresh = await loadModel();

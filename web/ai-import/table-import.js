@@ -54,30 +54,45 @@ function importTableFromPaste() {
   return _importTableText(text, 'the pasted rows');
 }
 
-function _readFileText(file) {
-  if (typeof file.text === 'function') return file.text();
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error || new Error('unreadable'));
-    reader.readAsText(file);
-  });
+// What a table file over the size limit is told.
+function _tableTooLargeMessage(name) {
+  return name + ' is too large for an input list (the limit is ' + Math.round(_TABLE_FILE_MAX_BYTES / (1024 * 1024))
+    + ' MB). Export just the sheet with the channels as CSV and load it again.';
 }
 
-// Reads the first file of the event's target as a table; the field is
-// cleared so the same file can be chosen again.
+// A table file's text read by the host (which knows no table limit) → a
+// previewed draft, or the same refusal a browser gives before reading.
+function _importTableFileText(text, name) {
+  const body = typeof text === 'string' ? text : '';
+  if (body.length > _TABLE_FILE_MAX_BYTES / 3 && _utf8Size(body) > _TABLE_FILE_MAX_BYTES) {
+    _clearDocPreview(_tableTooLargeMessage(_cellText(name) || 'That file'));
+    return false;
+  }
+  return _importTableText(body, name);
+}
+
+// Reads the first file of the event's target as a table (UTF-8, or the
+// Windows code page when it is not valid UTF-8); the field is cleared so the
+// same file can be chosen again.
 async function importTableFile(event) {
   const target = event && event.target;
   const file = target && target.files && target.files[0];
   if (!file) return false;
   const name = _cellText(file.name) || 'that file';
+  const clearField = () => {
+    try { target.value = ''; } catch (e) { /* a minimal event has no field to clear */ }
+  };
+  if (file.size > _TABLE_FILE_MAX_BYTES) {
+    clearField();
+    _clearDocPreview(_tableTooLargeMessage(_cellText(file.name) || 'That file'));
+    return false;
+  }
   let text = '';
   try {
-    if (file.size > _TABLE_FILE_MAX_BYTES) throw new Error('too large');
-    text = await _readFileText(file);
+    text = await _readTextFile(file);
   } catch (err) {
     text = '';
   }
-  try { target.value = ''; } catch (e) { /* a minimal event has no field to clear */ }
+  clearField();
   return _importTableText(text, name);
 }

@@ -24,8 +24,47 @@ const _TABLE_COLS = [
 // A cell that a spreadsheet export guarded with a leading apostrophe.
 const _TABLE_GUARD_RE = /^'(?=[=@+\-\t])/;
 
+// The separator of a text: a tab when the first 20 rows hold one outside
+// quoted cells; else ";" when they hold more semicolons than commas there;
+// else ",". A quote opens a quoted cell only at the start of a cell, as the
+// reader takes it, so a tab or semicolon inside a quoted cell of a comma CSV
+// does not count. When a quote that never closes hides everything, every
+// character of the first 20 lines counts instead.
+function _tableDelimiter(s) {
+  let tabs = 0;
+  let semis = 0;
+  let commas = 0;
+  let rows = 0;
+  let quoted = false;
+  let cellStart = true;
+  for (let i = 0; i < s.length && rows < 20; i++) {
+    const ch = s[i];
+    if (quoted) {
+      if (ch === '"') {
+        if (s[i + 1] === '"') i++; else quoted = false;
+      }
+      continue;
+    }
+    if (ch === '"' && cellStart) { quoted = true; cellStart = false; continue; }
+    cellStart = ch === '\t' || ch === ';' || ch === ',' || ch === '\n';
+    if (ch === '\t') tabs++;
+    else if (ch === ';') semis++;
+    else if (ch === ',') commas++;
+    else if (ch === '\n') rows++;
+  }
+  if (quoted && !tabs && !semis && !commas) {
+    const head = s.split('\n', 20).join('\n');
+    tabs = head.includes('\t') ? 1 : 0;
+    semis = (head.match(/;/g) || []).length;
+    commas = (head.match(/,/g) || []).length;
+  }
+  if (tabs) return '\t';
+  return semis > commas ? ';' : ',';
+}
+
 // Text → rows of trimmed cells. Quotes follow the CSV rules; a tab-separated
-// text has none. Reading stops after the row limit, and a cell is cut to its
+// text has none. A quote that never closes keeps the rest of the text as the
+// last cell. Reading stops after the row limit, and a cell is cut to its
 // limit, so a huge or hostile file costs no more than a normal one.
 function _parseTable(text) {
   let s = _toText(text == null ? '' : text);
@@ -33,10 +72,7 @@ function _parseTable(text) {
   s = s.replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n');
   // A spreadsheet's own binary format, or any other binary file, is no table.
   if (/[\u0000-\u0008\u000e-\u001f]/.test(s.slice(0, 65536))) throw new Error('not a text table');
-  const head = s.split('\n', 20).join('\n');
-  let delim = ',';
-  if (head.includes('\t')) delim = '\t';
-  else if ((head.match(/;/g) || []).length > (head.match(/,/g) || []).length) delim = ';';
+  const delim = _tableDelimiter(s);
   const rows = [];
   const keep = (cells) => {
     const clean = cells.map((c) => c.trim().slice(0, _TABLE_MAX_CELL).replace(_TABLE_GUARD_RE, ''));
@@ -70,7 +106,6 @@ function _parseTable(text) {
       cell += ch;
     }
   }
-  if (quoted) throw new Error('unterminated quote');
   cells.push(cell);
   keep(cells);
   return rows;

@@ -87,11 +87,75 @@ function _safeCopy(value) {
   return out;
 }
 
+// Fields a record's table does not know are carried through as they are, but
+// only while small: nested no deeper than this (a plain value is depth 0, a
+// flat list or object 1) and no longer than this as JSON text. A deeper or
+// longer one is dropped when the record is sanitised, so every loaded session
+// can be written again, and quickly.
+const _EXTRA_FIELD_MAX_DEPTH = 8;
+const _EXTRA_FIELD_MAX_JSON = 4096;
+
+// True when a value stays within the bounds above. The walk keeps its own
+// list of what is left to visit, charges every value at least one character
+// of the budget and stops at the first bound passed, so a value nested
+// thousands deep, a huge one or a cyclic one costs no more than a small one.
+function _extraFieldFits(value) {
+  let budget = _EXTRA_FIELD_MAX_JSON;
+  const todo = [value, 0];
+  try {
+    while (todo.length) {
+      const depth = todo.pop();
+      const v = todo.pop();
+      if (typeof v === 'string') budget -= v.length + 2;
+      else if (typeof v === 'bigint') return false;
+      else if (v === null || typeof v !== 'object') budget -= 4;
+      else {
+        if (depth >= _EXTRA_FIELD_MAX_DEPTH) return false;
+        budget -= 2;
+        if (Array.isArray(v)) {
+          if (v.length > budget) return false;
+          budget -= v.length;
+          for (let i = 0; i < v.length; i++) todo.push(v[i], depth + 1);
+        } else {
+          for (const key of Object.keys(v)) {
+            budget -= key.length + 4;
+            if (budget < 0) return false;
+            todo.push(v[key], depth + 1);
+          }
+        }
+      }
+      if (budget < 0) return false;
+    }
+    // Escapes make the text longer than the walk counted; the value is small
+    // and shallow by now, so writing it to measure is cheap.
+    const text = JSON.stringify(value);
+    return text === undefined || text.length <= _EXTRA_FIELD_MAX_JSON;
+  } catch (e) {
+    return false;
+  }
+}
+
+const _TABLE_NAMES = new WeakMap();
+
+// Drops the fields of `rec` that `table` does not know and that do not fit.
+function _dropUnfitExtras(rec, table) {
+  let known = _TABLE_NAMES.get(table);
+  if (!known) {
+    known = new Set(table.list.map((f) => f.name));
+    _TABLE_NAMES.set(table, known);
+  }
+  for (const key of Object.keys(rec)) {
+    if (!known.has(key) && !_extraFieldFits(rec[key])) delete rec[key];
+  }
+  return rec;
+}
+
 // A MicRecord from an untrusted object, by the field table (web/model/fields.js):
-// a shallow copy with each field cleaned; other fields are carried through.
+// a shallow copy with each field cleaned; other fields are carried through
+// while small.
 function _sanitizeMic(input) {
   const rec = _isRecordLike(input) ? _safeCopy(input) : {};
-  return _cleanFields(rec, MIC_FIELDS);
+  return _cleanFields(_dropUnfitExtras(rec, MIC_FIELDS), MIC_FIELDS);
 }
 
 function _sectionKnown(section) {
@@ -100,7 +164,7 @@ function _sectionKnown(section) {
 }
 
 function _sanitizeInst(input) {
-  return _cleanFields(_safeCopy(input), CHAIR_FIELDS);
+  return _cleanFields(_dropUnfitExtras(_safeCopy(input), CHAIR_FIELDS), CHAIR_FIELDS);
 }
 
 // A PanelRecord holds exactly the fields of its table; null when the input is

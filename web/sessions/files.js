@@ -6,6 +6,10 @@ const _MSG_BACKUP_SAVED = 'Data backup saved (.json) — restore it anytime with
 const _MSG_APP_SAVED = 'Saved as HTML — open that file to restore this session';
 const _MSG_LOAD_FAILED_HOST = 'Could not load that file: no Orvane session in it — your current plot is unchanged.';
 const _LOAD_ACCEPT = '.json,.html,application/json,text/html,.csv,.tsv,text/csv,text/tab-separated-values';
+// The largest file Load opens: the host's read limit (kMaxReadBytes in
+// config/safe_path.h), so a browser refuses what the host refuses, before
+// reading a byte of it.
+const _LOAD_MAX_BYTES = 64 * 1024 * 1024;
 
 function _backupFileName(name) {
   return (name || 'Untitled Session').replace(/\s+/g, '_') + '_orvane.json';
@@ -142,6 +146,16 @@ function _browserLoadFailMessage(file) {
   return 'Could not load ' + name + ': no Orvane session in it. Load an Orvane .json backup or a saved App file (.html); your current plot is unchanged.';
 }
 
+// The host's own words for a file past its read limit, so both say the same.
+function _loadTooLargeMessage(name) {
+  return 'Could not load ' + (name || 'that file') + ': the file is too large to open (the limit is '
+    + Math.round(_LOAD_MAX_BYTES / (1024 * 1024)) + ' MB) — your current plot is unchanged.';
+}
+
+function _isTooLargeRefusal(err) {
+  return /: the file is too large to open \(/.test(_toText(err && err.message !== undefined ? err.message : err));
+}
+
 function _chooseFileInBrowser() {
   const input = document.createElement('input');
   input.type = 'file';
@@ -152,16 +166,18 @@ function _chooseFileInBrowser() {
     if (!file) { input.remove(); return; }
     // An input list from a spreadsheet becomes a draft in the AI import dialog.
     if (_isTableFile(file)) { input.remove(); importTableFile({ target: { files: [file] } }); return; }
-    const reader = new FileReader();
-    reader.onload = () => {
+    if (file.size > _LOAD_MAX_BYTES) {
       input.remove();
-      _openSessionText(String(reader.result), _browserLoadFailMessage(file), 7000);
-    };
-    reader.onerror = () => {
+      _sessionToast(_loadTooLargeMessage(file.name), 'err', 7000);
+      return;
+    }
+    _readTextFile(file).then((text) => {
+      input.remove();
+      _openSessionText(text, _browserLoadFailMessage(file), 7000);
+    }, () => {
       input.remove();
       _sessionToast(_browserLoadFailMessage(file), 'err', 7000);
-    };
-    reader.readAsText(file);
+    });
   });
   document.body.appendChild(input);
   input.click();
@@ -175,11 +191,12 @@ async function loadSession() {
     try {
       result = await host.openFile({ extensions: ['json', 'html', 'csv', 'tsv'] });
     } catch (err) {
-      _sessionToast('Could not open file', 'err', 3000);
+      if (_isTooLargeRefusal(err)) _sessionToast(_loadTooLargeMessage(''), 'err', 7000);
+      else _sessionToast('Could not open file', 'err', 3000);
       return false;
     }
     if (!result) return false;
-    if (_isTableFile(result)) return _importTableText(typeof result.text === 'string' ? result.text : '', result.name);
+    if (_isTableFile(result)) return _importTableFileText(result.text, result.name);
     return _openSessionText(typeof result.text === 'string' ? result.text : '', _MSG_LOAD_FAILED_HOST, 6000);
   }
   _chooseFileInBrowser();
