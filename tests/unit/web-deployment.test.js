@@ -93,6 +93,18 @@ test('sitemap and robots name the public site', () => {
   assert.match(read('terms.html').toString('utf8'), /<link rel="canonical" href="https:\/\/orvane\.app\/terms">/);
 });
 
+test('the page\'s body holds its parts in order, the session slot right before the main script', () => {
+  const { JSDOM } = require('jsdom');
+  const { body } = new JSDOM(read('index.html')).window.document;
+  const top = [...body.children].map((el) => el.id || (el.classList.contains('main') ? '.main' : el.tagName.toLowerCase()));
+  assert.deepStrictEqual(top, ['toast-container', 'settingsModal', 'viewBanner', 'header', '.main', 'photoModal', 'orvaneEmbeddedSession', 'script']);
+  const main = body.querySelector(':scope > .main');
+  assert.deepStrictEqual([...main.children].slice(0, 2).map((el) => el.id), ['stagePane', 'sidePanel']);
+  for (const id of ['onboardingModal', 'shortcutsModal', 'installModal', 'historyModal', 'preflightModal', 'micCtxMenu']) {
+    assert.strictEqual(body.ownerDocument.getElementById(id).parentElement, main, id);
+  }
+});
+
 test('the static server answers like a static host', async () => {
   const cases = [
     ['/app', 200, 'text/html; charset=utf-8', /<meta name="orvane-build"/],
