@@ -109,11 +109,14 @@ test('legend and toolbar toggles flip their state and icon', async () => {
     assert.deepStrictEqual(await legend(), [true, '\u229e']);
 
     // A phone starts with the toolbar folded to its toggle.
+    // Folded, the toggle shows the word "Controls" after its icon; its name stays "Toggle toolbar".
     const toolbar = () => page.evaluate(() => [document.getElementById('toolbarWrap').classList.contains('collapsed'), document.getElementById('toolbarToggleIcon').textContent,
-      getComputedStyle(document.getElementById('stageToolbar')).display !== 'none']);
-    assert.deepStrictEqual(await toolbar(), [true, '\u25b8', false]);
-    await page.locator('#toolbarToggle').click();
-    assert.deepStrictEqual(await toolbar(), [false, '\u25be', true]);
+      getComputedStyle(document.getElementById('stageToolbar')).display !== 'none', getComputedStyle(document.getElementById('toolbarToggle'), '::after').content]);
+    assert.deepStrictEqual(await toolbar(), [true, '\u25b8', false, '"Controls"']);
+    const toggle = page.getByRole('button', { name: 'Toggle toolbar', exact: true });
+    assert.strictEqual(await toggle.getAttribute('id'), 'toolbarToggle');
+    await toggle.click();
+    assert.deepStrictEqual(await toolbar(), [false, '\u25be', true, 'none']);
     assert.deepStrictEqual(errors, []);
   } finally {
     await context.close();

@@ -118,3 +118,43 @@ test('the worker answers only same-origin GETs and never keeps what it was not t
   assert.deepStrictEqual(r, { post: 405, unknown: 404, names: 1, kept: [] });
   await page.close();
 });
+
+test('offline, the site pages open at every address the server serves them at', async () => {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(`${site.origin}/app`);
+  await controlled(page);
+  await context.setOffline(true);
+  try {
+    // [address, the page's heading]; the host's clean addresses first.
+    for (const [address, heading] of [
+      ['/terms', 'Terms of Service'],
+      ['/privacy', 'Privacy Policy'],
+      ['/contact?topic=support', 'Contact'],
+      ['/privacy.html', 'Privacy Policy'],
+      ['/404', 'Page not found'],
+      ['/mic-plot', 'Orvane'],
+      ['/?home', 'Orvane'],
+      // Addresses the server has no page for still get the offline 404 page.
+      ['/terms/', 'Page not found'],
+      ['/guides/decca-tree', 'Page not found'],
+    ]) {
+      await page.goto(site.origin + address);
+      assert.strictEqual((await page.textContent('h1')).trim(), heading, address);
+    }
+    // The contact page's own script runs from the offline copy too.
+    await page.goto(`${site.origin}/contact?topic=support`);
+    assert.strictEqual(await page.inputValue('select[name="topic"]'), 'Support');
+    // The footer links, written as the site serves them.
+    await page.goto(`${site.origin}/terms`);
+    for (const [link, heading] of [['Privacy', 'Privacy Policy'], ['Contact', 'Contact'], ['Terms', 'Terms of Service']]) {
+      await page.locator('footer').getByRole('link', { name: link, exact: true }).click();
+      await page.waitForFunction((h) => document.querySelector('h1') && document.querySelector('h1').textContent.trim() === h, heading);
+    }
+  } finally {
+    await context.setOffline(false);
+  }
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});

@@ -53,7 +53,7 @@ test.after(async () => {
 });
 
 test('each site page has its frame and no serious accessibility faults', async (t) => {
-  const pages = [['/404.html', 'Orvane — Page not found'], ['/terms', 'Orvane — Terms of Service'], ['/privacy', 'Orvane — Privacy Policy'], ['/contact', 'Orvane — Contact']];
+  const pages = [['/404.html', 'Orvane — Page not found'], ['/terms', 'Orvane — Terms of Service'], ['/privacy', 'Privacy Policy'], ['/contact', 'Orvane — Contact']];
   for (const [p, title] of pages) {
     await t.test(p, async () => {
       const { page, context, errors } = await session.openPage(p);
@@ -79,6 +79,21 @@ test('each site page has its frame and no serious accessibility faults', async (
         await context.close();
       }
     });
+  }
+});
+
+test('the terms link libheif\'s licence text, served beside them', async () => {
+  const { page, context, errors } = await session.openPage('/terms');
+  try {
+    const link = page.getByRole('link', { name: /Lesser General Public License/ });
+    const href = await link.evaluate((a) => a.href);
+    assert.strictEqual(new URL(href).origin, new URL(page.url()).origin);
+    const r = await page.evaluate((u) => fetch(u).then(async (x) => [x.status, x.headers.get('content-type'), await x.text()]), href);
+    assert.deepStrictEqual(r.slice(0, 2), [200, 'text/plain; charset=utf-8']);
+    assert.match(r[2], /GNU LESSER GENERAL PUBLIC LICENSE\s+Version 3/);
+    assert.deepStrictEqual(errors.map(String), []);
+  } finally {
+    await context.close();
   }
 });
 

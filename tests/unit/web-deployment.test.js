@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
@@ -92,6 +93,18 @@ test('sitemap and robots name the public site', () => {
   assert.match(read('terms.html').toString('utf8'), /<link rel="canonical" href="https:\/\/orvane\.app\/terms">/);
 });
 
+test('the page\'s body holds its parts in order, the session slot right before the main script', () => {
+  const { JSDOM } = require('jsdom');
+  const { body } = new JSDOM(read('index.html')).window.document;
+  const top = [...body.children].map((el) => el.id || (el.classList.contains('main') ? '.main' : el.tagName.toLowerCase()));
+  assert.deepStrictEqual(top, ['toast-container', 'settingsModal', 'viewBanner', 'header', '.main', 'photoModal', 'orvaneEmbeddedSession', 'script']);
+  const main = body.querySelector(':scope > .main');
+  assert.deepStrictEqual([...main.children].slice(0, 2).map((el) => el.id), ['stagePane', 'sidePanel']);
+  for (const id of ['onboardingModal', 'shortcutsModal', 'installModal', 'historyModal', 'preflightModal', 'micCtxMenu']) {
+    assert.strictEqual(body.ownerDocument.getElementById(id).parentElement, main, id);
+  }
+});
+
 test('the static server answers like a static host', async () => {
   const cases = [
     ['/app', 200, 'text/html; charset=utf-8', /<meta name="orvane-build"/],
@@ -111,4 +124,74 @@ test('the static server answers like a static host', async () => {
     assert.match(Buffer.from(await r.arrayBuffer()).toString('latin1'), body, p);
   }
   assert.strictEqual((await fetch(`${site.origin}/contact`, { method: 'POST', body: '{}' })).status, 405);
+});
+
+test('the static server serves only what lies inside its folder, streams files of any size and outlives a failed read', async (t) => {
+  const top = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-serve-'));
+  t.after(() => fs.rmSync(top, { recursive: true, force: true }));
+  const root = path.join(top, 'site');
+  const outside = path.join(top, 'outside');
+  fs.mkdirSync(root);
+  fs.mkdirSync(outside);
+  fs.writeFileSync(path.join(root, 'index.html'), '<h1>Home</h1>');
+  fs.writeFileSync(path.join(root, '404.html'), '<h1>Missing</h1>');
+  fs.writeFileSync(path.join(root, 'notes.txt'), 'inside');
+  fs.writeFileSync(path.join(outside, 'secret.txt'), 'secret');
+  fs.writeFileSync(path.join(outside, 'secret.html'), 'secret');
+  fs.symlinkSync('notes.txt', path.join(root, 'alias.txt'));
+  fs.symlinkSync(outside, path.join(root, 'outlink'));
+  fs.symlinkSync(path.join(outside, 'secret.txt'), path.join(root, 'secret.txt'));
+  fs.symlinkSync(path.join(outside, 'secret.html'), path.join(root, 'secret.html'));
+  fs.symlinkSync('/etc', path.join(root, 'etclink'));
+  // Over 2 GiB, more than a file can be read into memory in one go; sparse, so
+  // it takes no room on the disk.
+  const bigSize = 2 ** 31 + 1;
+  fs.writeFileSync(path.join(root, 'big.bin'), '');
+  fs.truncateSync(path.join(root, 'big.bin'), bigSize);
+
+  const server = await serveWeb({ root });
+  t.after(() => server.close());
+  const get = async (p, init) => {
+    const r = await fetch(server.origin + p, init);
+    return [r.status, await r.text()];
+  };
+
+  for (const [p, status, body] of [
+    ['/notes.txt', 200, 'inside'],
+    ['/alias.txt', 200, 'inside'],
+    ['/outlink/secret.txt', 404, '<h1>Missing</h1>'],
+    ['/secret.txt', 404, '<h1>Missing</h1>'],
+    ['/secret', 404, '<h1>Missing</h1>'],
+    ['/etclink/passwd', 404, '<h1>Missing</h1>'],
+  ]) {
+    assert.deepStrictEqual(await get(p), [status, body], p);
+  }
+
+  const head = await fetch(`${server.origin}/big.bin`, { method: 'HEAD' });
+  assert.strictEqual(head.status, 200);
+  assert.strictEqual(head.headers.get('content-length'), String(bigSize));
+  // The first bytes of the big file arrive; the client then hangs up.
+  const first = await new Promise((resolve, reject) => {
+    const req = http.get(`${server.origin}/big.bin`, (res) => {
+      res.once('data', (chunk) => {
+        resolve({ status: res.statusCode, length: res.headers['content-length'], zeros: chunk.every((b) => b === 0) });
+        req.destroy();
+      });
+    });
+    req.on('error', (err) => { if (err.code !== 'ECONNRESET') reject(err); });
+  });
+  assert.deepStrictEqual(first, { status: 200, length: String(bigSize), zeros: true });
+  assert.deepStrictEqual(await get('/notes.txt'), [200, 'inside']);
+
+  // A file that cannot be read is a 500, and the next request is served.
+  const open = fs.open;
+  const failing = t.mock.method(fs, 'open', (file, ...rest) => {
+    const done = rest[rest.length - 1];
+    if (String(file).endsWith('notes.txt')) process.nextTick(done, Object.assign(new Error('EIO: i/o error, open'), { code: 'EIO' }));
+    else open(file, ...rest);
+  });
+  assert.strictEqual((await get('/notes.txt'))[0], 500);
+  assert.deepStrictEqual(await get('/'), [200, '<h1>Home</h1>']);
+  failing.mock.restore();
+  assert.deepStrictEqual(await get('/notes.txt'), [200, 'inside']);
 });

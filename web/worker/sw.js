@@ -21,6 +21,45 @@ const NOT_FOUND = new URL('404.html', SCOPE).href;
 // Addresses of the application page that navigations may use.
 const PAGE_ALIASES = new Set(['./', 'app', 'index.html', 'app.html', 'mic-plot.html'].map((f) => new URL(f, SCOPE).href));
 
+// A path as the static host reads it: percent escapes decoded, empty and "."
+// segments dropped, ".." taken back, a final "/" kept. Null when it cannot be
+// decoded.
+function hostPath(pathname) {
+  let text;
+  try {
+    text = decodeURIComponent(pathname);
+  } catch (err) {
+    return null;
+  }
+  const parts = [];
+  for (const seg of text.split('/')) {
+    if (seg === '..') parts.pop();
+    else if (seg && seg !== '.') parts.push(seg);
+  }
+  const joined = `/${parts.join('/')}`;
+  return parts.length && text.endsWith('/') ? `${joined}/` : joined;
+}
+
+// Kept files by the path the host serves them at; every address of the
+// application page leads to its one copy.
+const KEPT_BY_PATH = new Map();
+for (const href of KEPT) KEPT_BY_PATH.set(hostPath(new URL(href).pathname), href);
+for (const href of PAGE_ALIASES) KEPT_BY_PATH.set(hostPath(new URL(href).pathname), PAGE);
+
+// The cache key of the kept file that the host answers `url` with, or null.
+// The host's clean addresses: "/terms" is terms.html, "/guides/" is
+// guides/index.html, and a path that names no file may be a page without its
+// ".html" or a folder with an index.html.
+function keptFor(url) {
+  const p = hostPath(new URL(url).pathname);
+  if (p === null) return null;
+  const tries = p.endsWith('/') ? [`${p}index.html`] : [p, `${p}.html`, `${p}/index.html`];
+  for (const t of tries) {
+    if (KEPT_BY_PATH.has(t)) return KEPT_BY_PATH.get(t);
+  }
+  return null;
+}
+
 // Only complete answers of this origin are kept: never a redirect, an error
 // or an opaque answer.
 function keepable(response) {
@@ -63,10 +102,11 @@ async function fromCache(key) {
 }
 
 async function answer(request) {
-  const key = withoutQuery(request.url);
   if (request.mode === 'navigate') {
-    const pageKey = PAGE_ALIASES.has(key) ? PAGE : key;
-    if (KEPT.has(pageKey) || PAGE_ALIASES.has(key)) {
+    // A page opened with a query ("./?home", "contact?topic=support") reads
+    // the query itself; the file is the same.
+    const pageKey = keptFor(withoutQuery(request.url));
+    if (pageKey) {
       const kept = await fromCache(pageKey);
       if (kept) return kept;
     }
@@ -78,7 +118,8 @@ async function answer(request) {
       throw err;
     }
   }
-  if (request.url === key && KEPT.has(key)) {
+  const key = request.url === withoutQuery(request.url) ? keptFor(request.url) : null;
+  if (key) {
     const kept = await fromCache(key);
     if (kept) return kept;
   }
