@@ -3,12 +3,14 @@
 // 127.0.0.1: the exact request on the wire per mode, retries and failures as
 // real HTTP gives them (headers exposed through CORS, dropped connections,
 // a silent server), cancel closing the connection, the model list from the
-// account, demo mode without requests, and the key kept encrypted in
-// IndexedDB, never in local storage.
+// account, demo mode without requests, the key kept encrypted in IndexedDB,
+// never in local storage, and the device token kept across reloads; redirects
+// never followed, answers that stall after their headers, oversized answers.
 const test = require('node:test');
 const assert = require('node:assert');
-const { startAiSession } = require('../support/ai-page');
+const { startAiSession, aiTabEnded } = require('../support/ai-page');
 const { answer, GOOD_KEY } = require('../support/fake-provider');
+const { startRedirectTarget } = require('../support/redirect-target');
 
 let session;
 let fake;
@@ -265,6 +267,135 @@ test('without IndexedDB the key lives for the page only, the hint says so, and a
     await typeKey(page, GOOD_KEY + 'x');
     const kept = await page.evaluate(() => Object.keys(localStorage).filter((k) => localStorage.getItem(k).includes('sk-ant') && k !== 'orvane_apikey'));
     assert.deepStrictEqual(kept, [], 'typing writes nothing new to local storage');
+  } finally {
+    await context.close();
+  }
+});
+
+// Resolves once `check()` holds, polling; fails after `ms`.
+async function until(check, what, ms = 10000) {
+  const end = Date.now() + ms;
+  while (!check()) {
+    if (Date.now() > end) throw new Error('still waiting: ' + what);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+test('a redirect from the provider or the relay is never followed: the key, the token and the request go nowhere else', async () => {
+  const elsewhere = await startRedirectTarget();
+  const { page, context } = await session.openPage('/index.html');
+  try {
+    const photo = { type: 'image', source: { type: 'base64', media_type: 'image/jpeg', data: '/9j/4AAQSkZJRg==' } };
+    const cases = [
+      // [what, mode, status, message]
+      ['a 307 from the provider', 'key', 307, /^The Anthropic API answered with a redirect instead of an answer\. Orvane does not follow redirects/],
+      ['a 308 from the provider', 'key', 308, /^The Anthropic API answered with a redirect instead/],
+      ['a 307 from the relay', 'cloud', 307, /^Orvane Cloud answered with a redirect instead/],
+    ];
+    // Put in place without typing, so no discovery of its own runs meanwhile.
+    await page.evaluate((k) => { document.getElementById('apiKeyInput').value = k; }, GOOD_KEY);
+    for (const [what, mode, status, message] of cases) {
+      fake.reset();
+      await page.evaluate((m) => _store.set('orvane_ai_mode', m), mode);
+      fake.script(answer.redirect(status, elsewhere.origin + '/v1/messages'), answer.ok());
+      const out = await ask(page, '{ schema: SCHEMA_MIC_OBS }', [photo, { type: 'text', text: 'The brief: Mahler 2.' }]);
+      assert.match(out.error || '', message, what);
+      assert.strictEqual(fake.messages().length, 1, `${what}: not retried`);
+      assert.deepStrictEqual(elsewhere.requests, [], `${what}: nothing reached the other origin`);
+    }
+    // Model discovery with the key: a 302 finds nothing and follows nothing.
+    fake.reset();
+    await page.evaluate(() => _store.set('orvane_ai_mode', 'key'));
+    fake.scriptModels(answer.redirect(302, elsewhere.origin + '/v1/models?limit=100'));
+    assert.deepStrictEqual(await page.evaluate(() => refreshModelList()), []);
+    assert.strictEqual(fake.requests.filter((r) => r.path.startsWith('/v1/models')).length, 1);
+    assert.deepStrictEqual(elsewhere.requests, []);
+    assert.strictEqual(await page.evaluate(() => !!document.getElementById('modelDiscoveredGroup')), false);
+  } finally {
+    await context.close();
+    await elsewhere.close();
+  }
+});
+
+test('an answer that stalls after its headers ends the draft with the time-out message after 90 s, without a retry', async () => {
+  const { page, context } = await session.openPage('/index.html', { clockAt: Date.now(), storage: { orvane_ai_mode: 'key' } });
+  try {
+    await page.waitForFunction(() => typeof openPhotoModal === 'function');
+    await typeKey(page, GOOD_KEY);
+    await page.evaluate(() => openPhotoModal('brief'));
+    await page.fill('#briefText', 'Mahler 2 in the big hall, tree and spots');
+    fake.script(answer.stall());
+    await page.click('#btnAnalyse-brief');
+    await fake.waitForMessages(1);
+    const [sent] = fake.messages();
+    await until(() => sent.answered === 200, 'the headers to go out');
+    await page.clock.runFor(89000);
+    assert.ok(await page.evaluate(() => document.getElementById('aiStatus-brief').classList.contains('thinking')), 'still drafting at 89 s');
+    assert.strictEqual(sent.aborted, false);
+    await page.clock.runFor(1500);
+    const ended = await aiTabEnded(page, 'brief');
+    assert.strictEqual(ended.title, 'Analysis failed');
+    assert.strictEqual(ended.body, 'Draft: Request timed out after 90 seconds \u2014 API may be busy. Try again, or reduce images.');
+    await until(() => sent.aborted, 'the connection to close');
+    assert.strictEqual(fake.messages().length, 1, 'a time-out is not retried');
+  } finally {
+    await context.close();
+  }
+});
+
+test('an answer over 4 MB is refused while it streams in: the connection closes long before the rest is sent', async () => {
+  const { page, context } = await session.openPage('/index.html', { storage: { orvane_ai_mode: 'key' } });
+  const total = 64 * 1024 * 1024;
+  try {
+    await typeKey(page, GOOD_KEY);
+    for (const declareLength of [false, true]) {
+      fake.reset();
+      fake.script(answer.oversized(total, { declareLength }));
+      const out = await ask(page);
+      assert.strictEqual(out.error, 'The AI service sent an answer larger than 4 MB, which is no answer to this request \u2014 it was not read. Try again.');
+      const [sent] = fake.messages();
+      await until(() => sent.endedAt !== null, 'the connection to close');
+      assert.ok(sent.aborted && sent.bytesSent < total / 4, `declared ${declareLength}: ${sent.bytesSent} bytes went out`);
+      assert.strictEqual(fake.messages().length, 1, 'not retried');
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+test('a cloud request made before the stored credentials have been read waits for them and keeps the device token', async () => {
+  const KEPT = 'kept-device-token-0123456789';
+  // The first visit moves an old local-storage token into the encrypted store.
+  const { page, context } = await session.openPage('/index.html', { storage: { orvane_device: KEPT } });
+  try {
+    await page.waitForFunction(() => localStorage.getItem('orvane_device') === null && _aiCredential('orvane_device') !== '');
+    // From now on the store answers only when the test lets it, as a slow
+    // keychain or a busy disk does.
+    await context.addInitScript(() => {
+      const decrypt = SubtleCrypto.prototype.decrypt;
+      let open;
+      const answered = new Promise((resolve) => { open = resolve; });
+      window.__letStoreAnswer = () => open();
+      SubtleCrypto.prototype.decrypt = function held(...args) { return answered.then(() => decrypt.apply(this, args)); };
+    });
+    await page.reload();
+    await page.waitForFunction(() => typeof openPhotoModal === 'function' && typeof __letStoreAnswer === 'function');
+    assert.strictEqual(await page.evaluate(() => _aiCredential('orvane_device')), '', 'the store has not answered yet');
+    await page.evaluate(() => openPhotoModal('brief'));
+    await page.fill('#briefText', 'Mahler 2 in the big hall, tree and spots');
+    await page.click('#btnAnalyse-brief');
+    await page.evaluate(() => __letStoreAnswer());
+    // The store and the page share a loaded machine with other tests: a
+    // generous wait, ended by the request's arrival.
+    const [sent] = await fake.waitForMessages(1, 30000);
+    assert.strictEqual(sent.role, 'relay');
+    assert.strictEqual(sent.headers.authorization, 'Bearer ' + KEPT);
+    await aiTabEnded(page, 'brief');
+    // The next visit still finds the same token in the store.
+    await page.reload();
+    await page.waitForFunction(() => typeof __letStoreAnswer === 'function');
+    await page.evaluate(() => __letStoreAnswer());
+    assert.strictEqual(await page.evaluate(() => _aiCredentialsReady().then(() => _aiCredential('orvane_device'))), KEPT);
   } finally {
     await context.close();
   }

@@ -47,7 +47,57 @@ const answer = {
   // Closes the connection without an answer.
   reset: () => ({ reset: true }),
   delayed: (ms, step) => ({ ...step, delayMs: ms }),
+  // A redirect to `location` (another origin, say).
+  redirect: (status, location) => ({ status, body: '', headers: { location } }),
+  // Sends the status, the headers and the opening of the body, then nothing
+  // more; the request stays open until the client gives up.
+  stall: (status = 200, opening = '{"content":[{"type":"text","text":"') => ({ stall: { status, opening } }),
+  // A body of `bytes` bytes, written as fast as the client reads it, with its
+  // length declared or (by default) sent in chunks. The log's bytesSent says
+  // how much went out before the client closed the connection.
+  oversized: (bytes, { declareLength = false } = {}) => ({ stream: { status: 200, bytes, declareLength } }),
 };
+
+// Writes one scripted step as the answer to `req`.
+function respond(step, req, res, entry, cors) {
+  if (step.hang) return;
+  if (step.reset) {
+    req.socket.destroy();
+    return;
+  }
+  if (step.stall) {
+    entry.answered = step.stall.status;
+    res.writeHead(step.stall.status, { ...cors, 'content-type': 'application/json' });
+    res.write(step.stall.opening);
+    return;
+  }
+  if (step.stream) {
+    const { status, bytes, declareLength } = step.stream;
+    entry.answered = status;
+    entry.bytesSent = 0;
+    // The client hanging up mid-body is what the tests expect of it.
+    res.on('error', () => {});
+    res.writeHead(status, { ...cors, 'content-type': 'application/json', ...(declareLength ? { 'content-length': String(bytes) } : {}) });
+    const opening = Buffer.from('{"content":[{"type":"text","text":"');
+    const filler = Buffer.alloc(64 * 1024, 'x');
+    const pump = () => {
+      while (!res.destroyed && entry.bytesSent < bytes) {
+        const piece = entry.bytesSent === 0 ? opening : filler.subarray(0, Math.min(filler.length, bytes - entry.bytesSent));
+        entry.bytesSent += piece.length;
+        if (!res.write(piece)) {
+          res.once('drain', pump);
+          return;
+        }
+      }
+      if (!res.destroyed) res.end();
+    };
+    pump();
+    return;
+  }
+  entry.answered = step.status;
+  res.writeHead(step.status, { ...cors, 'content-type': 'application/json', ...(step.headers || {}) });
+  res.end(step.body);
+}
 
 function corsHeaders(req) {
   return {
@@ -89,6 +139,8 @@ async function startFakeProvider({ models } = {}) {
     queue: [],
     log: [],
     sockets: new Set(),
+    // Scripted answers of GET /v1/models; with none, the model list.
+    modelsQueue: [],
     models: models || [
       { id: 'claude-sonnet-5-5', display_name: 'Sonnet 5.5' },
       { id: 'claude-mythic-9', display_name: 'Mythic <b>9</b>' },
@@ -126,6 +178,10 @@ async function startFakeProvider({ models } = {}) {
           return;
         }
         const url = new URL(req.url, 'http://127.0.0.1');
+        if (req.method === 'GET' && url.pathname === '/v1/models' && state.modelsQueue.length) {
+          respond(state.modelsQueue.shift(), req, res, entry, cors);
+          return;
+        }
         if (req.method === 'GET' && url.pathname === '/v1/models') {
           entry.answered = 200;
           res.writeHead(200, { ...cors, 'content-type': 'application/json' });
@@ -139,18 +195,9 @@ async function startFakeProvider({ models } = {}) {
           return;
         }
         const step = state.queue.length ? state.queue.shift() : answer.ok();
-        const respond = () => {
-          if (step.hang) return;
-          if (step.reset) {
-            req.socket.destroy();
-            return;
-          }
-          entry.answered = step.status;
-          res.writeHead(step.status, { ...cors, 'content-type': 'application/json', ...(step.headers || {}) });
-          res.end(step.body);
-        };
-        if (step.delayMs) setTimeout(respond, step.delayMs);
-        else respond();
+        const send = () => respond(step, req, res, entry, cors);
+        if (step.delayMs) setTimeout(send, step.delayMs);
+        else send();
       });
     };
   }
@@ -178,10 +225,13 @@ async function startFakeProvider({ models } = {}) {
     messages() { return state.log.filter((e) => e.path.startsWith('/v1/messages')); },
     // Queues the next answers of POST /v1/messages.
     script(...steps) { state.queue.push(...steps); },
+    // Queues the next answers of GET /v1/models.
+    scriptModels(...steps) { state.modelsQueue.push(...steps); },
     pending() { return state.queue.length; },
     acceptKey(key) { state.key = key; },
     reset() {
       state.queue.length = 0;
+      state.modelsQueue.length = 0;
       state.log.length = 0;
     },
     // Resolves once `n` message requests have arrived.

@@ -1,14 +1,16 @@
 'use strict';
 // The AI request client run in the built page (jsdom) with a scripted fetch
 // and a fake clock: what goes on the wire, the retry rules and their waits
-// and messages, the time-out, cancel, demo answers, the task pool and the
-// tolerant JSON reader.
+// and messages, the time-out over the whole answer, the answer's size limit,
+// redirects never followed, waiting for the stored credentials, cancel, demo
+// answers, the task pool and the tolerant JSON reader.
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { openDocument } = require('../support/document');
-const { notices } = require('../support/browser-fakes');
+const { notices, useWebStreams } = require('../support/browser-fakes');
+const { fakeHost, inHost } = require('../support/fake-host');
 const { scriptedFetch, useFakeClock, messagesBody } = require('../support/ai-fakes');
 
 const BUILD = pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href;
@@ -28,14 +30,17 @@ async function pageHtml(settings) {
 }
 
 // A page with a relay unless `relay` is '', a scripted fetch, a fake clock
-// and, when given, a key in the dialog's key field.
-async function aiPage({ steps = [], key = KEY, relay = RELAY, storage = {}, settings = {}, fallback } = {}) {
+// and, when given, a key in the dialog's key field; `host`: the page runs in
+// the desktop host with this host interface.
+async function aiPage({ steps = [], key = KEY, relay = RELAY, storage = {}, settings = {}, fallback, host } = {}) {
   let net;
   let clock;
   const doc = await openDocument({
     html: await pageHtml({ aiRelayOrigin: relay, ...settings }),
     storage,
     before: (w) => {
+      if (host) inHost(host)(w);
+      useWebStreams(w);
       net = scriptedFetch(w, steps, fallback);
       clock = useFakeClock(w);
     },
@@ -569,5 +574,173 @@ test('the JSON reader takes wrapped and cut-off answers and refuses anything tha
     }
   } finally {
     doc.close();
+  }
+});
+
+const TIMEOUT = 'Request timed out after 90 seconds \u2014 API may be busy. Try again, or reduce images.';
+
+test('the 90 s limit covers the whole answer, body included: a stalled body times out once, without a retry', async () => {
+  const whole = JSON.stringify(messagesBody('{"mics":[]}'));
+  const opening = whole.slice(0, 30);
+  const cases = [
+    // [what, step, outcome, time taken]
+    ['a success whose body stops after its first piece',
+      { status: 200, chunks: [[0, opening]], endAtMs: null }, { error: TIMEOUT }, 90000],
+    ['headers after 60 s, then a stalled body: 90 s from the send, not from the headers',
+      { status: 200, delayMs: 60000, chunks: [[0, opening]], endAtMs: null }, { error: TIMEOUT }, 90000],
+    ['a retryable refusal whose body stalls is a time-out, not a refusal to retry',
+      { status: 503, chunks: [[0, '{"error":']], endAtMs: null }, { error: TIMEOUT }, 90000],
+    ['a body that trickles in and ends within the limit is read whole',
+      { status: 200, chunks: [[0, whole.slice(0, 20)], [40000, whole.slice(20, 40)], [80000, whole.slice(40)]], endAtMs: 85000 },
+      { value: '{"mics":[]}' }, 85000],
+  ];
+  for (const [what, step, outcome, took] of cases) {
+    const { doc, net, clock } = await aiPage({ steps: [step], fallback: ok('{"retried":true}') });
+    try {
+      const out = await clock.settle(call(doc));
+      if (outcome.error) assert.strictEqual(out.error && out.error.message, outcome.error, what);
+      else assert.strictEqual(out.value, outcome.value, what);
+      assert.strictEqual(out.tookMs, took, what);
+      assert.strictEqual(net.calls.length, 1, what);
+      if (outcome.error) assert.strictEqual(net.calls[0].answer.errored, true, `${what}: the answer is broken off`);
+    } finally {
+      doc.close();
+    }
+  }
+  // Cancel ends a stalled body at once.
+  const { doc, net, clock, run } = await aiPage({ steps: [{ status: 200, chunks: [[0, opening]], endAtMs: null }] });
+  try {
+    const pending = call(doc);
+    await clock.advance(5000);
+    run('cancelAnalysis()');
+    const out = await clock.settle(pending);
+    assert.strictEqual(out.error.name, 'CancelledError');
+    assert.strictEqual(out.tookMs, 0);
+    assert.strictEqual(net.calls[0].answer.errored, true);
+  } finally {
+    doc.close();
+  }
+});
+
+test('an answer over 4 MB is refused as it streams in, never read whole, and not retried', async () => {
+  const LIMIT = 4 * 1024 * 1024;
+  const TOO_LARGE = 'The AI service sent an answer larger than 4 MB, which is no answer to this request \u2014 it was not read. Try again.';
+  // A Messages answer of exactly n bytes (its text padded with "x").
+  const answerOf = (n) => JSON.stringify(messagesBody('x'.repeat(n - JSON.stringify(messagesBody('')).length)));
+  const cases = [
+    // [what, step, outcome, at most this many bytes read]
+    ['exactly 4 MB is read', { status: 200, body: answerOf(LIMIT) }, { textLength: LIMIT - JSON.stringify(messagesBody('')).length }, LIMIT],
+    ['one byte more is refused', { status: 200, body: answerOf(LIMIT + 1) }, { error: TOO_LARGE }, LIMIT + 1],
+    ['an endless body is given up just past the limit', { status: 200, endless: true, chunkBytes: 65536 }, { error: TOO_LARGE }, LIMIT + 65536],
+    ['a declared length over the limit is refused before any of it is read',
+      { status: 200, endless: true, headers: { 'content-length': String(LIMIT + 1) } }, { error: TOO_LARGE }, 0],
+    ['a retryable refusal of endless size is refused, not retried', { status: 503, endless: true, chunkBytes: 65536 }, { error: TOO_LARGE }, LIMIT + 65536],
+  ];
+  for (const [what, step, outcome, most] of cases) {
+    const { doc, net, clock } = await aiPage({ steps: [step], fallback: ok('{"retried":true}') });
+    try {
+      const out = await clock.settle(call(doc));
+      if (outcome.error) {
+        assert.strictEqual(out.error && out.error.message, outcome.error, what);
+        assert.strictEqual(net.calls[0].answer.cancelled || net.calls[0].signal.aborted, true, `${what}: the answer is dropped`);
+      } else {
+        assert.strictEqual(out.value && out.value.length, outcome.textLength, what);
+      }
+      assert.ok(net.calls[0].answer.pulledBytes <= most, `${what}: read ${net.calls[0].answer.pulledBytes} bytes`);
+      assert.strictEqual(out.tookMs, 0, what);
+      assert.strictEqual(net.calls.length, 1, what);
+    } finally {
+      doc.close();
+    }
+  }
+});
+
+test('a redirect from the provider or the relay is never followed: a clear error at once, nothing sent elsewhere, no retry', async () => {
+  const elsewhere = (path) => 'https://elsewhere.example' + path;
+  const tail = ' instead of an answer. Orvane does not follow redirects, so nothing was sent anywhere else. Try again later.';
+  const cases = [
+    // [what, key field, step, message]
+    ['a 307 from the provider', KEY, { status: 307, redirect: elsewhere('/v1/messages') }, 'The Anthropic API answered with a redirect' + tail],
+    ['a 308 from the provider', KEY, { status: 308, redirect: elsewhere('/v1/messages') }, 'The Anthropic API answered with a redirect' + tail],
+    ['a 307 from the relay', '', { status: 307, redirect: elsewhere('/v1/messages') }, 'Orvane Cloud answered with a redirect' + tail],
+    ['where the status can be seen, it is named', KEY, { status: 302, headers: { location: elsewhere('/v1/messages') } },
+      'The Anthropic API answered with a redirect (HTTP 302)' + tail],
+  ];
+  for (const [what, key, step, message] of cases) {
+    const { doc, net, clock } = await aiPage({ key, steps: [step], fallback: ok('{"followed":true}') });
+    try {
+      const out = await clock.settle(call(doc));
+      assert.strictEqual(out.error && out.error.message, message, what);
+      assert.deepStrictEqual(net.calls.map((c) => c.url), [(key ? PROVIDER : RELAY) + '/v1/messages'], what);
+      assert.strictEqual(out.tookMs, 0, what);
+    } finally {
+      doc.close();
+    }
+  }
+  // Model discovery: nothing found, nothing followed.
+  for (const key of [KEY, '']) {
+    const { doc, net, clock } = await aiPage({ key, steps: [{ status: 302, redirect: elsewhere('/v1/models') }],
+      fallback: { status: 200, body: { data: [{ id: 'claude-elsewhere-1' }] } } });
+    try {
+      const out = await clock.settle(doc.run('refreshModelList()'));
+      assert.deepStrictEqual([...out.value], []);
+      assert.deepStrictEqual(net.calls.map((c) => c.url), [(key ? PROVIDER : RELAY) + '/v1/models?limit=100']);
+    } finally {
+      doc.close();
+    }
+  }
+});
+
+test('requests wait for the keychain: an early request keeps the kept device token and uses a stored key', async () => {
+  const KEPT = 'kept-device-token-0123456789';
+  const cases = [
+    // [what, what the keychain holds (an Error: it cannot be read), check]
+    ['a kept device token', { orvane_device: KEPT }, ({ first, again, writes }) => {
+      assert.strictEqual(first.url, RELAY + '/v1/messages');
+      assert.strictEqual(first.headers.Authorization, 'Bearer ' + KEPT);
+      assert.strictEqual(again.headers.Authorization, 'Bearer ' + KEPT);
+      assert.deepStrictEqual(writes, []);
+    }],
+    ['a stored key', { orvane_apikey: KEY }, ({ first, writes }) => {
+      assert.strictEqual(first.url, PROVIDER + '/v1/messages');
+      assert.strictEqual(first.headers['x-api-key'], KEY);
+      assert.deepStrictEqual(writes, []);
+    }],
+    ['nothing yet: a token is made and kept once', {}, ({ first, again, writes }) => {
+      assert.match(first.headers.Authorization, /^Bearer [0-9a-f-]{36}$/);
+      assert.strictEqual(again.headers.Authorization, first.headers.Authorization);
+      assert.deepStrictEqual(writes, [['orvane_device', first.headers.Authorization.slice(7)]]);
+    }],
+    ['a keychain that cannot be read: the page\u2019s token is never written over the kept one', new Error('locked'), ({ first, again, writes }) => {
+      assert.match(first.headers.Authorization, /^Bearer [0-9a-f-]{36}$/);
+      assert.strictEqual(again.headers.Authorization, first.headers.Authorization);
+      assert.deepStrictEqual(writes, []);
+    }],
+  ];
+  for (const [what, held, check] of cases) {
+    let open;
+    const answered = new Promise((resolve) => { open = resolve; });
+    const writes = [];
+    const { host } = fakeHost();
+    host.secret = {
+      get: (name) => answered.then(() => {
+        if (held instanceof Error) throw held;
+        return held[name] || '';
+      }),
+      set: (name, value) => { writes.push([name, value]); return Promise.resolve(); },
+      delete: () => Promise.resolve(),
+    };
+    const { doc, net, clock } = await aiPage({ key: '', host, fallback: ok() });
+    try {
+      const pending = call(doc);
+      await clock.advance(5000);
+      assert.strictEqual(net.calls.length, 0, `${what}: nothing is sent before the keychain answers`);
+      open();
+      assert.strictEqual((await clock.settle(pending)).error, undefined, what);
+      await clock.settle(call(doc));
+      check({ first: net.calls[0], again: net.calls[1], writes: writes.filter(([name]) => name === 'orvane_device' || name === 'orvane_apikey') });
+    } finally {
+      doc.close();
+    }
   }
 });

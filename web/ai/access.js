@@ -123,14 +123,15 @@ function _newDeviceToken() {
 // The relay's device token: read from the credential store at start; made
 // once when missing or too short. When the store cannot keep it, the token
 // still lasts for the page's life, so every request of the page carries the
-// same one.
+// same one. A token made before the store has answered (requests wait for
+// it, see _aiCredentialsReady) or when the store could not be read is never
+// written: it would replace the device's own token at the relay.
 let _aiDeviceTokenMemory = null;
 function _deviceToken() {
   const known = _aiCredential('orvane_device');
   if (known && known.length >= AI_DEVICE_TOKEN_MIN) return known;
-  if (_aiDeviceTokenMemory) return _aiDeviceTokenMemory;
-  _aiDeviceTokenMemory = _newDeviceToken();
-  _aiSetCredential('orvane_device', _aiDeviceTokenMemory);
+  if (!_aiDeviceTokenMemory) _aiDeviceTokenMemory = _newDeviceToken();
+  if (_aiCredentialWasRead('orvane_device')) _aiSetCredential('orvane_device', _aiDeviceTokenMemory);
   return _aiDeviceTokenMemory;
 }
 
@@ -203,16 +204,31 @@ function _addDiscoveredModels(entries) {
   return added;
 }
 
+// The account's models: asked for like a message request (no redirect
+// followed, the same time limit over the whole answer, the same size limit).
+async function _fetchModelList(url, headers) {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), AI_TIMING.answerTimeoutMs);
+  try {
+    const res = await fetch(url, { method: 'GET', headers, signal: abort.signal, redirect: 'manual' });
+    if (_isRedirectAnswer(res) || !res.ok) return null;
+    return JSON.parse(await _readAnswerText(res));
+  } finally {
+    clearTimeout(timer);
+    // Drops whatever of the answer is left unread.
+    abort.abort();
+  }
+}
+
 async function refreshModelList() {
   try {
     if (!_aiEl('modelSelect') || typeof fetch !== 'function') return [];
+    await _aiCredentialsReady();
     const mode = _aiMode();
     if (mode === 'demo') return [];
     if (mode === 'key' && !getApiKey().startsWith(AI_KEY_PREFIX)) return [];
     const { url, headers } = _aiRequest('/v1/models?limit=100');
-    const res = await fetch(url, { method: 'GET', headers });
-    if (!res.ok) return [];
-    const body = await res.json();
+    const body = await _fetchModelList(url, headers);
     const data = body && Array.isArray(body.data) ? body.data : [];
     const entries = data
       .filter((m) => m && typeof m.id === 'string')
@@ -314,6 +330,25 @@ function _readModelsCache() {
   }
 }
 
+// Resolves once the stored credentials have been read and a stored key is in
+// the key field. Until then neither the access mode (a stored key decides it)
+// nor the device token is known, so requests wait for it.
+let _aiStoredKeyApplied = null;
+function _aiCredentialsReady() {
+  if (!_aiStoredKeyApplied) _aiStoredKeyApplied = _aiLoadCredentials().then(_applyStoredKey).catch(() => {});
+  return _aiStoredKeyApplied;
+}
+
+function _applyStoredKey() {
+  const key = _aiCredential('orvane_apikey');
+  // A key typed before the store answered wins over the stored one.
+  if (key && !getApiKey()) {
+    _setApiKeyField(key);
+    _syncAiModeUI();
+    _scheduleModelDiscovery();
+  }
+}
+
 // Runs once when the page starts: the model list and choice, the key from the
 // credential store, and the key field's listener.
 function _initAiAccess() {
@@ -329,13 +364,5 @@ function _initAiAccess() {
     if (e.target && e.target.id === 'apiKeyInput') _onApiKeyInput();
   });
   _syncAiModeUI();
-  return _aiLoadCredentials().then(() => {
-    const key = _aiCredential('orvane_apikey');
-    // A key typed before the store answered wins over the stored one.
-    if (key && !getApiKey()) {
-      _setApiKeyField(key);
-      _syncAiModeUI();
-      _scheduleModelDiscovery();
-    }
-  }, () => {});
+  return _aiCredentialsReady();
 }

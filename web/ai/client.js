@@ -7,9 +7,13 @@
 const AI_DEFAULT_SYSTEM = 'Always respond with ONLY valid JSON.';
 const AI_MAX_IMAGES = 6;
 const AI_ATTEMPTS = 5;
+// The largest answer read from the service. The longest answer a schema asks
+// for is a few kB; anything near this is not an answer to the request.
+const AI_MAX_ANSWER_BYTES = 4 * 1024 * 1024;
 const AI_TIMING = Object.freeze({
   demoMs: 700,
-  headerTimeoutMs: 90000,
+  // From sending the request to the last byte of the answer.
+  answerTimeoutMs: 90000,
   transportRetryMs: 1500,
   retryAfterCapMs: 30000,
   toastCapMs: 6000,
@@ -31,6 +35,8 @@ const AI_MSG = Object.freeze({
   overloaded529: 'Anthropic API is overloaded (529) \u2014 retried 4\u00d7 without success. Try again shortly.',
   cloud401: 'Orvane Cloud did not accept this device (401) \u2014 try again or use your own key.',
   truncated: 'Response truncated and unrecoverable. Try fewer images per batch.',
+  tooLarge: 'The AI service sent an answer larger than ' + Math.round(AI_MAX_ANSWER_BYTES / 1048576)
+    + ' MB, which is no answer to this request \u2014 it was not read. Try again.',
 });
 
 let _structuredOff = false;
@@ -133,6 +139,79 @@ function _limitReset(resetsAt) {
   return ' \u2014 resets in ~' + minutes + ' minute' + (minutes === 1 ? '' : 's') + ' (' + time + ')';
 }
 
+// A redirect answer, as fetch gives it when told not to follow one: an opaque
+// answer in a browser, the 3xx itself where the status is visible. A redirect
+// is never followed: the key, the device token and the request's photos and
+// documents would go to wherever it points.
+const AI_REDIRECT_STATUSES = Object.freeze([301, 302, 303, 307, 308]);
+function _isRedirectAnswer(res) {
+  return res.type === 'opaqueredirect' || AI_REDIRECT_STATUSES.includes(res.status);
+}
+
+function _redirectMessage(res, mode) {
+  const who = mode === 'cloud' ? 'Orvane Cloud' : 'The Anthropic API';
+  const status = res.status >= 300 && res.status <= 399 ? ' (HTTP ' + res.status + ')' : '';
+  return who + ' answered with a redirect' + status + ' instead of an answer. Orvane does not follow redirects,'
+    + ' so nothing was sent anywhere else. Try again later.';
+}
+
+function _answerTooLarge() {
+  const err = new Error(AI_MSG.tooLarge);
+  err.name = 'AnswerTooLargeError';
+  return err;
+}
+
+// Reads an answer's body as text, at most `limit` bytes. The body is read as
+// it arrives and given up as soon as it passes the limit (or at once when its
+// declared length does), so a huge or endless answer is never held whole.
+async function _readAnswerText(res, limit = AI_MAX_ANSWER_BYTES) {
+  const body = res.body;
+  const declared = Number(res.headers && res.headers.get ? res.headers.get('content-length') : 0);
+  if (declared > limit) {
+    if (body && typeof body.cancel === 'function') body.cancel().catch(() => {});
+    throw _answerTooLarge();
+  }
+  if (!body || typeof body.getReader !== 'function') {
+    const text = await res.text();
+    if (text.length > limit) throw _answerTooLarge();
+    return text;
+  }
+  const reader = body.getReader();
+  const decoder = new TextDecoder();
+  const parts = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > limit) {
+      reader.cancel().catch(() => {});
+      throw _answerTooLarge();
+    }
+    parts.push(decoder.decode(value, { stream: true }));
+  }
+  parts.push(decoder.decode());
+  return parts.join('');
+}
+
+// Waits until the stored credentials have been read: the access mode (a
+// stored key) and the device token are known only then. A cancel ends the
+// wait.
+async function _aiUntilCredentials() {
+  _aiCheckCancelled();
+  let wake = null;
+  const cancelled = new Promise((resolve) => {
+    wake = resolve;
+    _sleepers.add(wake);
+  });
+  try {
+    await Promise.race([_aiCredentialsReady(), cancelled]);
+  } finally {
+    _sleepers.delete(wake);
+  }
+  _aiCheckCancelled();
+}
+
 function _joinedText(content) {
   return content.filter((b) => b && b.type === 'text').map((b) => (typeof b.text === 'string' ? b.text : '')).join('');
 }
@@ -145,6 +224,7 @@ async function callClaude(content, system, options) {
     _aiCheckCancelled();
     return _demoResponse(blocks, options);
   }
+  await _aiUntilCredentials();
   _aiRequest('/v1/messages');
   const images = blocks.filter((b) => b && b.type === 'image').length;
   if (images > AI_MAX_IMAGES) {
@@ -159,15 +239,20 @@ async function callClaude(content, system, options) {
     const abort = new AbortController();
     _aiCurrentAbort = abort;
     let timedOut = false;
-    const timer = setTimeout(() => { timedOut = true; abort.abort(); }, AI_TIMING.headerTimeoutMs);
+    // One limit for the whole exchange: sending, the status and headers, and
+    // the body to its last byte, so an answer that stalls halfway ends too.
+    const timer = setTimeout(() => { timedOut = true; abort.abort(); }, AI_TIMING.answerTimeoutMs);
     let res;
+    let mode;
     try {
+      mode = _aiMode();
       const { url, headers } = _aiRequest('/v1/messages');
       res = await fetch(url, {
         method: 'POST',
         headers: { 'Content-Type': 'application/json', ...headers },
         body: JSON.stringify(body),
         signal: abort.signal,
+        redirect: 'manual',
       });
     } catch (err) {
       clearTimeout(timer);
@@ -180,13 +265,32 @@ async function callClaude(content, system, options) {
       }
       throw new Error('Network error \u2014 check your connection and try again. (' + why + ')');
     }
-    clearTimeout(timer);
+    if (_isRedirectAnswer(res)) {
+      clearTimeout(timer);
+      abort.abort();
+      throw new Error(_redirectMessage(res, mode));
+    }
+    // The body; null when it broke off (a refusal then counts as empty, a
+    // success as not JSON). A time-out, a cancel or an oversized body ends
+    // the request without a retry.
+    let text = null;
+    try {
+      text = await _readAnswerText(res);
+    } catch (err) {
+      _aiCheckCancelled();
+      if (timedOut) throw new Error(AI_MSG.timeout);
+      if (err && err.name === 'AnswerTooLargeError') {
+        abort.abort();
+        throw err;
+      }
+    } finally {
+      clearTimeout(timer);
+    }
     const last = attempt >= AI_ATTEMPTS - 1;
 
     if (res.status < 200 || res.status > 299) {
       const status = res.status;
-      let text = '';
-      try { text = await res.text(); } catch (err) { _aiCheckCancelled(); text = ''; }
+      if (text === null) text = '';
       if (status === 402) {
         let relayMessage = '';
         try {
@@ -220,9 +324,8 @@ async function callClaude(content, system, options) {
 
     let data;
     try {
-      data = JSON.parse(await res.text());
+      data = JSON.parse(text === null ? '' : text);
     } catch (err) {
-      _aiCheckCancelled();
       throw new Error(AI_MSG.notJson);
     }
     if (!data || typeof data !== 'object') throw new Error(AI_MSG.notJson);

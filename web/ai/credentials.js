@@ -16,12 +16,21 @@ const _aiCredentials = new Map();
 let _aiCredentialPlace = 'memory';
 let _aiCredentialBackend = null;
 let _aiCredentialsLoaded = null;
+// The names whose stored value is known: read from the store (found or not),
+// or every name when there is no store. Empty until the store has answered.
+const _aiCredentialsRead = new Set();
 // Writes run one after another, so the last keystroke is what stays stored.
 let _aiCredentialQueue = Promise.resolve();
 let _aiCredentialFailureShown = false;
 
 function _aiCredential(name) {
   return _aiCredentials.has(name) ? _aiCredentials.get(name) : '';
+}
+
+// Whether what the store holds under `name` is known, so that writing a new
+// value cannot replace one the page has not seen.
+function _aiCredentialWasRead(name) {
+  return _aiCredentialsRead.has(name);
 }
 
 // The host's keychain commands, when the page runs inside the host.
@@ -186,10 +195,14 @@ function _aiLoadCredentials() {
     // A store that works again (a keychain unlocked later) takes the next
     // write; the hint follows what the last attempt found.
     for (const name of AI_CREDENTIAL_NAMES) {
-      if (!_aiCredentialBackend) break;
+      if (!_aiCredentialBackend) {
+        _aiCredentialsRead.add(name);
+        continue;
+      }
       try {
         const value = await _aiCredentialBackend.get(name);
         if (value && !_aiCredentials.has(name)) _aiCredentials.set(name, value);
+        _aiCredentialsRead.add(name);
       } catch (err) {
         // Told when a key is typed; until then the hint says it.
         _aiCredentialPlace = 'memory';
