@@ -97,7 +97,7 @@ test('the page\'s body holds its parts in order, the session slot right before t
   const { JSDOM } = require('jsdom');
   const { body } = new JSDOM(read('index.html')).window.document;
   const top = [...body.children].map((el) => el.id || (el.classList.contains('main') ? '.main' : el.tagName.toLowerCase()));
-  assert.deepStrictEqual(top, ['toast-container', 'settingsModal', 'viewBanner', 'header', '.main', 'photoModal', 'orvaneEmbeddedSession', 'script']);
+  assert.deepStrictEqual(top, ['toast-container', 'settingsModal', 'viewBanner', 'header', '.main', 'templatesModal', 'photoModal', 'orvaneEmbeddedSession', 'script']);
   const main = body.querySelector(':scope > .main');
   assert.deepStrictEqual([...main.children].slice(0, 2).map((el) => el.id), ['stagePane', 'sidePanel']);
   for (const id of ['onboardingModal', 'shortcutsModal', 'installModal', 'historyModal', 'preflightModal', 'micCtxMenu']) {
