@@ -345,7 +345,10 @@ test('an answer that stalls after its headers ends the draft with the time-out m
 
 test('an answer over 4 MB is refused while it streams in: the connection closes long before the rest is sent', async () => {
   const { page, context } = await session.openPage('/index.html', { storage: { orvane_ai_mode: 'key' } });
-  const total = 64 * 1024 * 1024;
+  // Far more than the browser's network buffers take in before the page
+  // gives up (about 16 MB seen here under load), so a body read to its end
+  // shows as a quarter or more of it.
+  const total = 512 * 1024 * 1024;
   try {
     await typeKey(page, GOOD_KEY);
     for (const declareLength of [false, true]) {
