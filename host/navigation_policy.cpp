@@ -2,6 +2,7 @@
 
 #include "navigation_rules.h"
 #include "shell_open.h"
+#include "test_hooks.h"
 
 namespace orvane {
 
@@ -26,6 +27,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       break;
     case NavigationVerdict::Refuse:
       g_debug("navigation refused: %s", uri ? uri : "");
+      record_refused_navigation(uri);
       break;
   }
   webkit_policy_decision_ignore(decision);

@@ -27,6 +27,15 @@ std::string print_to_file_target() { return env("ORVANE_TEST_PRINT_TO"); }
 
 std::string open_url_log() { return env("ORVANE_TEST_OPEN_LOG"); }
 
+void record_refused_navigation(const char* uri) {
+  const std::string log = env("ORVANE_TEST_REFUSED_LOG");
+  if (log.empty()) return;
+  if (FILE* file = std::fopen(log.c_str(), "a")) {
+    std::fprintf(file, "%s\n", uri ? uri : "");
+    std::fclose(file);
+  }
+}
+
 void apply_test_ai_origins(AppConfig& config) {
   constexpr const char* kProvider = "ORVANE_TEST_AI_PROVIDER";
   constexpr const char* kRelay = "ORVANE_TEST_AI_RELAY";

@@ -1,8 +1,9 @@
 // Hooks that exist only in test builds (cmake -DORVANE_TESTS=ON): forced
 // failures for each fatal path, WebDriver automation, printing to a file,
-// recording opened addresses instead of starting a browser, and the AI
-// origins of the test run's fake provider. A release binary compiles the
-// inline no-op versions below and contains none of them.
+// recording opened addresses instead of starting a browser and the
+// navigations the view refused, and the AI origins of the test run's fake
+// provider. A release binary compiles the inline no-op versions below and
+// contains none of them.
 #pragma once
 
 #include <string>
@@ -21,6 +22,9 @@ void enable_automation(Host& host);
 std::string print_to_file_target();
 // ORVANE_TEST_OPEN_LOG: append opened addresses to this file.
 std::string open_url_log();
+// ORVANE_TEST_REFUSED_LOG: append the addresses of refused navigations to
+// this file, so that a test can tell the view's answer has been given.
+void record_refused_navigation(const char* uri);
 // ORVANE_TEST_REPORT_PAINT: print the page's first paint as
 // "orvane-first-paint-epoch-ms N" on stdout, then quit (the start-up bench).
 void report_first_paint(Host& host);
@@ -37,6 +41,7 @@ inline bool fault_injected(const char*) { return false; }
 inline void enable_automation(Host&) {}
 inline std::string print_to_file_target() { return {}; }
 inline std::string open_url_log() { return {}; }
+inline void record_refused_navigation(const char*) {}
 inline void report_first_paint(Host&) {}
 inline void apply_test_ai_origins(AppConfig&) {}
 inline void give_page_test_settings(Host&) {}

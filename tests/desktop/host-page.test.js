@@ -166,9 +166,12 @@ test('links with target _blank go to the browser; the page stays', { skip }, asy
     await session.run('for (const a of document.querySelectorAll("#smokeWeb,#smokeMail")) a.style.display = "none"; document.getElementById(arguments[0]).style.display = "";', id);
     await session.request('POST', `/element/${Object.values(el)[0]}/click`, {});
   }
-  const opened = await h.waitFor('the opened address', () => fs.existsSync(openLog) && fs.readFileSync(openLog, 'utf8'));
-  await h.delay(300);
-  assert.deepStrictEqual(fs.readFileSync(openLog, 'utf8').trim().split('\n'), ['https://orvane.app/privacy'], opened);
+  // The host takes the page's requests in order: once one asked for after
+  // the clicks is answered, whatever the clicks asked for has been decided.
+  const after = await session.runAsync(call('window.__ORVANE_HOST__.shell.open("https://orvane.app/terms")'));
+  assert.deepStrictEqual(after, { ok: null });
+  const opened = fs.existsSync(openLog) ? fs.readFileSync(openLog, 'utf8') : '';
+  assert.deepStrictEqual(opened.trim().split('\n'), ['https://orvane.app/privacy', 'https://orvane.app/terms'], opened);
   assert.strictEqual(await session.run('return location.href'), 'orvane://localhost/index.html');
 });
 
@@ -194,7 +197,6 @@ test('the mic plot prints through the host as a PDF with its plan and channel ta
   await h.waitFor('the print layer removed', () => session.run("return !document.getElementById('_printContent')"), 10000);
 });
 
-const fileDialog = (title) => h.fileDialog(x.display, title);
 const answerFileDialog = (title, filePath) => h.answerFileDialog(x.display, title, filePath);
 
 const START_DIALOG = `const [kind, options] = arguments;
@@ -242,27 +244,26 @@ test('a file chosen in the dialogs is written whole and read back; its neighbour
   assert.strictEqual(read, 'secret');
 });
 
-// Closes the host's file dialog with this title as a user would, with Esc.
-async function dismissFileDialog(title) {
-  const id = await h.waitFor(`the "${title}" dialog`, () => fileDialog(title));
-  // The chooser takes keys only once it has filled itself.
-  await h.delay(1000);
-  h.xdotool(x.display, 'windowfocus', '--sync', id);
-  h.xdotool(x.display, 'key', 'Escape');
-  await h.waitFor(`the "${title}" dialog to close`, () => !fileDialog(title));
+// Closes the host's file dialog with this title as a user would, with Esc
+// (again while the chooser, still filling itself, drops it).
+function dismissFileDialog(title) {
+  return h.keysUntilGone(x.display, title, [['key', 'Escape']]);
 }
 
 test('menu keys reach the page as "menu" events and run their actions; editing keys stay with the page', { skip }, async () => {
-  await session.run(`window.__menuEvents = []; window.__keys = [];
-    window.__ORVANE_HOST__.event.listen('menu', (e) => window.__menuEvents.push(e.payload));
-    window.__ORVANE_HOST__.event.listen('menu', () => { throw new Error('a failing listener'); });
-    addEventListener('keydown', (e) => { if (e.ctrlKey && e.key.length === 1) window.__keys.push(e.key.toLowerCase()); }, true);`);
-  await h.delay(300);
+  // Both listeners are in place once the host has answered their requests.
+  const listening = await session.runAsync(`const done = arguments[0];
+    window.__menuEvents = []; window.__keys = [];
+    addEventListener('keydown', (e) => { if (e.ctrlKey && e.key.length === 1) window.__keys.push(e.key.toLowerCase()); }, true);
+    Promise.all([
+      window.__ORVANE_HOST__.event.listen('menu', (e) => window.__menuEvents.push(e.payload)),
+      window.__ORVANE_HOST__.event.listen('menu', () => { throw new Error('a failing listener'); }),
+    ]).then(() => done('listening'), (e) => done(String(e)));`);
+  assert.strictEqual(listening, 'listening');
   const [win] = h.orvaneWindows(x.display);
-  const press = async (key) => {
+  const press = (key) => {
     h.xdotool(x.display, 'windowfocus', '--sync', win.id);
     h.xdotool(x.display, 'key', key);
-    await h.delay(150);
   };
   const page = () => session.run(`return {
     menu: window.__menuEvents, keys: window.__keys, mics: mics.length, href: location.href,
@@ -284,7 +285,12 @@ test('menu keys reach the page as "menu" events and run their actions; editing k
   assert.strictEqual((await menuCount(1)).mics, 0);
   await press('ctrl+z');
   await press('ctrl+c');
-  assert.strictEqual((await page()).mics, start.mics);
+  // The keys reach the page in order: once the second is in, so is the first.
+  const copied = await h.waitFor('Ctrl+C in the page', async () => {
+    const got = await page();
+    return got.keys.includes('c') ? got : null;
+  });
+  assert.strictEqual(copied.mics, start.mics);
 
   // Open and Save Data Backup show the platform's file dialogs; Esc cancels them.
   await press('ctrl+o');

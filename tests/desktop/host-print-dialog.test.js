@@ -52,13 +52,8 @@ function printDialog() {
 // the one chosen last first) and presses Return,
 // which prints. The dialog lists its printers a moment after it shows, and
 // keys typed before that do nothing: again until the dialog has gone.
-function printToFile(dialog) {
-  return h.waitFor('the dialog to print', () => {
-    if (!h.fileDialog(desktop.display, 'Print')) return true;
-    h.xdotool(desktop.display, 'windowfocus', '--sync', dialog);
-    h.xdotool(desktop.display, 'key', 'Down', 'Return');
-    return false;
-  }, 20000, 500);
+function printToFile() {
+  return h.keysUntilGone(desktop.display, 'Print', [['key', 'Down', 'Return']], { everyMs: 500 });
 }
 
 async function printedText() {
@@ -76,7 +71,7 @@ test('the mic plot and the stage plot print through the dialog with what they sh
 
   fs.rmSync(output, { force: true });
   await run("printChecked('plot'); return 1");
-  await printToFile(await printDialog());
+  await printToFile();
   const plot = await printedText();
   assert.strictEqual(plot.pages, 3, 'plan, channel list and spot page');
   for (const word of ['MICPLOT', 'MainL', 'MainC', 'MainR', 'OutL', 'BigABR', 'VlnIspot']) {
@@ -85,7 +80,7 @@ test('the mic plot and the stage plot print through the dialog with what they sh
 
   fs.rmSync(output, { force: true });
   await run('printStagePlot(); return 1');
-  await printToFile(await printDialog());
+  await printToFile();
   const stage = await printedText();
   assert.ok(stage.pages >= 1);
   for (const word of ['STAGEPLOT', 'Timp', 'Harp1']) {
@@ -96,10 +91,10 @@ test('the mic plot and the stage plot print through the dialog with what they sh
 test('a user who stays in the dialog still prints the input list', { skip }, async () => {
   fs.rmSync(output, { force: true });
   await run("printChecked('list'); return 1");
-  const dialog = await printDialog();
+  await printDialog();
   await h.delay(STAY_MS);
   assert.ok(await layerPresent(), 'the printout is still in the page while the dialog is open');
-  await printToFile(dialog);
+  await printToFile();
   const list = await printedText();
   for (const word of ['INPUTLIST', 'MainL', 'SurrR', 'VlnIspot']) {
     assert.ok(list.words.includes(word), `the input list shows ${word}`);
@@ -109,11 +104,8 @@ test('a user who stays in the dialog still prints the input list', { skip }, asy
 test('cancelling the dialog prints nothing and says nothing', { skip }, async () => {
   fs.rmSync(output, { force: true });
   await run("printChecked('plot'); return 1");
-  const dialog = await printDialog();
-  h.xdotool(desktop.display, 'windowfocus', '--sync', dialog);
-  h.xdotool(desktop.display, 'key', 'Escape');
+  await h.keysUntilGone(desktop.display, 'Print', [['key', 'Escape']]);
   await h.waitFor('the print layer removed', async () => !(await layerPresent()), 10000);
-  await h.waitFor('the dialog closed', () => !h.fileDialog(desktop.display, 'Print'), 10000);
   assert.ok(!fs.existsSync(output));
   assert.deepStrictEqual(await run("return [...document.querySelectorAll('.toast')].map((t) => t.textContent)"), []);
 });

@@ -32,15 +32,9 @@ const run = (script) => desktop.session.run(script);
 
 test('the mic plot reaches the printer with its plan and channel table', { skip }, async () => {
   await run("printChecked('plot'); return 1");
-  const dialog = await h.waitFor('the print dialog', () => h.fileDialog(desktop.display, 'Print'), 20000);
   // The dialog selects the default printer once it has listed it; Return
   // prints. Keys before that do nothing: again until the dialog has gone.
-  await h.waitFor('the dialog to print', () => {
-    if (!h.fileDialog(desktop.display, 'Print')) return true;
-    h.xdotool(desktop.display, 'windowfocus', '--sync', dialog);
-    h.xdotool(desktop.display, 'key', 'Return');
-    return false;
-  }, 20000, 500);
+  await h.keysUntilGone(desktop.display, 'Print', [['key', 'Return']], { everyMs: 500 });
   await h.waitFor('the printed pages', () => fs.existsSync(printer.output) && fs.readFileSync(printer.output).includes('%%EOF'), 30000);
   await h.waitFor('the print layer removed', async () => !(await run("return !!document.getElementById('_printContent')")), 30000);
   const words = execFileSync('pdftotext', [printer.output, '-'], { encoding: 'utf8' }).replace(/\s+/g, '');

@@ -14,13 +14,15 @@ const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at 
 let x;
 let session;
 let openLog;
+let refusedLog;
 let home;
 h.sharedDesktop(test, (desktop) => ({ x, session } = desktop), {
   skip,
   env: (profile) => {
     openLog = path.join(profile.base, 'opened.txt');
+    refusedLog = path.join(profile.base, 'refused.txt');
     home = path.join(profile.base, 'home');
-    return { ORVANE_TEST_OPEN_LOG: openLog };
+    return { ORVANE_TEST_OPEN_LOG: openLog, ORVANE_TEST_REFUSED_LOG: refusedLog };
   },
 });
 
@@ -119,13 +121,19 @@ test('javascript: links and blob documents never replace or run in the page', { 
     document.body.appendChild(a);`);
   const el = await session.request('POST', '/element', { using: 'css selector', value: '#scopeJsLink' });
   await session.request('POST', `/element/${Object.values(el)[0]}/click`, {});
-  await session.run('document.getElementById("scopeJsLink").click()');
-  await h.delay(300);
-  assert.strictEqual(await session.run('return window.__jsRan'), false);
+  // A followed javascript: address runs in a task of its own right after the
+  // click: a timer set after the click runs after it.
+  const ran = await session.runAsync(`const done = arguments[0];
+    document.getElementById("scopeJsLink").click();
+    setTimeout(() => done(window.__jsRan), 0);`);
+  assert.strictEqual(ran, false);
 
-  await session.run(`window.__stillHere = 'yes';
-    location.href = URL.createObjectURL(new Blob(['<p id="blobDoc">blob</p>'], { type: 'text/html' }));`);
-  await h.delay(800);
+  const blob = await session.run(`window.__stillHere = 'yes';
+    const address = URL.createObjectURL(new Blob(['<p id="blobDoc">blob</p>'], { type: 'text/html' }));
+    location.href = address;
+    return address;`);
+  // The view's answer to the navigation: refused.
+  await h.waitFor('the blob navigation refused', () => fs.existsSync(refusedLog) && fs.readFileSync(refusedLog, 'utf8').split('\n').includes(blob));
   const after = await session.run('return [location.href, window.__stillHere, !!document.getElementById("blobDoc")]');
   assert.deepStrictEqual(after, ['orvane://localhost/index.html', 'yes', false]);
 });

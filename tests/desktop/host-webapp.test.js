@@ -13,8 +13,12 @@ let session;
 h.sharedDesktop(test, (desktop) => ({ session } = desktop), { skip });
 
 test('none of the web application runs in the host', { skip }, async () => {
-  // Past the start-up's delayed steps.
-  await session.runAsync('const done = arguments[0]; setTimeout(done, 1500);');
+  // Past the start-up's delayed steps: the welcome step, the install hint it
+  // sets in turn, the stage's resizes. A timer runs only after every timer
+  // set before it with the same or a shorter delay, so each of these comes
+  // after the page's own.
+  await session.runAsync(`const done = arguments[0];
+    setTimeout(() => setTimeout(done, Math.max(_INSTALL_HINT_DELAY, ...STARTUP_DELAYS.resizes)), _ONBOARDING_DELAY);`);
   const state = await session.run(`return {
     platform: _installPlatform(),
     siteLinks: document.querySelectorAll('#siteLinks').length,

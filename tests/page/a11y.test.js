@@ -4,7 +4,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
-const { startSession } = require('../support/browser');
+const { startSession, animationsEnded } = require('../support/browser');
+const { withStartupWatch, startupResized } = require('../support/stage-page');
 
 const AXE = path.join(__dirname, '..', '..', 'node_modules', 'axe-core', 'axe.min.js');
 
@@ -19,8 +20,22 @@ async function longSession(page, tab) {
     applySessionData({ session: 'Long', mics: list, venue: 'hall' });
     switchTab(key);
   }, tab);
-  await page.waitForTimeout(100);
+  await itemsInView(page, tab);
   await page.evaluate((key) => { const sc = document.getElementById('tab-' + key); sc.scrollTop = sc.scrollHeight / 2; }, tab);
+  await itemsInView(page, tab);
+}
+
+// The list of the tab has built items where it shows.
+function itemsInView(page, tab) {
+  return page.waitForFunction((key) => {
+    const sc = document.getElementById('tab-' + key);
+    const view = sc.getBoundingClientRect();
+    const [top, bottom] = [Math.max(view.top, 0), Math.min(view.bottom, innerHeight)];
+    return [...sc.querySelectorAll('[data-mic-id]')].some((el) => {
+      const r = el.getBoundingClientRect();
+      return r.bottom > top && r.top < bottom;
+    });
+  }, tab);
 }
 
 const SCREENS = [
@@ -51,11 +66,11 @@ for (const [device, options] of DEVICES) {
   test(`no serious or critical axe violations on the main screens (${device})`, async () => {
     const found = [];
     for (const [screen, open] of SCREENS) {
-      const { page, context, errors } = await session.openPage('/index.html', options);
+      const { page, context, errors } = await session.openPage('/index.html', { ...options, init: withStartupWatch() });
       await page.waitForFunction(() => typeof mics !== 'undefined' && mics.length > 0);
-      await page.waitForTimeout(700);
+      await startupResized(page);
       await open(page);
-      await page.waitForTimeout(300);
+      await animationsEnded(page);
       for (const v of await seriousViolations(page)) found.push(`${screen}: ${v}`);
       assert.deepStrictEqual(errors, []);
       await context.close();

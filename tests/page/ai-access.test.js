@@ -140,8 +140,7 @@ test('a server that never answers: the 90 s timer gives up and closes the connec
     assert.strictEqual(fake.messages()[0].aborted, false);
     await page.clock.runFor(1500);
     assert.strictEqual((await pending).error, 'Request timed out after 90 seconds \u2014 API may be busy. Try again, or reduce images.');
-    await new Promise((r) => setTimeout(r, 200));
-    assert.strictEqual(fake.messages()[0].aborted, true, 'the server saw the connection close');
+    await until(() => fake.messages()[0].aborted, 'the server to see the connection close');
     assert.strictEqual(fake.messages().length, 1, 'a time-out is not retried');
 
     fake.reset();
@@ -152,8 +151,7 @@ test('a server that never answers: the 90 s timer gives up and closes the connec
     await fake.waitForMessages(1);
     await page.locator('#aiStatus-mics .ai-cancel-btn').click();
     assert.deepStrictEqual(await cancelled, { error: 'Cancelled', name: 'CancelledError' });
-    await new Promise((r) => setTimeout(r, 200));
-    assert.strictEqual(fake.messages()[0].aborted, true);
+    await until(() => fake.messages()[0].aborted, 'the server to see the cancelled connection close');
   } finally {
     await context.close();
   }

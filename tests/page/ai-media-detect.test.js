@@ -148,19 +148,31 @@ test('a failed batch among others shows as failed, not as analysed', async () =>
 test('a cancel between batches sends nothing more and changes nothing', async () => {
   const { page, context, errors } = await openDialog({ photos: 7 });
   const before = await page.evaluate(() => JSON.stringify(mics));
+  // From here the page's timers move only with the test: the pause before
+  // the next batch lasts until the clock is moved on.
+  await page.clock.install();
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60000);
+  // Every analysis request the page starts, counted as it starts it.
+  await page.evaluate(() => {
+    const send = window.fetch;
+    window.__requests = 0;
+    window.fetch = (...args) => {
+      if (String(args[0] && args[0].url ? args[0].url : args[0]).includes('/v1/messages')) window.__requests++;
+      return send(...args);
+    };
+  });
   session.fake.script(answer.ok(obs([])), answer.ok(obs([])), answer.ok(obs([])));
   await page.click('#btnAnalyse-mics');
   await session.fake.waitForMessages(1);
-  // The button is pressed the moment the first answer is in, during the pause
+  // The button is pressed once the first answer is in, during the pause
   // before the next batch.
-  await page.waitForFunction(() => {
-    if (!document.getElementById('batchDot-mics-0').classList.contains('done')) return false;
-    document.querySelector('#aiStatus-mics .ai-cancel-btn').click();
-    return true;
-  }, null, { polling: 5 });
+  await page.waitForFunction(() => document.getElementById('batchDot-mics-0').classList.contains('done'));
+  await page.click('#aiStatus-mics .ai-cancel-btn');
   await waitStatus(page, 'mics', 'active');
   await page.waitForFunction(() => document.getElementById('aiStatusText-mics').textContent === 'Analysis cancelled');
-  await page.waitForTimeout(2000);
+  // Well past the pause: no further batch starts.
+  await page.clock.runFor(await page.evaluate(() => AI_TIMING.poolPauseMs * 2));
+  assert.strictEqual(await page.evaluate(() => window.__requests), 1);
   assert.strictEqual(session.fake.messages().length, 1);
   const s = await statusOf(page, 'mics');
   assert.strictEqual(s.body, 'Nothing was changed — press Analyse to run again.');

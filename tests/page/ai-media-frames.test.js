@@ -213,11 +213,17 @@ test('a 10 s clip gives five frames at 1, 3, 5, 7 and 9 s; Re-extract midway lea
   assert.deepStrictEqual(first.labels, ['rehearsal.webm @0:01', 'rehearsal.webm @0:03', 'rehearsal.webm @0:05', 'rehearsal.webm @0:07', 'rehearsal.webm @0:09']);
   assert.ok(Math.abs(first.duration - 10) < 0.2, String(first.duration));
   assert.deepStrictEqual(first.mime, Array(5).fill('image/jpeg'));
-  // Re-extract twice in quick succession: only the last run's frames stay.
-  await page.evaluate((id) => { reExtractFrames(id); setTimeout(() => reExtractFrames(id), 30); }, id);
-  await page.waitForTimeout(100);
+  // Re-extract, and again while that run is cutting: once its first frame
+  // is in (its next seek pending). Only the last run's frames stay.
+  await page.evaluate((id) => new Promise((resolve) => {
+    const it = mediaItems.find((m) => m.id === id);
+    reExtractFrames(id);
+    it.videoEl.addEventListener('seeked', () => {
+      resolve();
+      reExtractFrames(id);
+    }, { once: true });
+  }), id);
   await waitFrames(page, id, 5);
-  await page.waitForTimeout(500);
   const again = await page.evaluate((id) => {
     const it = mediaItems.find((m) => m.id === id);
     return { labels: it.frames.map((f) => f.label), run: it._extractRun };
@@ -231,7 +237,9 @@ test('a 10 s clip gives five frames at 1, 3, 5, 7 and 9 s; Re-extract midway lea
     await new Promise((r) => it.videoEl.addEventListener('seeked', r, { once: true }));
     captureFrameFromItem(id);
   }, id);
-  assert.strictEqual(await page.evaluate((id) => mediaItems.find((m) => m.id === id).frames.at(-1).label, id), 'rehearsal.webm @0:04');
+  // Nothing but the captured frame has come since.
+  assert.deepStrictEqual(await page.evaluate((id) => mediaItems.find((m) => m.id === id).frames.map((f) => f.label), id),
+    [...first.labels, 'rehearsal.webm @0:04']);
   assert.deepStrictEqual(errors, []);
   await context.close();
 });
@@ -244,8 +252,15 @@ test('a clip too short for frames, a removed clip and a cleared library stop cle
   const shortId = await page.evaluate(() => addVideoItem(window.__files['blip.webm']).id);
   await page.waitForFunction((id) => { const it = mediaItems.find((m) => m.id === id); return it && it.duration > 0 && !it._extracting; }, shortId);
   assert.deepStrictEqual(await page.evaluate((id) => mediaItems.find((m) => m.id === id).frames.length, shortId), 0);
+  // From here the page's timers move only with the test.
+  await page.clock.install();
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60000);
+  // A cutting that went on would wait for a seek of the clip, which has no
+  // source any more, or for that seek's time-out: past every time-out it
+  // could set, all it would do is done.
+  const pastSeekTimeouts = async () => page.clock.runFor(await page.evaluate(() => VIDEO_SEEK_TIMEOUT_MS * (VIDEO_AUTO_FRAMES + 1)));
   // Removing a clip while its frames are cut stops the cutting and frees it.
-  const removed = await page.evaluate(async () => {
+  await page.evaluate(async () => {
     const item = addVideoItem(window.__files['long.webm']);
     await new Promise((r) => item.videoEl.addEventListener('seeked', r, { once: true }));
     const revoked = [];
@@ -253,19 +268,28 @@ test('a clip too short for frames, a removed clip and a cleared library stop cle
     URL.revokeObjectURL = (u) => { revoked.push(u); revoke.call(URL, u); };
     const url = item.videoURL;
     removeMediaItem(item.id);
-    await new Promise((r) => setTimeout(r, 1500));
     URL.revokeObjectURL = revoke;
-    return { frames: item.frames.length, extracting: item._extracting, revoked: revoked.includes(url), left: mediaItems.map((m) => m.name) };
+    window.__removed = { item, revoked: revoked.includes(url) };
+  });
+  await pastSeekTimeouts();
+  const removed = await page.evaluate(() => {
+    const { item, revoked } = window.__removed;
+    return { frames: item.frames.length, extracting: item._extracting, revoked, src: item.videoEl.getAttribute('src'), left: mediaItems.map((m) => m.name) };
   });
   assert.ok(removed.frames <= 1, `frames kept coming after removal: ${removed.frames}`);
   assert.strictEqual(removed.extracting, false);
   assert.ok(removed.revoked);
+  assert.strictEqual(removed.src, null);
   assert.deepStrictEqual(removed.left, ['blip.webm']);
-  const cleared = await page.evaluate(async () => {
+  await page.evaluate(async () => {
     const item = addVideoItem(window.__files['long.webm']);
     await new Promise((r) => item.videoEl.addEventListener('seeked', r, { once: true }));
     clearMedia();
-    await new Promise((r) => setTimeout(r, 1500));
+    window.__cleared = item;
+  });
+  await pastSeekTimeouts();
+  const cleared = await page.evaluate(() => {
+    const item = window.__cleared;
     return { frames: item.frames.length, items: mediaItems.length, src: item.videoEl.getAttribute('src') };
   });
   assert.ok(cleared.frames <= 1, `frames kept coming after clearing: ${cleared.frames}`);

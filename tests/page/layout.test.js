@@ -1,7 +1,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { startSession } = require('../support/browser');
+const { startSession, animationsEnded } = require('../support/browser');
+const { withStartupWatch, startupResized } = require('../support/stage-page');
 
 let session;
 test.before(async () => { session = await startSession(); });
@@ -215,7 +216,7 @@ test('notifications keep clear of the open mic editor, wide and on a phone', asy
       toast('Another notification', 'ok', 60000);
       toast('Third', 'info', 60000, { label: 'Undo', onClick() {} });
     });
-    await page.waitForTimeout(300);
+    await animationsEnded(page);
     const got = await page.evaluate(() => {
       const r = (el) => { const b = el.getBoundingClientRect(); return { x: b.x, y: b.y, right: b.right, bottom: b.bottom }; };
       return { form: r(document.getElementById('editForm')), toasts: [...document.querySelectorAll('.toast')].map(r) };
@@ -259,9 +260,9 @@ test('small windows: the header ✕ shows at 900 × 600, a phone shows the whole
 });
 
 test('on a phone the selection bar never covers the microphone just placed', async () => {
-  const { page, context, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, ...PHONE });
+  const { page, context, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, ...PHONE, init: withStartupWatch() });
   await page.waitForFunction(() => typeof _stageTouchInstalled !== 'undefined' && _stageTouchInstalled && mics.length > 0);
-  await page.waitForTimeout(700);
+  await startupResized(page);
   // Where the bar stands, found by showing it once.
   await page.evaluate(() => selectMic('s1'));
   const bar = await page.locator('#selectionBar').boundingBox();

@@ -48,11 +48,13 @@ function recordToasts() {
 const toastsSeen = (page) => page.evaluate(() => window.__toasts.slice());
 const storedText = (page) => page.evaluate(() => localStorage.getItem('orvane_autosave'));
 const liveIds = (page) => page.evaluate(() => mics.map((m) => m.id));
-const afterAutosaveDelay = (page) => page.waitForTimeout(1300);
+// The pages' clock is paused from their first script on and moves only here:
+// well past the autosave delay, so every write due has been tried.
+const afterAutosaveDelay = (page) => page.clock.runFor(1300);
 
 async function open(options = {}) {
   const init = [`(${recordToasts})()`, options.init].filter(Boolean).join(';');
-  const opened = await session.openPage(options.path || '/index.html', { ...options, init });
+  const opened = await session.openPage(options.path || '/index.html', { clockAt: Date.now(), ...options, init });
   await opened.page.waitForFunction(() => typeof _sessionWasRestored !== 'undefined' && document.readyState === 'complete');
   return opened;
 }

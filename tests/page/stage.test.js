@@ -2,6 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { startSession } = require('../support/browser');
+const { withStartupWatch, startupResized } = require('../support/stage-page');
 
 let session;
 test.before(async () => { session = await startSession(); });
@@ -28,8 +29,8 @@ async function settle(page) {
 }
 
 async function openStage(options = {}) {
-  const opened = await session.openPage('/index.html', options);
-  await opened.page.evaluate(() => new Promise((r) => setTimeout(r, 600))); // start-up resizes at 150 and 500 ms
+  const opened = await session.openPage('/index.html', { ...options, init: withStartupWatch(options.init) });
+  await startupResized(opened.page);
   await settle(opened.page);
   return opened;
 }

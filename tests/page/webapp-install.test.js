@@ -192,9 +192,15 @@ test('a downloads manifest that fails or is not JSON leaves the line hidden', as
     const { page, context } = await openSecure({ ua: UA.edge, storage: { orvane_onboarded: '1' }, latest });
     try {
       const answered = page.waitForResponse(/latest\.json/);
+      // The dialog fills the line from the manifest's answer: the promise of
+      // that fill is kept, to wait for its end.
+      await page.evaluate(() => {
+        const fill = _fillDesktopDownloads;
+        _fillDesktopDownloads = () => (window.__filled = fill());
+      });
       assert.strictEqual(await page.evaluate(() => openInstallPanel()), 'chromium');
       await answered;
-      await page.waitForTimeout(300);
+      assert.strictEqual(await page.evaluate(() => window.__filled), false);
       assert.strictEqual(await page.evaluate(() => document.getElementById('installDesktop').hidden), true);
     } finally {
       await context.close();

@@ -59,8 +59,11 @@ test('installable with no errors, works offline after one visit, and a new build
   assert.deepStrictEqual(manifest.errors, []);
 
   const first = await buildId(page);
-  // The first worker is no news: the page already shows its build.
-  await page.waitForTimeout(500);
+  // The first worker is no news: the page already shows its build. Its
+  // activation has reached the page, and the build check the page runs once
+  // the worker is ready (and again a few seconds later) finds nothing stale.
+  await page.waitForFunction(() => navigator.serviceWorker.controller.state === 'activated');
+  assert.strictEqual(await page.evaluate(() => _swCheckBuild()), false);
   assert.deepStrictEqual(await page.evaluate(() => [...document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent).filter((t) => t.startsWith('A newer'))), []);
   const kept = await page.evaluate(async () => {
     const names = await caches.keys();

@@ -79,4 +79,12 @@ async function startSession({ root, human = false } = {}) {
   return { origin: site.origin, browser, openPage, close };
 }
 
-module.exports = { serveDist, launchBrowser, browserOptions, startSession, DIST, HUMAN_UA };
+// Resolves once every animation and transition of the page that has an end
+// has ended (a notification sliding in, a colour fading).
+function animationsEnded(page) {
+  return page.evaluate(() => Promise.all(document.getAnimations()
+    .filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity)
+    .map((a) => a.finished.catch(() => {}))));
+}
+
+module.exports = { serveDist, launchBrowser, browserOptions, startSession, animationsEnded, DIST, HUMAN_UA };

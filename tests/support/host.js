@@ -265,20 +265,57 @@ function fileDialog(display, title) {
   return m && m[1];
 }
 
+// True while the window is on screen (mapped), false once it is hidden or gone.
+function windowShown(display, id) {
+  try {
+    return /Map State: IsViewable/.test(execFileSync('xwininfo', ['-id', id], { env: { DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] }).toString());
+  } catch {
+    return false;
+  }
+}
+
+// Presses keys in the host's dialog with this title until it has gone: the
+// keys of `first` (lists of xdotool arguments) once, then those of `again`
+// every `everyMs` while the dialog stays on screen. A dialog that takes keys
+// only once it has filled itself, and drops them before, still gets them.
+// Answers the dialog's window id.
+async function keysUntilGone(display, title, first, { again = first, everyMs = 1000, timeoutMs = 30000 } = {}) {
+  const id = await waitFor(`the "${title}" dialog`, () => fileDialog(display, title), 20000);
+  let keys = first;
+  let pressedAt = -Infinity;
+  let failure = null;
+  try {
+    await waitFor(`the "${title}" dialog to take the keys and close`, () => {
+      if (!fileDialog(display, title)) return true;
+      // Hidden, the dialog is on its way out: no keys for whatever is below.
+      if (Date.now() - pressedAt < everyMs || !windowShown(display, id)) return false;
+      try {
+        xdotool(display, 'windowfocus', '--sync', id);
+        for (const args of keys) xdotool(display, ...args);
+      } catch (err) {
+        // The dialog closed under the keys, or the keys failed: the next
+        // look tells which.
+        failure = err;
+      }
+      keys = again;
+      pressedAt = Date.now();
+      return false;
+    }, timeoutMs, 50);
+  } catch (err) {
+    throw failure ? new Error(`${err.message}; the keys last failed with: ${failure.message}`) : err;
+  }
+  return id;
+}
+
 // Answers the platform's file dialog ("Open" or "Save") by typing a whole
-// path into it, as a user can.
-async function answerFileDialog(display, title, filePath) {
-  const id = await waitFor(`the "${title}" dialog`, () => fileDialog(display, title));
-  // The chooser fills itself after it is mapped; keys typed before that are lost.
-  await delay(1500);
-  xdotool(display, 'windowfocus', '--sync', id);
-  // The save dialog starts in its name field; the open dialog needs its
-  // location field opened.
-  xdotool(display, 'key', title === 'Save' ? 'ctrl+a' : 'ctrl+l');
-  await delay(300);
-  xdotool(display, 'type', '--delay', '15', filePath);
-  await delay(300);
-  xdotool(display, 'key', 'Return');
+// path into it, as a user can. The save dialog starts in its name field; the
+// open dialog needs its location field opened. Return is pressed again until
+// the dialog takes it: the open dialog's field, completing what was typed,
+// lets the first one pass.
+function answerFileDialog(display, title, filePath) {
+  const field = title === 'Save' ? [['key', 'ctrl+a']] : [['key', 'ctrl+l'], ['key', 'ctrl+a']];
+  return keysUntilGone(display, title, [...field, ['type', '--delay', '15', filePath], ['key', 'Return']],
+    { again: [['key', 'Return']] });
 }
 
 // What a desktop test runs the host in: a fresh profile, a private display
@@ -332,5 +369,5 @@ function sharedDesktop(test, ready, { skip, ...options } = {}) {
 
 module.exports = {
   HOST, ROOT, hostIsTestBuild, startXvfb, makeProfile, hostEnv, aiOriginsEnv, freePort, runHost, startHost, orvaneWindows, Driver,
-  startDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool, fileDialog, answerFileDialog,
+  startDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool, fileDialog, keysUntilGone, answerFileDialog,
 };

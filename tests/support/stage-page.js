@@ -3,14 +3,52 @@
 // stage positions (feet) into the client points a real mouse uses.
 'use strict';
 
+// Runs in the page before its scripts: counts the start-up's delayed resizes
+// of the stage (the timers set with one of STARTUP_DELAYS.resizes while the
+// page loads) as they are set and as they run.
+function watchStartupResizes() {
+  const setTimer = window.setTimeout;
+  const resizes = { set: 0, ran: 0 };
+  window.__startupResizes = resizes;
+  window.setTimeout = function setTimeout(fn, ms, ...args) {
+    let delayed = false;
+    try {
+      delayed = typeof fn === 'function' && document.readyState !== 'complete' && STARTUP_DELAYS.resizes.includes(ms);
+    } catch (err) {
+      // The start-up's delays are not declared yet.
+    }
+    if (!delayed) return setTimer.call(window, fn, ms, ...args);
+    resizes.set++;
+    return setTimer.call(window, (...a) => {
+      try {
+        fn(...a);
+      } finally {
+        resizes.ran++;
+      }
+    }, ms, ...args);
+  };
+}
+
+// openPage's `init` with the watch above run first.
+function withStartupWatch(init) {
+  const own = typeof init === 'function' ? `(${init})();` : (init || '');
+  return `(${watchStartupResizes})();\n${own}`;
+}
+
+// Resolves once every delayed start-up resize has run: only then are stage
+// positions stable. The page must have been opened with withStartupWatch
+// and without a pinned clock.
+function startupResized(page) {
+  return page.waitForFunction(() => window.__startupResizes.set >= STARTUP_DELAYS.resizes.length
+    && window.__startupResizes.ran === window.__startupResizes.set);
+}
+
 async function openStagePage(session, options = {}) {
-  const opened = await session.openPage('/index.html', options);
+  const opened = await session.openPage('/index.html', { ...options, init: withStartupWatch(options.init) });
   const { page } = opened;
   await page.waitForFunction(() => typeof _stageMouseInstalled !== 'undefined' && _stageMouseInstalled &&
     typeof canvas !== 'undefined' && canvas && canvas.height > 200 && mics.length > 0);
-  // Start-up resizes the canvas again at 150 and 500 ms; positions are only
-  // stable after those.
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 600)));
+  await startupResized(page);
   await page.waitForFunction(() => new Promise((resolve) => {
     const a = JSON.stringify(project(0, 0, 0));
     requestAnimationFrame(() => requestAnimationFrame(() => resolve(JSON.stringify(project(0, 0, 0)) === a)));
@@ -53,4 +91,4 @@ function toastTexts(page) {
   return page.evaluate(() => [...document.querySelectorAll('.toast')].map((t) => t.textContent));
 }
 
-module.exports = { openStagePage, clientAt, micHead, micById, dragMouse, toastTexts };
+module.exports = { withStartupWatch, startupResized, openStagePage, clientAt, micHead, micById, dragMouse, toastTexts };
