@@ -1,13 +1,17 @@
-// Loads the document's pure layers (browser helpers, model, format) into a
-// fresh vm context, the way the page runs them: one shared global scope, in
-// build order, with no DOM.
+// Loads the document's scripts for node tests without the whole page: the
+// lower layers (browser helpers, model, format) and, when asked, a few
+// feature folders, the way the page runs them: one strict-mode script of the
+// build's settings and then the files in build order.
+// Nothing starts by itself (the start-up folder is never loaded), so a test
+// sets up what it needs through the document's own functions.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
+const { pathToFileURL } = require('node:url');
 
 const WEB = path.resolve(__dirname, '..', '..', 'web');
-const SETTINGS = JSON.parse(fs.readFileSync(path.resolve(__dirname, '..', '..', 'config', 'settings.json'), 'utf8'));
+const BUILD = pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href;
 
 // A Storage look-alike for the scripts that use localStorage.
 class MemoryStorage {
@@ -20,22 +24,105 @@ class MemoryStorage {
   clear() { this.map.clear(); }
 }
 
-// The pure layers (browser helpers, model, format) as node runs them: no DOM,
-// a memory localStorage, the scripts in build order. `storage` seeds it.
-const BUILD = require('node:url').pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href;
-async function loadModel({ storage = {} } = {}) {
-  const { scriptFiles, layerFolders } = await import(BUILD);
-  const pure = new Set(layerFolders(['base', 'model', 'format']));
-  const files = scriptFiles().filter((f) => pure.has(path.relative(WEB, f).split(path.sep)[0]));
-  const sandbox = {
-    console, setTimeout, clearTimeout, queueMicrotask, TextEncoder, TextDecoder, URL, structuredClone,
-    localStorage: new MemoryStorage(), ORVANE_SETTINGS: Object.freeze({ ...SETTINGS }),
-  };
-  for (const [k, v] of Object.entries(storage)) sandbox.localStorage.setItem(k, v);
-  const context = vm.createContext(sandbox);
-  for (const full of files) vm.runInContext(fs.readFileSync(full, 'utf8'), context, { filename: full });
-  sandbox.run = (code) => vm.runInContext(code, context);
-  return sandbox;
+let buildModule = null;
+function build() {
+  if (!buildModule) buildModule = import(BUILD);
+  return buildModule;
 }
 
-module.exports = { loadModel, MemoryStorage, WEB };
+// The script files of the lower layers and of `features`, in build order.
+async function filesFor(features) {
+  const { scriptFiles, layerFolders } = await build();
+  const known = layerFolders(['features']);
+  for (const f of features) {
+    if (!known.includes(f)) throw new Error(`web/${f} is no feature folder (tools/layers.mjs)`);
+  }
+  const wanted = new Set([...layerFolders(['base', 'model', 'format']), ...features]);
+  return scriptFiles().filter((f) => wanted.has(path.relative(WEB, f).split(path.sep)[0]));
+}
+
+// The names a page without a document still has, for the vm context.
+function nodeGlobals() {
+  return {
+    console, setTimeout, clearTimeout, setInterval, clearInterval, queueMicrotask, structuredClone,
+    TextEncoder, TextDecoder, URL, URLSearchParams, atob, btoa, Blob, AbortController,
+    crypto: globalThis.crypto,
+  };
+}
+
+// options:
+//   features  feature folders to load besides base, model and format, e.g.
+//             ['ai', 'bridge']; they run in build order whatever order given
+//   dom       true: run in jsdom, on the page's markup with the fragments of
+//             `markup` only (default: the loaded feature folders); false (the
+//             default): a vm context with no document at all
+//   markup    the folders whose markup fragments the document holds
+//   settings  laid over the build's settings (tools/build-web.mjs readSettings)
+//   storage   {key: text} in localStorage before the first script runs
+//   url       the document's address (with dom)
+//   globals   more names for the vm context (without dom)
+//   before(window)  runs before the scripts: browser fakes (a fake clock, a
+//             scripted fetch, the host's interface)
+// Returns { window, document, run(code), errors, close() }, like openDocument:
+// `window` is the scripts' global object and `run` evaluates code in their
+// global scope, so top-level let/const names are reachable.
+async function loadWeb(options = {}) {
+  const { readSettings, settingsHead } = await build();
+  const features = options.features || [];
+  const files = await filesFor(features);
+  const settings = { ...readSettings(), ...(options.settings || {}) };
+  // One script, as the page joins them: a function declared in a later file
+  // is there for the top-level code of an earlier one.
+  const parts = files.map((file) => `// ---- ${path.relative(WEB, file)}\n${fs.readFileSync(file, 'utf8').replace(/\s*$/, '')}\n`);
+  const script = new vm.Script(`'use strict';\n${settingsHead(settings)}\n${parts.join('\n')}`,
+    { filename: `web: ${['base', 'model', 'format', ...features].join(', ')}` });
+  const env = options.dom
+    ? await domContext(options, options.markup || features)
+    : vmContext(options);
+  if (options.before) options.before(env.window);
+  script.runInContext(env.context);
+  return {
+    window: env.window,
+    document: env.window.document,
+    run: (code) => vm.runInContext(code, env.context),
+    errors: env.errors,
+    close: env.close,
+  };
+}
+
+function vmContext(options) {
+  const sandbox = { ...nodeGlobals(), localStorage: new MemoryStorage(), ...(options.globals || {}) };
+  for (const [k, v] of Object.entries(options.storage || {})) sandbox.localStorage.setItem(k, v);
+  const context = vm.createContext(sandbox);
+  return { context, window: vm.runInContext('globalThis', context), errors: [], close: () => {} };
+}
+
+async function domContext(options, markupFolders) {
+  const { JSDOM, VirtualConsole } = require('jsdom');
+  const { pageMarkup } = await build();
+  const errors = [];
+  const virtualConsole = new VirtualConsole();
+  virtualConsole.on('jsdomError', (err) => errors.push(err));
+  virtualConsole.on('error', (...args) => errors.push(new Error(args.map(String).join(' '))));
+  const dom = new JSDOM(pageMarkup(markupFolders), {
+    url: options.url || 'http://127.0.0.1/index.html',
+    runScripts: 'outside-only',
+    pretendToBeVisual: true,
+    virtualConsole,
+  });
+  const { window } = dom;
+  for (const [k, v] of Object.entries(options.storage || {})) window.localStorage.setItem(k, v);
+  window.addEventListener('error', (e) => errors.push(e.error || new Error(e.message)));
+  return { context: dom.getInternalVMContext(), window, errors, close: () => window.close() };
+}
+
+// The pure layers (browser helpers, model, format) as node runs them: no DOM,
+// a memory localStorage, the scripts in build order. `storage` seeds it.
+// Answers the context's global object, with `run(code)`.
+async function loadModel({ storage = {} } = {}) {
+  const doc = await loadWeb({ storage });
+  doc.window.run = doc.run;
+  return doc.window;
+}
+
+module.exports = { loadWeb, loadModel, MemoryStorage, WEB };
