@@ -4,10 +4,13 @@
 // shape, and the stage size scaling the sample positions.
 const test = require('node:test');
 const assert = require('node:assert');
-const { sharedDocument } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 
+// The AI scripts on the AI dialog's markup: the demo answers read the stage
+// size fields. (The sessions scripts give the dialog its address.)
 let doc;
-sharedDocument(test, (d) => { doc = d; });
+test.before(async () => { doc = await loadWeb({ features: ['ai', 'sessions'], markup: ['ai'], dom: true }); });
+test.after(() => doc.close());
 const value = (code) => JSON.parse(doc.run(`JSON.stringify(${code})`));
 
 const T = { type: 'string' };
