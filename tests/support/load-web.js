@@ -57,7 +57,8 @@ function nodeGlobals() {
 //             `markup` only (default: the loaded feature folders); false (the
 //             default): a vm context with no document at all
 //   markup    the folders whose markup fragments the document holds
-//   settings  laid over the build's settings (tools/build-web.mjs readSettings)
+//   settings  the build's settings, as buildPage takes them (default: the
+//             build's own, tools/build-web.mjs readSettings)
 //   storage   {key: text} in localStorage before the first script runs
 //   url       the document's address (with dom)
 //   globals   more names for the vm context (without dom)
@@ -70,7 +71,7 @@ async function loadWeb(options = {}) {
   const { readSettings, settingsHead } = await build();
   const features = options.features || [];
   const files = await filesFor(features);
-  const settings = { ...readSettings(), ...(options.settings || {}) };
+  const settings = options.settings || readSettings();
   // One script, as the page joins them: a function declared in a later file
   // is there for the top-level code of an earlier one.
   const parts = files.map((file) => `// ---- ${path.relative(WEB, file)}\n${fs.readFileSync(file, 'utf8').replace(/\s*$/, '')}\n`);
