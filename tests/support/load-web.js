@@ -54,8 +54,11 @@ function nodeGlobals() {
 //   features  feature folders to load besides base, model and format, e.g.
 //             ['ai', 'bridge']; they run in build order whatever order given
 //   dom       true: run in jsdom, on the page's markup with the fragments of
-//             `markup` only (default: the loaded feature folders); false (the
-//             default): a vm context with no document at all
+//             `markup` only (default: the loaded feature folders); false: a
+//             vm context with no document at all. Feature scripts always have
+//             a document in the page, and some read one when they can, so
+//             the default is true with features and false without (the
+//             lower layers never use one, which the build enforces)
 //   markup    the folders whose markup fragments the document holds
 //   settings  the build's settings, as buildPage takes them (default: the
 //             build's own, tools/build-web.mjs readSettings)
@@ -77,7 +80,7 @@ async function loadWeb(options = {}) {
   const parts = files.map((file) => `// ---- ${path.relative(WEB, file)}\n${fs.readFileSync(file, 'utf8').replace(/\s*$/, '')}\n`);
   const script = new vm.Script(`'use strict';\n${settingsHead(settings)}\n${parts.join('\n')}`,
     { filename: `web: ${['base', 'model', 'format', ...features].join(', ')}` });
-  const env = options.dom
+  const env = (options.dom ?? features.length > 0)
     ? await domContext(options, options.markup || features)
     : vmContext(options);
   if (options.before) options.before(env.window);
@@ -126,4 +129,16 @@ async function loadModel({ storage = {} } = {}) {
   return doc.window;
 }
 
-module.exports = { loadWeb, loadModel, MemoryStorage, WEB };
+// One loadWeb for all the tests of a file that only read the document's rules
+// and tables: loaded before the first test, closed after the last. `ready`
+// receives it.
+function sharedWeb(test, ready, options) {
+  let doc = null;
+  test.before(async () => {
+    doc = await loadWeb(options);
+    ready(doc);
+  });
+  test.after(() => { if (doc) doc.close(); });
+}
+
+module.exports = { loadWeb, sharedWeb, loadModel, MemoryStorage, WEB };

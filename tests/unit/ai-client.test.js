@@ -28,7 +28,6 @@ async function aiScripts({ settings = {}, storage = {}, before } = {}) {
   const doc = await loadWeb({
     features: ['sessions', 'bridge', 'ai'],
     markup: ['ai'],
-    dom: true,
     settings: { ...readSettings('release'), aiProviderOrigin: PROVIDER, ...settings },
     storage,
     before,
