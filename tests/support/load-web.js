@@ -30,7 +30,8 @@ function build() {
   return buildModule;
 }
 
-// The script files of the lower layers and of `features`, in build order.
+// The script files of the lower layers and of `features` in build order, and
+// the page's other script files.
 async function filesFor(features) {
   const { scriptFiles, layerFolders } = await build();
   const known = layerFolders(['features']);
@@ -38,7 +39,40 @@ async function filesFor(features) {
     if (!known.includes(f)) throw new Error(`web/${f} is no feature folder (tools/layers.mjs)`);
   }
   const wanted = new Set([...layerFolders(['base', 'model', 'format']), ...features]);
-  return scriptFiles().filter((f) => wanted.has(path.relative(WEB, f).split(path.sep)[0]));
+  const all = scriptFiles();
+  const folderOf = (f) => path.relative(WEB, f).split(path.sep)[0];
+  return { files: all.filter((f) => wanted.has(folderOf(f))), others: all.filter((f) => !wanted.has(folderOf(f))) };
+}
+
+// The top-level names a script declares: the sources declare each at the
+// start of a line (tests/unit/layers.test.js holds this reading to the
+// build's own).
+const DECLARATION = /^(?:async\s+)?(?:function\*?|class|const|let|var)\s+([A-Za-z_$][\w$]*)/gm;
+function declaredNames(text) {
+  return [...text.matchAll(DECLARATION)].map((m) => m[1]);
+}
+
+// Every name of the files not loaded answers as a missing name does (a
+// ReferenceError) and is noted in `reached`: code that catches the error
+// would otherwise go on quietly down another path than in the page. A test
+// may still give such a name a value of its own.
+function guardUnloaded(window, files, reached) {
+  for (const file of files) {
+    const where = path.relative(WEB, file);
+    for (const name of declaredNames(fs.readFileSync(file, 'utf8'))) {
+      if (name in window) continue;
+      Object.defineProperty(window, name, {
+        configurable: true,
+        get() {
+          reached.add(`${name} (web/${where})`);
+          throw new ReferenceError(`${name} is not defined: web/${where} is not loaded`);
+        },
+        set(value) {
+          Object.defineProperty(window, name, { configurable: true, writable: true, enumerable: true, value });
+        },
+      });
+    }
+  }
 }
 
 // The names a page without a document still has, for the vm context.
@@ -69,11 +103,13 @@ function nodeGlobals() {
 //             scripted fetch, the host's interface)
 // Returns { window, document, run(code), errors, close() }, like openDocument:
 // `window` is the scripts' global object and `run` evaluates code in their
-// global scope, so top-level let/const names are reachable.
+// global scope, so top-level let/const names are reachable. The names of the
+// scripts not loaded are missing, as they would be in a page without them;
+// close() fails the test that reached one.
 async function loadWeb(options = {}) {
   const { readSettings, settingsHead } = await build();
   const features = options.features || [];
-  const files = await filesFor(features);
+  const { files, others } = await filesFor(features);
   const settings = options.settings || readSettings();
   // One script, as the page joins them: a function declared in a later file
   // is there for the top-level code of an earlier one.
@@ -84,13 +120,19 @@ async function loadWeb(options = {}) {
     ? await domContext(options, options.markup || features)
     : vmContext(options);
   if (options.before) options.before(env.window);
+  const reached = new Set();
+  guardUnloaded(env.window, others, reached);
   script.runInContext(env.context);
   return {
     window: env.window,
     document: env.window.document,
     run: (code) => vm.runInContext(code, env.context),
     errors: env.errors,
-    close: env.close,
+    // A test that reached a script it did not load fails here, at the latest.
+    close: () => {
+      env.close();
+      if (reached.size) throw new Error(`the test reached names of scripts it did not load: ${[...reached].join(', ')}`);
+    },
   };
 }
 
@@ -141,4 +183,4 @@ function sharedWeb(test, ready, options) {
   test.after(() => { if (doc) doc.close(); });
 }
 
-module.exports = { loadWeb, sharedWeb, loadModel, MemoryStorage, WEB };
+module.exports = { loadWeb, sharedWeb, loadModel, declaredNames, MemoryStorage, WEB };
