@@ -171,9 +171,28 @@ function toastTexts(doc) {
   return [...doc.document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent);
 }
 
-// Waits for the page's timers (autosave delays and the like).
-function settle(ms = 0) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
+// Takes a page whose timers run on a pinned clock (tests/support/ai-fakes.js
+// useFakeClock, set up in `before`) through its start: the stage is sized at
+// once (jsdom has no message channel, so from a timer), then each of the
+// resizes at start falls due. The animation frames asked for in between are
+// painted first, as they would be in the time between; at the end no paint
+// is pending.
+async function pastStartup(doc, clock) {
+  await clock.advance(0);
+  if (!doc.run('_stageSized')) throw new Error('the start did not size the stage');
+  await paintsDone(doc);
+  for (const at of doc.run('[...STARTUP_DELAYS.resizes]')) {
+    await clock.advance(Math.max(0, at - clock.now));
+    await paintsDone(doc);
+  }
+}
+
+// Waits for the next animation frame, and for more until no stage paint is
+// asked for.
+async function paintsDone(doc) {
+  do {
+    await new Promise((resolve) => doc.window.requestAnimationFrame(() => resolve()));
+  } while (doc.run('_rafPending'));
 }
 
 // One page for all the tests of a file that only read the page's rules and
@@ -188,4 +207,4 @@ function sharedDocument(test, ready, options) {
   test.after(() => { if (doc) doc.close(); });
 }
 
-module.exports = { openDocument, sharedDocument, builtPage, toastTexts, settle };
+module.exports = { openDocument, sharedDocument, builtPage, toastTexts, pastStartup, paintsDone };
