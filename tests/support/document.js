@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
+const { QUIET } = require('./load-web');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const BUILD = pathToFileURL(path.join(ROOT, 'tools', 'build-web.mjs')).href;
@@ -120,8 +121,6 @@ function builtPage(settings) {
   return pages.get(id);
 }
 
-// jsdom has no canvas; the page draws nothing and says nothing about it.
-const QUIET = /Not implemented: (HTMLCanvasElement\.prototype\.getContext|window\.scrollTo|HTMLMediaElement)/;
 
 // options:
 //   storage   {key: text} in localStorage before the first script runs

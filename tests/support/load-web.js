@@ -24,6 +24,10 @@ class MemoryStorage {
   clear() { this.map.clear(); }
 }
 
+// jsdom has no canvas or media; the page draws and plays nothing there and
+// says nothing about it.
+const QUIET = /Not implemented: (HTMLCanvasElement\.prototype\.getContext|window\.scrollTo|HTMLMediaElement)/;
+
 let buildModule = null;
 function build() {
   if (!buildModule) buildModule = import(BUILD);
@@ -148,7 +152,9 @@ async function domContext(options, markupFolders) {
   const { pageMarkup } = await build();
   const errors = [];
   const virtualConsole = new VirtualConsole();
-  virtualConsole.on('jsdomError', (err) => errors.push(err));
+  virtualConsole.on('jsdomError', (err) => {
+    if (!QUIET.test(String(err && err.message))) errors.push(err);
+  });
   virtualConsole.on('error', (...args) => errors.push(new Error(args.map(String).join(' '))));
   const dom = new JSDOM(pageMarkup(markupFolders), {
     url: options.url || 'http://127.0.0.1/index.html',
@@ -183,4 +189,4 @@ function sharedWeb(test, ready, options) {
   test.after(() => { if (doc) doc.close(); });
 }
 
-module.exports = { loadWeb, sharedWeb, loadModel, declaredNames, MemoryStorage, WEB };
+module.exports = { loadWeb, sharedWeb, loadModel, declaredNames, MemoryStorage, QUIET, WEB };
