@@ -2,6 +2,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { openDocument, toastTexts } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 const { mic, plain } = require('../support/records');
 const { recordWrites, recordTimers, notices } = require('../support/browser-fakes');
 const { useFakeClock } = require('../support/ai-fakes');
@@ -73,9 +74,10 @@ function flushAutosave(doc) {
   doc.saves.length = 0;
 }
 
-// Pure look-ups share one page; tests that change state open their own.
+// Pure look-ups share one load of the microphone scripts on their markup;
+// tests that change state open a page of their own.
 let shared;
-before(async () => { shared = await openDocument(); });
+before(async () => { shared = await loadWeb({ features: ['mics'] }); });
 after(() => shared.close());
 
 test('the catalogue holds 77 models in 12 groups with their suggested gains', () => {

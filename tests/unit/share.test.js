@@ -3,7 +3,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { WEB } = require('../support/load-web');
+const { WEB, loadWeb } = require('../support/load-web');
 const { openDocument } = require('../support/document');
 const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, lastNotice, until } = require('../support/browser-fakes');
 const { plain } = require('../support/records');
@@ -70,9 +70,11 @@ async function press(doc, offer) {
   return notice(doc);
 }
 
-// Links are made by a page of their own.
+// Links are made by the sessions' scripts (and the bridge's, which tell a
+// page in the host) served from PAGE, loaded on their own; so are the rules
+// that need no page.
 let maker;
-before(async () => { maker = await sharePage(); });
+before(async () => { maker = await loadWeb({ features: ['sessions', 'bridge'], url: PAGE, before: (w) => useWebStreams(w) }); });
 after(() => maker.close());
 const linkFor = (rec) => maker.run('_packSession')(rec);
 
@@ -97,7 +99,7 @@ test('the base of every link: the page itself only where a receiver can open it'
   }
   // The live address loses its query and fragment.
   assert.strictEqual(maker.run('_shareBase()'), 'https://example.org/app');
-  const inHost = await sharePage({ setup: insideHost });
+  const inHost = await loadWeb({ features: ['sessions', 'bridge'], url: PAGE, before: insideHost });
   try {
     assert.strictEqual(inHost.run('_shareBase()'), app);
   } finally {
