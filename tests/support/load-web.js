@@ -29,6 +29,7 @@ class MemoryStorage {
 const QUIET = /Not implemented: (HTMLCanvasElement\.prototype\.getContext|window\.scrollTo|HTMLMediaElement)/;
 
 let buildModule = null;
+const compiled = new Map();
 function build() {
   if (!buildModule) buildModule = import(BUILD);
   return buildModule;
@@ -91,20 +92,17 @@ function nodeGlobals() {
 // options:
 //   features  feature folders to load besides base, model and format, e.g.
 //             ['ai', 'bridge']; they run in build order whatever order given
-//   dom       true: run in jsdom, on the page's markup with the fragments of
-//             `markup` only (default: the loaded feature folders); false: a
-//             vm context with no document at all. Feature scripts always have
-//             a document in the page, and some read one when they can, so
-//             the default is true with features and false without (the
-//             lower layers never use one, which the build enforces)
 //   markup    the folders whose markup fragments the document holds
+//             (default: the loaded feature folders)
 //   settings  the build's settings, as buildPage takes them (default: the
 //             build's own, tools/build-web.mjs readSettings)
 //   storage   {key: text} in localStorage before the first script runs
-//   url       the document's address (with dom)
-//   globals   more names for the vm context (without dom)
+//   url       the document's address
 //   before(window)  runs before the scripts: browser fakes (a fake clock, a
 //             scripted fetch, the host's interface)
+// With feature folders the scripts run in jsdom, on the page's markup with
+// only the fragments of `markup` in it; without, in a vm context with no
+// document at all.
 // Returns { window, document, run(code), errors, close() }, like openDocument:
 // `window` is the scripts' global object and `run` evaluates code in their
 // global scope, so top-level let/const names are reachable. The names of the
@@ -116,13 +114,19 @@ async function loadWeb(options = {}) {
   const { files, others } = await filesFor(features);
   const settings = options.settings || readSettings();
   // One script, as the page joins them: a function declared in a later file
-  // is there for the top-level code of an earlier one.
-  const parts = files.map((file) => `// ---- ${path.relative(WEB, file)}\n${fs.readFileSync(file, 'utf8').replace(/\s*$/, '')}\n`);
-  const script = new vm.Script(`'use strict';\n${settingsHead(settings)}\n${parts.join('\n')}`,
-    { filename: `web: ${['base', 'model', 'format', ...features].join(', ')}` });
-  const env = (options.dom ?? features.length > 0)
-    ? await domContext(options, options.markup || features)
-    : vmContext(options);
+  // is there for the top-level code of an earlier one. Compiled once per
+  // process for each set of folders and settings.
+  const head = settingsHead(settings);
+  const key = JSON.stringify([files, head]);
+  if (!compiled.has(key)) {
+    const parts = files.map((file) => `// ---- ${path.relative(WEB, file)}\n${fs.readFileSync(file, 'utf8').replace(/\s*$/, '')}\n`);
+    compiled.set(key, new vm.Script(`'use strict';\n${head}\n${parts.join('\n')}`,
+      { filename: `web: ${['base', 'model', 'format', ...features].join(', ')}` }));
+  }
+  const script = compiled.get(key);
+  // Feature scripts always have a document in the page, and some read one
+  // when they can; the lower layers never use one (the build enforces it).
+  const env = features.length ? await domContext(options, options.markup || features) : vmContext(options);
   if (options.before) options.before(env.window);
   const reached = new Set();
   guardUnloaded(env.window, others, reached);
@@ -141,7 +145,7 @@ async function loadWeb(options = {}) {
 }
 
 function vmContext(options) {
-  const sandbox = { ...nodeGlobals(), localStorage: new MemoryStorage(), ...(options.globals || {}) };
+  const sandbox = { ...nodeGlobals(), localStorage: new MemoryStorage() };
   for (const [k, v] of Object.entries(options.storage || {})) sandbox.localStorage.setItem(k, v);
   const context = vm.createContext(sandbox);
   return { context, window: vm.runInContext('globalThis', context), errors: [], close: () => {} };
