@@ -112,7 +112,7 @@ export function layerProblems() {
 // allows): a test run's fake provider listens on a port chosen at run time.
 // A release page has no such hook.
 const TEST_SETTINGS_KEYS = Object.freeze(['aiProviderOrigin', 'aiRelayOrigin']);
-function settingsHead(settings) {
+export function settingsHead(settings) {
   const baked = JSON.stringify(settings);
   if (!settings.testBuild) return `const ORVANE_SETTINGS = Object.freeze(${baked});\n`;
   return `const ORVANE_SETTINGS = Object.freeze(((s, given) => {
@@ -199,9 +199,9 @@ function joinStyles() {
     .join('\n');
 }
 
-function collectFragments() {
+function collectFragments(folders = STYLE_FOLDERS) {
   const slots = new Map();
-  for (const folder of STYLE_FOLDERS) {
+  for (const folder of folders) {
     for (const file of orderedFiles(folder, '.html')) {
       if (folder === 'page' && path.basename(file) === 'index.html') continue;
       const text = fs.readFileSync(file, 'utf8');
@@ -243,14 +243,14 @@ export function fontFaceCss(dir) {
     + `font-display: swap; src: url(${dir}${f.file}) format('woff2'); }\n`).join('');
 }
 
-export function buildPage(settings = readSettings()) {
+// The page template with the markup fragments in their slots. Function
+// replacements throughout: the inserted texts may contain "$&" and the like,
+// which a replacement string would expand. A fragment may hold slots of its
+// own (a dialog with a place for each feature's pane), so the markers are
+// filled until none is left. Answers the markup and the slot names used.
+function fillSlots(slots) {
   let html = fs.readFileSync(path.join(WEB, 'page', 'index.html'), 'utf8');
-  const slots = collectFragments();
   const used = new Set();
-  // Function replacements throughout: the inserted texts may contain "$&" and
-  // the like, which a replacement string would expand.
-  // A fragment may hold slots of its own (a dialog with a place for each
-  // feature's pane), so the markers are filled until none is left.
   for (let depth = 0; /<!--@slot [\w-]+-->/.test(html); depth++) {
     if (depth > 4) throw new Error('markup slots nest too deeply (a fragment fills its own slot?)');
     html = html.replace(/<!--@slot ([\w-]+)-->/g, (_, name) => {
@@ -258,8 +258,25 @@ export function buildPage(settings = readSettings()) {
       return (slots.get(name) || []).join('\n');
     });
   }
+  return { html, used };
+}
+
+// The page's markup as written, with only the fragments of `folders` in it:
+// no style sheet, no script, the settings' @name@ markers left as they are.
+// The node tests run a few features' scripts on it.
+export function pageMarkup(folders) {
+  for (const folder of folders) {
+    if (!STYLE_FOLDERS.includes(folder)) throw new Error(`web/${folder} is no folder of the page`);
+  }
+  return fillSlots(collectFragments(folders)).html;
+}
+
+export function buildPage(settings = readSettings()) {
+  const slots = collectFragments();
+  const filled = fillSlots(slots);
+  let html = filled.html;
   for (const name of slots.keys()) {
-    if (!used.has(name)) throw new Error(`no <!--@slot ${name}--> in web/page/index.html or its fragments for the fragments that name it`);
+    if (!filled.used.has(name)) throw new Error(`no <!--@slot ${name}--> in web/page/index.html or its fragments for the fragments that name it`);
   }
   // The shipped faces get a style element of their own: a saved app file
   // leaves it out, since it opens where the font files are not.

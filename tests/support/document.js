@@ -1,24 +1,126 @@
 // The document as the page runs it, for node tests: the page is built from
-// web/ in memory (exactly what tools/build-web.mjs writes to dist/web) and run
-// in jsdom with all of its scripts, start-up included. Nothing of the
+// web/ (exactly what tools/build-web.mjs writes to dist/web) and run in jsdom
+// with all of its scripts, start-up included. Nothing of the
 // document is replaced; tests drive it through its own functions and read the
 // DOM, storage and hooks.
 'use strict';
 const { JSDOM, VirtualConsole } = require('jsdom');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
+const { QUIET } = require('./load-web');
 
-const BUILD = pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href;
+const ROOT = path.resolve(__dirname, '..', '..');
+const BUILD = pathToFileURL(path.join(ROOT, 'tools', 'build-web.mjs')).href;
 
-let pagePromise = null;
-// The built page, once per test process.
-function builtPage() {
-  if (!pagePromise) pagePromise = import(BUILD).then((m) => m.buildPage());
-  return pagePromise;
+// Everything the page is built from: the sources, the build's own code, the
+// tools' versions and the switches it reads.
+function buildKey(settings) {
+  const hash = crypto.createHash('sha256');
+  const add = (file) => hash.update(path.relative(ROOT, file)).update('\0').update(fs.readFileSync(file)).update('\0');
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : 1))) {
+      const full = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else add(full);
+    }
+  };
+  walk(path.join(ROOT, 'web'));
+  walk(path.join(ROOT, 'tools'));
+  for (const file of ['config/settings.json', 'config/settings.test.json', 'package-lock.json']) add(path.join(ROOT, file));
+  hash.update(JSON.stringify([settings ?? null, process.env.ORVANE_BUILD_KIND ?? null, process.env.ORVANE_NO_MINIFY ?? null]));
+  return hash.digest('hex').slice(0, 24);
 }
 
-// jsdom has no canvas; the page draws nothing and says nothing about it.
-const QUIET = /Not implemented: (HTMLCanvasElement\.prototype\.getContext|window\.scrollTo|HTMLMediaElement)/;
+function lockIsStale(lock) {
+  let pid;
+  let stat;
+  try {
+    pid = Number(fs.readFileSync(lock, 'utf8'));
+    stat = fs.statSync(lock);
+  } catch (err) {
+    return false;
+  }
+  // A lock without its owner's id yet is being taken right now.
+  if (!pid) return Date.now() - stat.mtimeMs > 60 * 1000;
+  try {
+    process.kill(pid, 0);
+    return false;
+  } catch (err) {
+    return err.code === 'ESRCH';
+  }
+}
+
+const CACHE_PREFIX = 'orvane-unit-page-';
+const CACHE_DAYS = 2;
+
+// Pages built from sources of days ago: no run asks for them any more.
+function pruneCache() {
+  const dir = os.tmpdir();
+  for (const name of fs.readdirSync(dir)) {
+    if (!name.startsWith(CACHE_PREFIX) || !name.endsWith('.html')) continue;
+    const file = path.join(dir, name);
+    try {
+      if (Date.now() - fs.statSync(file).mtimeMs > CACHE_DAYS * 86400 * 1000) fs.rmSync(file, { force: true });
+    } catch (err) { /* another run removed it */ }
+  }
+}
+
+// Minifying the page's script takes seconds of CPU, and every test file runs
+// in a process of its own; so the built page is kept in the temporary folder
+// under a hash of everything it is built from, and a run builds each page
+// once. The first process to need a page builds it while the others wait for
+// its file; a builder that died leaves a lock that the next one takes over.
+async function cachedBuild(key, make) {
+  const file = path.join(os.tmpdir(), `${CACHE_PREFIX}${key}.html`);
+  const lock = `${file}.lock`;
+  for (;;) {
+    try {
+      const html = fs.readFileSync(file, 'utf8');
+      const now = new Date();
+      fs.utimesSync(file, now, now);
+      return html;
+    } catch (err) {
+      if (err.code !== 'ENOENT') throw err;
+    }
+    let fd;
+    try {
+      fd = fs.openSync(lock, 'wx');
+    } catch (err) {
+      if (err.code !== 'EEXIST') throw err;
+      if (lockIsStale(lock)) fs.rmSync(lock, { force: true });
+      else await new Promise((resolve) => setTimeout(resolve, 50));
+      continue;
+    }
+    try {
+      fs.writeSync(fd, String(process.pid));
+      fs.closeSync(fd);
+      const html = await make();
+      const part = `${file}.${process.pid}.part`;
+      fs.writeFileSync(part, html);
+      fs.renameSync(part, file);
+      pruneCache();
+      return html;
+    } finally {
+      fs.rmSync(lock, { force: true });
+    }
+  }
+}
+
+const pages = new Map();
+// The page as tools/build-web.mjs builds it, with `settings` when given (the
+// build's own otherwise); once per test process, and once per run through
+// the cache above.
+function builtPage(settings) {
+  const id = JSON.stringify(settings ?? null);
+  if (!pages.has(id)) {
+    pages.set(id, cachedBuild(buildKey(settings), async () => (await import(BUILD)).buildPage(settings)));
+  }
+  return pages.get(id);
+}
+
 
 // options:
 //   storage   {key: text} in localStorage before the first script runs
@@ -68,9 +170,28 @@ function toastTexts(doc) {
   return [...doc.document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent);
 }
 
-// Waits for the page's timers (autosave delays and the like).
-function settle(ms = 0) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
+// Takes a page whose timers run on a pinned clock (tests/support/ai-fakes.js
+// useFakeClock, set up in `before`) through its start: the stage is sized at
+// once (jsdom has no message channel, so from a timer), then each of the
+// resizes at start falls due. The animation frames asked for in between are
+// painted first, as they would be in the time between; at the end no paint
+// is pending.
+async function pastStartup(doc, clock) {
+  await clock.advance(0);
+  if (!doc.run('_stageSized')) throw new Error('the start did not size the stage');
+  await paintsDone(doc);
+  for (const at of doc.run('[...STARTUP_DELAYS.resizes]')) {
+    await clock.advance(Math.max(0, at - clock.now));
+    await paintsDone(doc);
+  }
+}
+
+// Waits for the next animation frame, and for more until no stage paint is
+// asked for.
+async function paintsDone(doc) {
+  do {
+    await new Promise((resolve) => doc.window.requestAnimationFrame(() => resolve()));
+  } while (doc.run('_rafPending'));
 }
 
 // One page for all the tests of a file that only read the page's rules and
@@ -85,4 +206,4 @@ function sharedDocument(test, ready, options) {
   test.after(() => { if (doc) doc.close(); });
 }
 
-module.exports = { openDocument, sharedDocument, builtPage, toastTexts, settle };
+module.exports = { openDocument, sharedDocument, builtPage, toastTexts, pastStartup, paintsDone };

@@ -1,14 +1,17 @@
 'use strict';
-// The AI request client run in the built page (jsdom) with a scripted fetch
-// and a fake clock: what goes on the wire, the retry rules and their waits
-// and messages, the time-out over the whole answer, the answer's size limit,
-// redirects never followed, waiting for the stored credentials, cancel, demo
-// answers, the task pool and the tolerant JSON reader.
+// The AI request client with a scripted fetch and a fake clock: what goes on
+// the wire, the retry rules and their waits and messages, the time-out over
+// the whole answer, the answer's size limit, redirects never followed,
+// waiting for the stored credentials, cancel, demo answers, the task pool and
+// the tolerant JSON reader. The AI scripts run in jsdom on the AI dialog's
+// markup (its key field and model list), with the host bridge's scripts for
+// the keychain and the sessions' for the dialog's address, not the whole page.
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { openDocument } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 const { notices, useWebStreams } = require('../support/browser-fakes');
 const { fakeHost, inHost } = require('../support/fake-host');
 const { scriptedFetch, useFakeClock, messagesBody } = require('../support/ai-fakes');
@@ -18,15 +21,19 @@ const KEY = 'sk-ant-unit-0123456789abcdefghij';
 const RELAY = 'https://relay.example';
 const PROVIDER = 'https://provider.example';
 
-const pages = new Map();
-// The page built with these settings (release settings underneath).
-async function pageHtml(settings) {
-  const id = JSON.stringify(settings);
-  if (!pages.has(id)) {
-    const { buildPage, readSettings } = await import(BUILD);
-    pages.set(id, buildPage({ ...readSettings('release'), aiProviderOrigin: PROVIDER, ...settings }));
-  }
-  return pages.get(id);
+// The AI scripts with these settings (release settings underneath), set up
+// the way the page's start-up sets up AI access. `before` as loadWeb's.
+async function aiScripts({ settings = {}, storage = {}, before } = {}) {
+  const { readSettings } = await import(BUILD);
+  const doc = await loadWeb({
+    features: ['sessions', 'bridge', 'ai'],
+    markup: ['ai'],
+    settings: { ...readSettings('release'), aiProviderOrigin: PROVIDER, ...settings },
+    storage,
+    before,
+  });
+  doc.run('_initAiAccess()');
+  return doc;
 }
 
 // A page with a relay unless `relay` is '', a scripted fetch, a fake clock
@@ -35,8 +42,8 @@ async function pageHtml(settings) {
 async function aiPage({ steps = [], key = KEY, relay = RELAY, storage = {}, settings = {}, fallback, host } = {}) {
   let net;
   let clock;
-  const doc = await openDocument({
-    html: await pageHtml({ aiRelayOrigin: relay, ...settings }),
+  const doc = await aiScripts({
+    settings: { aiRelayOrigin: relay, ...settings },
     storage,
     before: (w) => {
       if (host) inHost(host)(w);
@@ -121,11 +128,12 @@ test('a test build takes the AI origins a test run gives it before its scripts r
     [true, undefined, PROVIDER, RELAY],
     [false, given, PROVIDER, RELAY],
   ];
+  const { readSettings, settingsHead, scriptFiles } = await import(BUILD);
+  const releaseScript = [settingsHead({ ...readSettings('release'), aiRelayOrigin: RELAY }), ...scriptFiles().map((f) => fs.readFileSync(f, 'utf8'))];
+  assert.ok(releaseScript.every((text) => !text.includes('__ORVANE_TEST_SETTINGS__')), 'a release page carries no test hook');
   for (const [testBuild, settings, provider, relay] of cases) {
-    const html = await pageHtml({ aiRelayOrigin: RELAY, testBuild });
-    if (!testBuild) assert.ok(!html.includes('__ORVANE_TEST_SETTINGS__'), 'a release page carries no test hook');
-    const doc = await openDocument({
-      html,
+    const doc = await aiScripts({
+      settings: { aiRelayOrigin: RELAY, testBuild },
       before: (w) => { if (settings !== undefined) w.__ORVANE_TEST_SETTINGS__ = settings; },
     });
     try {

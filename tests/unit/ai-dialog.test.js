@@ -4,8 +4,9 @@
 // per mode, and the AI rows of Settings.
 const test = require('node:test');
 const assert = require('node:assert');
-const { openDocument, settle } = require('../support/document');
-const { notices } = require('../support/browser-fakes');
+const { openDocument } = require('../support/document');
+const { notices, until } = require('../support/browser-fakes');
+const { useFakeClock } = require('../support/ai-fakes');
 
 const KEY = 'sk-ant-unit-0123456789abcdefghij';
 const $ = (doc, id) => doc.document.getElementById(id);
@@ -14,10 +15,11 @@ const activeTab = (doc) => [...doc.document.querySelectorAll('.vision-tab')].fil
 const shownPanes = (doc) => [...doc.document.querySelectorAll('.vis-pane.active')].map((p) => p.id);
 
 test('the dialog opens from the header, the phone button, the menu and "#ai", and Esc closes it', async () => {
-  const doc = await openDocument({ hash: '#ai' });
+  let clock;
+  const doc = await openDocument({ hash: '#ai', before: (w) => { clock = useFakeClock(w); } });
   try {
     assert.strictEqual(isOpen(doc), false, 'the address opens it after a moment, not at once');
-    await settle(350);
+    await clock.advance(doc.run('_ROUTE_DELAY_DIALOG'));
     assert.strictEqual(isOpen(doc), true);
     assert.strictEqual(doc.window.location.hash, '');
     doc.document.dispatchEvent(new doc.window.KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
@@ -213,7 +215,8 @@ test('the key field: styling by shape, stored on every keystroke, deleted when e
 });
 
 test('Settings over the dialog: the dialog closes and comes back on its tab; Save puts a typed key into the dialog', async () => {
-  const doc = await openDocument();
+  // The clock stands still, so Settings stays open after Save until the test closes it.
+  const doc = await openDocument({ before: (w) => useFakeClock(w) });
   try {
     doc.run("openPhotoModal('sketch')");
     doc.run('openSettings()');
@@ -225,7 +228,8 @@ test('Settings over the dialog: the dialog closes and comes back on its tab; Sav
     doc.run('openSettings()');
     $(doc, 'settingsApiKey').value = '  ' + KEY + ' ';
     doc.run('saveSettings()');
-    await settle(20);
+    // "Saved" shows once the key store has answered.
+    await until(() => $(doc, 'settingsSavedMsg').style.opacity === '1');
     assert.strictEqual($(doc, 'apiKeyInput').value, KEY);
     assert.ok($(doc, 'apiKeyInput').classList.contains('valid'));
     assert.strictEqual(doc.run("_aiCredential('orvane_apikey')"), KEY);

@@ -4,11 +4,13 @@
 // players and panels, and the section helpers the sketch reading shares.
 const test = require('node:test');
 const assert = require('node:assert');
-const { sharedDocument } = require('../support/document');
+const { sharedWeb } = require('../support/load-web');
 const { plain } = require('../support/records');
 
+// The draft builder's scripts and those it builds from (the built-in seating,
+// the mic catalogue and colours), on their markup.
 let doc;
-sharedDocument(test, (d) => { doc = d; });
+sharedWeb(test, (d) => { doc = d; }, { features: ['ai-import', 'ai', 'ai-media', 'sessions', 'orchestra', 'mics'] });
 
 const call = (name, ...args) => plain(doc.window[name](...args));
 const build = (list, plot, options) => plain(doc.window._docBuildSession(list, plot, options));

@@ -8,13 +8,19 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { sharedDocument } = require('../support/document');
+const { sharedWeb } = require('../support/load-web');
 const { plain } = require('../support/records');
 const { skipUnless } = require('../support/need');
 const { useWebStreams } = require('../support/browser-fakes');
 
+// The spreadsheet import's scripts with those it builds drafts from, and the
+// print scripts for the application's own export, in jsdom: the export reads
+// the session from the page.
 let doc;
-sharedDocument(test, (d) => { doc = d; }, { before: (w) => useWebStreams(w) });
+sharedWeb(test, (d) => { doc = d; }, {
+  features: ['ai-import', 'ai', 'ai-media', 'sessions', 'print', 'mics', 'orchestra'],
+  before: (w) => useWebStreams(w),
+});
 
 const parse = (text) => plain(doc.window._parseTable(text));
 const toList = (table) => plain(doc.window._tableToList(table));

@@ -5,10 +5,11 @@
 // answers, the direct conversion of one batch and the seating merge.
 const test = require('node:test');
 const assert = require('node:assert');
-const { sharedDocument } = require('../support/document');
+const { sharedWeb } = require('../support/load-web');
 
+// The media scripts and those they lean on, on their markup.
 let doc;
-sharedDocument(test, (d) => { doc = d; });
+sharedWeb(test, (d) => { doc = d; }, { features: ['ai-media', 'ai', 'sessions', 'mics'] });
 const page = () => doc.window;
 const plainJson = (v) => JSON.parse(JSON.stringify(v));
 

@@ -4,10 +4,12 @@
 // shape, and the stage size scaling the sample positions.
 const test = require('node:test');
 const assert = require('node:assert');
-const { sharedDocument } = require('../support/document');
+const { sharedWeb } = require('../support/load-web');
 
+// The AI scripts on the AI dialog's markup: the demo answers read the stage
+// size fields. (The sessions scripts give the dialog its address.)
 let doc;
-sharedDocument(test, (d) => { doc = d; });
+sharedWeb(test, (d) => { doc = d; }, { features: ['ai', 'sessions'], markup: ['ai'] });
 const value = (code) => JSON.parse(doc.run(`JSON.stringify(${code})`));
 
 const T = { type: 'string' };

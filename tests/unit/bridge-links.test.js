@@ -4,40 +4,54 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument, builtPage, toastTexts } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 const { fakeHost, inHost } = require('../support/fake-host');
+const { useFakeClock } = require('../support/ai-fakes');
 
 const SITE = 'https://orvane.app';
 const FAILED = "Couldn't open the browser from here. Copy the address and open it in your browser.";
 
-const tick = () => new Promise((r) => setTimeout(r, 5));
-
 // The host of these tests opens addresses on orvane.app and refuses the rest.
 const hostShell = (url) => (/^https:\/\/orvane\.app(\/|$)/.test(url) ? undefined : new Error('the address failed the validation'));
 
-// The page in a browser, or inside the host when `host` is given. window.open
-// is recorded and answers `open` (a value, or a function of the address);
-// every timer's delay is kept in `delays`. `links` are anchors put into the
-// page before its start-up runs: [id, href, target].
-async function openPage({ host, open = {}, url, links } = {}) {
-  const opened = [];
-  const delays = [];
+// In a browser, or inside the host when `host` is given: window.open is
+// recorded and answers `open` (a value, or a function of the address); the
+// clock stands still, and every timer's delay is kept in `delays`. `settled()`
+// lets the answers of the fakes (promises that settle at once) arrive.
+function browserFakes({ host, open = {} }) {
+  const out = { opened: [] };
   const fakes = (window) => {
     window.open = (address, target) => {
-      opened.push([address, target]);
+      out.opened.push([address, target]);
       return typeof open === 'function' ? open(address) : open;
     };
-    const setTimeout = window.setTimeout;
-    window.setTimeout = (fn, ms, ...args) => { delays.push(ms); return setTimeout.call(window, fn, ms, ...args); };
+    const clock = useFakeClock(window);
+    out.delays = clock.delays;
+    out.settled = () => clock.advance(0);
   };
+  return { out, before: host ? inHost(host, { then: fakes }) : fakes };
+}
+
+// The bridge's scripts (and the sessions', which copy an address) on their
+// markup, without the rest of the page.
+async function openBridge({ host, open, url } = {}) {
+  const { out, before } = browserFakes({ host, open });
+  const doc = await loadWeb({ features: ['bridge', 'sessions'], url, before });
+  return Object.assign(doc, out);
+}
+
+// The whole page, start-up included, which rewires the links; `links` are
+// anchors put into the page before its start-up runs: [id, href, target].
+async function openPage({ host, open, url, links } = {}) {
   let html;
   if (links) {
     const markup = links.map(([id, href, target]) =>
       `<a id="${id}" href="${href}"${target === undefined ? '' : ` target="${target}"`}>${id}</a>`).join('');
     html = (await builtPage()).replace(/<body[^>]*>/, (body) => body + `<div id="testLinks">${markup}</div>`);
   }
-  const before = host ? inHost(host, { then: fakes }) : fakes;
+  const { out, before } = browserFakes({ host, open });
   const doc = await openDocument({ before, url, html });
-  return Object.assign(doc, { opened, delays });
+  return Object.assign(doc, out);
 }
 
 // Attempts to navigate this page away: jsdom reports each one and stays.
@@ -61,10 +75,10 @@ function lastToast(doc) {
 }
 
 test('_native returns the bridge inside the host and null in a browser', async () => {
-  const browser = await openPage();
+  const browser = await openBridge();
   assert.strictEqual(browser.run('_native()'), null);
   browser.close();
-  const inside = await openPage({ host: fakeHost().host });
+  const inside = await openBridge({ host: fakeHost().host });
   assert.strictEqual(inside.run('_native()'), inside.window.OrvaneNative);
   assert.strictEqual(typeof inside.window.OrvaneNative, 'object');
   inside.close();
@@ -75,9 +89,9 @@ test('openExternal refuses anything but lower-case http and https addresses, tou
     'javascript:alert(1)', 'ftp://orvane.app', ' https://orvane.app', '//orvane.app', 'orvane.app', '', undefined, null];
   for (const withHost of [false, true]) {
     const fake = fakeHost({ shell: hostShell });
-    const doc = await openPage({ host: withHost ? fake.host : undefined });
+    const doc = await openBridge({ host: withHost ? fake.host : undefined });
     for (const url of refused) assert.strictEqual(doc.window.openExternal(url), false, String(url));
-    await tick();
+    await doc.settled();
     assert.deepStrictEqual(fake.calls, []);
     assert.deepStrictEqual(doc.opened, []);
     assert.deepStrictEqual(toastTexts(doc), []);
@@ -89,16 +103,16 @@ test('openExternal refuses anything but lower-case http and https addresses, tou
 
 test('inside the host the bridge opens the address; a later refusal shows the notice once', async () => {
   const fake = fakeHost({ shell: hostShell });
-  const doc = await openPage({ host: fake.host });
+  const doc = await openBridge({ host: fake.host });
   assert.strictEqual(doc.window.openExternal('https://orvane.app/privacy'), true);
-  await tick();
+  await doc.settled();
   assert.deepStrictEqual(fake.calls, [['shell.open', 'https://orvane.app/privacy']]);
   assert.deepStrictEqual(doc.opened, [], 'no new window inside the host');
   assert.deepStrictEqual(toastTexts(doc), []);
 
   doc.delays.length = 0;
   assert.strictEqual(doc.window.openExternal('https://evil.example/'), true);
-  await tick();
+  await doc.settled();
   assert.deepStrictEqual(toastTexts(doc), [FAILED]);
   const notice = lastToast(doc);
   assert.deepStrictEqual([notice.kind, notice.button.textContent], ['info', 'Copy address']);
@@ -110,9 +124,9 @@ test('inside the host the bridge opens the address; a later refusal shows the no
 
 test('a host without its shell module shows the notice and opens no window', async () => {
   const { host } = fakeHost();
-  const doc = await openPage({ host: { ...host, shell: undefined } });
+  const doc = await openBridge({ host: { ...host, shell: undefined } });
   doc.window.openExternal('https://orvane.app/');
-  await tick();
+  await doc.settled();
   assert.deepStrictEqual(toastTexts(doc), [FAILED]);
   assert.deepStrictEqual(doc.opened, []);
   assert.strictEqual(navigations(doc), 0);
@@ -121,7 +135,7 @@ test('a host without its shell module shows the notice and opens no window', asy
 
 test('"Copy address" copies the address and reports whether that worked', async () => {
   const fake = fakeHost({ shell: hostShell });
-  const doc = await openPage({ host: fake.host });
+  const doc = await openBridge({ host: fake.host });
   const { window } = doc;
   const address = 'https://evil.example/x?y=1';
   // clipboard: writeText's answer, or null for no clipboard; command: what
@@ -147,9 +161,9 @@ test('"Copy address" copies the address and reports whether that worked', async 
       return command;
     };
     window.openExternal(address);
-    await tick();
+    await doc.settled();
     lastToast(doc).button.click();
-    await tick();
+    await doc.settled();
     doc.delays.length = 0;
     const result = lastToast(doc);
     assert.deepStrictEqual([result.text, result.kind], expected, what);
@@ -162,13 +176,13 @@ test('"Copy address" copies the address and reports whether that worked', async 
 });
 
 test('the copy result notices stay 3 s', async () => {
-  const doc = await openPage({ host: fakeHost({ shell: hostShell }).host });
+  const doc = await openBridge({ host: fakeHost({ shell: hostShell }).host });
   Object.defineProperty(doc.window.navigator, 'clipboard', { value: { writeText: async () => {} }, configurable: true });
   doc.window.openExternal('https://evil.example/');
-  await tick();
+  await doc.settled();
   lastToast(doc).button.click();
   doc.delays.length = 0;
-  await tick();
+  await doc.settled();
   assert.strictEqual(lastToast(doc).text, 'Address copied');
   assert.ok(doc.delays.includes(3000), String(doc.delays));
   doc.close();
@@ -176,7 +190,7 @@ test('the copy result notices stay 3 s', async () => {
 
 test('in a browser the address opens in a new tab cut off from this page', async () => {
   const tab = { opener: 'this page' };
-  const doc = await openPage({ open: tab });
+  const doc = await openBridge({ open: tab });
   assert.strictEqual(doc.window.openExternal('https://orvane.app/terms'), true);
   assert.deepStrictEqual(doc.opened, [['https://orvane.app/terms', '_blank']]);
   assert.strictEqual(tab.opener, null);
@@ -186,7 +200,7 @@ test('in a browser the address opens in a new tab cut off from this page', async
 
 test('with pop-ups blocked a browser navigates this page to the address instead', async () => {
   for (const open of [null, () => { throw new Error('blocked'); }]) {
-    const doc = await openPage({ open });
+    const doc = await openBridge({ open });
     assert.strictEqual(doc.window.openExternal('http://example.com/a'), true);
     assert.deepStrictEqual(doc.opened, [['http://example.com/a', '_blank']]);
     assert.strictEqual(navigations(doc), 1);
@@ -208,11 +222,11 @@ test('_siteBase: a public https page uses its own origin, everything else the pu
     ['orvane://localhost/index.html', SITE],
   ];
   for (const [url, expected] of cases) {
-    const doc = await openPage({ url });
+    const doc = await openBridge({ url });
     assert.strictEqual(doc.run('_siteBase()'), expected, url);
     doc.close();
   }
-  const inside = await openPage({ url: 'https://plots.example.org/index.html', host: fakeHost().host });
+  const inside = await openBridge({ url: 'https://plots.example.org/index.html', host: fakeHost().host });
   assert.strictEqual(inside.run('_siteBase()'), SITE, 'inside the host');
   inside.close();
 });
@@ -287,7 +301,7 @@ test('inside the host, a click on an http(s) link for a new window goes to openE
   for (const [target, expected] of cases) {
     fake.calls.length = 0;
     const { taken, reached } = click(doc, target);
-    await tick();
+    await doc.settled();
     const what = expected || target.textContent || target.nodeName;
     assert.deepStrictEqual(fake.calls, expected ? [['shell.open', expected]] : [], what);
     assert.strictEqual(taken, !!expected, what);

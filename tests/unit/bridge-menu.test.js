@@ -6,17 +6,19 @@ const assert = require('node:assert');
 const { openDocument, toastTexts } = require('../support/document');
 const { fakeHost, inHost } = require('../support/fake-host');
 const { plain } = require('../support/records');
+const { useFakeClock } = require('../support/ai-fakes');
 
-const tick = () => new Promise((r) => setTimeout(r, 10));
-
-// The page inside the host; window.print records whether the printout's
-// layer held the mic plot when it was called.
+// The page inside the host, on a pinned clock; window.print records whether
+// the printout's layer held the mic plot when it was called. `settled()` lets
+// the host's answers (promises that settle at once) and what is due now run.
 async function openInHost(answers = {}) {
   const fake = fakeHost({ save: null, open: null, ...answers });
   const printed = [];
+  let clock;
   const doc = await openDocument({
     before: inHost(fake.host, {
       then(window) {
+        clock = useFakeClock(window);
         window.print = () => {
           const layer = window.document.getElementById('_printContent');
           printed.push(layer ? layer.textContent : null);
@@ -24,7 +26,7 @@ async function openInHost(answers = {}) {
       },
     }),
   });
-  return Object.assign(doc, { fake, printed });
+  return Object.assign(doc, { fake, printed, settled: () => clock.advance(0) });
 }
 
 // What the actions can change, in one look.
@@ -85,7 +87,7 @@ test('each menu id from the host runs its document action', async () => {
   for (const [id, check] of cases) {
     doc.fake.calls.length = 0;
     doc.fake.menu(id);
-    await tick();
+    await doc.settled();
     check();
   }
   assert.deepStrictEqual(doc.errors, []);
@@ -119,7 +121,7 @@ test('"new" clears all microphones at once through the two-step clear button', a
 
 test('unknown, empty or odd ids do nothing and throw nothing', async () => {
   const doc = await openInHost();
-  await tick();
+  await doc.settled();
   const start = observe(doc);
   const ids = ['unknown', '', undefined, null, 42, {}, ['new'], 'NEW', ' new', 'new ', '"print"',
     'constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf'];
@@ -129,7 +131,7 @@ test('unknown, empty or odd ids do nothing and throw nothing', async () => {
   }
   // An event without a payload.
   assert.doesNotThrow(() => doc.fake.listeners.menu({ event: 'menu' }));
-  await tick();
+  await doc.settled();
   assert.deepStrictEqual(observe(doc), start);
   assert.deepStrictEqual(doc.errors, []);
   doc.close();
@@ -153,8 +155,8 @@ test('a failing action, thrown or rejected, is swallowed', async () => {
     doc.run('undoStack.push(null)');
     assert.doesNotThrow(() => doc.window._dispatchMenu('undo'));
     assert.doesNotThrow(() => doc.window._dispatchMenu('save'));
-    await tick();
-    await tick();
+    await doc.settled();
+    await doc.settled();
   } finally {
     process.off('unhandledRejection', onUnhandled);
   }

@@ -1,16 +1,18 @@
 'use strict';
-// The host bridge object over a fake of the host's script interface, in the
-// page it is loaded into.
+// The host bridge object over a fake of the host's script interface. It is
+// loaded before the page's scripts; most tests run it before the bridge
+// folder's scripts only, those about the page after it on the whole page.
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 const { fakeHost, inHost, blobBytesFor, BRIDGE } = require('../support/fake-host');
 const { plain } = require('../support/records');
 
 const LINUX_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15';
 
 async function openInHost(host, options = {}) {
-  return openDocument({ before: inHost(host, { userAgent: LINUX_UA, ...options }) });
+  return loadWeb({ features: ['bridge'], before: inHost(host, { userAgent: LINUX_UA, ...options }) });
 }
 
 // A file as the page hands it to the bridge, with a blob of the page's realm.
@@ -72,7 +74,8 @@ test('platform comes from the user-agent string', async () => {
     doc.close();
   }
   // A web view without navigator while the bridge runs.
-  const doc = await openDocument({
+  const doc = await loadWeb({
+    features: ['bridge'],
     before(window) {
       window.__ORVANE_HOST__ = fakeHost().host;
       const navigator = Object.getOwnPropertyDescriptor(window, 'navigator');
@@ -243,12 +246,15 @@ test('menu events reach the document dispatcher looked up at the time of the eve
   const fake = fakeHost();
   let early = null;
   const printed = [];
-  const doc = await openInHost(fake.host, {
-    then(window) {
-      // The main script has not run yet: nothing to call, nothing thrown.
-      try { fake.menu('print'); early = 'quiet'; } catch (err) { early = err; }
-      window.print = () => { printed.push(!!window.document.getElementById('_printContent')); };
-    },
+  const doc = await openDocument({
+    before: inHost(fake.host, {
+      userAgent: LINUX_UA,
+      then(window) {
+        // The main script has not run yet: nothing to call, nothing thrown.
+        try { fake.menu('print'); early = 'quiet'; } catch (err) { early = err; }
+        window.print = () => { printed.push(!!window.document.getElementById('_printContent')); };
+      },
+    }),
   });
   assert.deepStrictEqual(fake.listened, ['menu']);
   assert.strictEqual(early, 'quiet');

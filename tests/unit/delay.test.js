@@ -1,17 +1,17 @@
-// The time-delay calculator, in the document as the page runs it.
+// The time-delay calculator: the microphone scripts on their markup.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { openDocument } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 
 const { mic: micRecord } = require('../support/records');
 
 const mic = (id, ch, name, x = 0, z = 0, height = 0) => micRecord({ id, ch, name, x, z, height });
 
-// One page for the file; every test starts from its own microphones and the
+// One load for the file; every test starts from its own microphones and the
 // default delay settings, in feet.
 let page;
-test.before(async () => { page = await openDocument({ storage: { orvane_onboarded: '1' } }); });
+test.before(async () => { page = await loadWeb({ features: ['mics'] }); });
 test.after(() => page.close());
 
 function loadMics() {

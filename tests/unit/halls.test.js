@@ -4,6 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 const { mic, chair, panel, plain } = require('../support/records');
 const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, recordTimers, notices, until } = require('../support/browser-fakes');
 
@@ -25,6 +26,13 @@ async function openPage({ storage = new MemoryStorage(), url } = {}) {
     },
   });
   return Object.assign(doc, { storage, copied, toastMs: timers.toastMs });
+}
+
+// The halls' scripts on their markup, without the rest of the page, on
+// `storage`: the record's rules and the stored list.
+async function hallScripts({ storage = new MemoryStorage() } = {}) {
+  const doc = await loadWeb({ features: ['templates', 'sessions'], before: (window) => useStorage(window, storage) });
+  return Object.assign(doc, { storage });
 }
 
 function done(doc) {
@@ -55,7 +63,7 @@ function saveForm(doc, name, { notes = '', seating = true, panels = true, mics =
 }
 
 test('the hall sanitiser: limits, room, ids, control characters, unknown and prototype fields', async () => {
-  const doc = await openPage();
+  const doc = await hallScripts();
   const clean = (h) => plain(doc.run('_sanitizeHall')(h));
   const base = { id: 'h1', name: 'Brennick', savedAt: 5 };
 
@@ -101,7 +109,7 @@ test('the hall sanitiser: limits, room, ids, control characters, unknown and pro
 });
 
 test('damaged stores read as what can be saved from them, at most 24', async () => {
-  const doc = await openPage();
+  const doc = await hallScripts();
   const read = (text) => {
     if (text === null) doc.storage.removeItem(KEY);
     else doc.storage.setItem(KEY, text);
@@ -126,7 +134,7 @@ test('damaged stores read as what can be saved from them, at most 24', async () 
 });
 
 test('the house-mic merge: channels, ids and positions', async () => {
-  const doc = await openPage();
+  const doc = await hallScripts();
   const merge = (current, hall) => plain(doc.run('_mergeHallMics')(current, hall, 1000));
   const plot = Array.from({ length: 9 }, (_, i) => mic({ id: 'p' + (i + 1), ch: i + 1, name: 'P' + (i + 1), x: i }));
   const cases = [
@@ -159,7 +167,7 @@ test('the house-mic merge: channels, ids and positions', async () => {
 });
 
 test('hall fragments: the prefix, a kind letter and at least 8 base64url characters, nothing else', async () => {
-  const doc = await openPage();
+  const doc = await hallScripts();
   const from = doc.run('_hallHashFrom');
   const cases = [
     ['#hall=zABCDEFGH', 'zABCDEFGH'], ['#hall=j-_aZ09xyz', 'j-_aZ09xyz'], ['#hall=zABCDEFG', ''], ['#hall=xABCDEFGH', ''],

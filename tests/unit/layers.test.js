@@ -41,3 +41,14 @@ test('the document as it stands keeps its layers, inline handlers included', asy
   const { layerProblems } = await import(pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href);
   assert.deepStrictEqual(layerProblems(), []);
 });
+
+test("the node tests' loader reads each script's top-level names as the build does", async () => {
+  const fs = require('node:fs');
+  const { declaredNames } = require('../support/load-web');
+  const { scriptFiles } = await import(pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href);
+  const { topLevelNames } = await import(LAYERS);
+  for (const file of scriptFiles()) {
+    const text = fs.readFileSync(file, 'utf8');
+    assert.deepStrictEqual(declaredNames(text).sort(), [...topLevelNames(file, text).keys()].sort(), file);
+  }
+});

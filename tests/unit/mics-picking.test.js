@@ -6,13 +6,14 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument, toastTexts } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 const { plain, mic: micRecord } = require('../support/records');
 
 const mic = (id, x, z, height = 6) => micRecord({ id, name: id, x, z, height });
 
-// The page with the given microphones, chairs and panels on stage.
-async function setup(t, micsList = [], chairs = [], panels = []) {
-  const doc = await openDocument();
+// The given microphones, chairs and panels on stage, in `doc`, with the camera
+// described above.
+function place(t, doc, micsList, chairs, panels) {
   t.after(() => doc.close());
   doc.run(`azimuth = 0; elevation = 45; zoom = 5; _cameraUserSet = true;
     panX = -_vw() / 2; panY = -0.42 * _vh();
@@ -25,12 +26,22 @@ async function setup(t, micsList = [], chairs = [], panels = []) {
   return { doc, page, at };
 }
 
+// The geometry: the stage's and the gestures' scripts on their markup.
+async function onStage(t, micsList = [], chairs = [], panels = []) {
+  return place(t, await loadWeb({ features: ['stage', 'interaction'] }), micsList, chairs, panels);
+}
+
+// What the gestures do to the page: the whole page.
+async function setup(t, micsList = [], chairs = [], panels = []) {
+  return place(t, await openDocument(), micsList, chairs, panels);
+}
+
 const idOf = (hit) => (hit ? hit.id : null);
 const el = (doc, id) => doc.document.getElementById(id);
 const undoTitle = (doc) => el(doc, 'btnUndo').title;
 
 test('a microphone is hit near its head or its foot, strictly within the radius', async (t) => {
-  const { page, at } = await setup(t, [mic('a', 0, 10, 6)]);
+  const { page, at } = await onStage(t, [mic('a', 0, 10, 6)]);
   const head = at(0, 6, 10);
   const foot = at(0, 0, 10);
   const cases = [
@@ -45,13 +56,13 @@ test('a microphone is hit near its head or its foot, strictly within the radius'
 });
 
 test('a microphone without a height is picked at 8 ft', async (t) => {
-  const { page, at } = await setup(t, [mic('a', 0, 10, 0)]);
+  const { page, at } = await onStage(t, [mic('a', 0, 10, 0)]);
   const p = at(0, 8, 10);
   assert.strictEqual(page.hitTestMic(p.sx, p.sy).id, 'a');
 });
 
 test('the nearest microphone wins; at equal distance the one nearer the audience', async (t) => {
-  const { doc, page, at } = await setup(t, [mic('back', 1, 0, 0), mic('front', -1, 0, 0), mic('far', 0, 30, 0)]);
+  const { doc, page, at } = await onStage(t, [mic('back', 1, 0, 0), mic('front', -1, 0, 0), mic('far', 0, 30, 0)]);
   const p = at(0, 0, 0);
   assert.strictEqual(page.hitTestMic(p.sx, p.sy).id, 'back', 'equal distance, equal z: the first stays');
   const q = at(1, 0, 0);
@@ -62,7 +73,7 @@ test('the nearest microphone wins; at equal distance the one nearer the audience
 
 test('chairs are picked at the floor and at the top of a riser', async (t) => {
   const chairs = [{ id: 'c', label: 'Vc', x: 5, z: 10 }, { id: 'r', label: 'Timp', x: -5, z: 20, riser: { h: 2, w: 4, d: 4, a: 0 } }];
-  const { page, at } = await setup(t, [], chairs);
+  const { page, at } = await onStage(t, [], chairs);
   const f = at(5, 0, 10);
   assert.strictEqual(page.hitTestInstrument(f.sx + 15.9, f.sy).id, 'c');
   assert.strictEqual(page.hitTestInstrument(f.sx + 16, f.sy), null);
@@ -77,7 +88,7 @@ test('panels: inside the footprint or a side face; the last drawn wins', async (
     { x: 0, z: 10, w: 4, d: 1, a: 0, h: 6.5, label: 'first' },
     { x: 1, z: 10, w: 4, d: 1, a: 0, h: 0, label: 'second' },
   ];
-  const { doc, page, at } = await setup(t, [], [], panels);
+  const { doc, page, at } = await onStage(t, [], [], panels);
   const mid = at(0.5, 0, 10);
   assert.strictEqual(page.hitTestPanel(mid.sx, mid.sy).label, 'second');
   const face = at(-1.5, 3, 9.5);
@@ -92,7 +103,7 @@ test('panels: inside the footprint or a side face; the last drawn wins', async (
 });
 
 test('point in polygon by the even-odd rule', async (t) => {
-  const { page } = await setup(t);
+  const { page } = await onStage(t);
   const sq = [{ sx: 0, sy: 0 }, { sx: 10, sy: 0 }, { sx: 10, sy: 10 }, { sx: 0, sy: 10 }];
   assert.strictEqual(page._pointInPoly(5, 5, sq), true);
   assert.strictEqual(page._pointInPoly(15, 5, sq), false);
@@ -102,7 +113,7 @@ test('point in polygon by the even-odd rule', async (t) => {
 });
 
 test('a group offset stops where the first member reaches the edge of its area', async (t) => {
-  const { page } = await setup(t);
+  const { page } = await onStage(t);
   const cases = [
     // dx, dz, members [kind, x, z] -> limited dx, dz
     [10, 0, [['mic', 30, 0], ['mic', 0, 0]], 3, 0],
@@ -120,7 +131,7 @@ test('a group offset stops where the first member reaches the edge of its area',
 });
 
 test('dragged items snap to their grid inside their area', async (t) => {
-  const { doc, page } = await setup(t);
+  const { doc, page } = await onStage(t);
   const cases = [
     ['mic', 12.34, -50, 12.3, -44],
     ['inst', 12.3, -3, 12.5, 0],
@@ -135,7 +146,7 @@ test('dragged items snap to their grid inside their area', async (t) => {
 });
 
 test('turning wraps angles into -180..180 on a 0.1° grid', async (t) => {
-  const { page } = await setup(t);
+  const { page } = await onStage(t);
   for (const [v, want] of [[185, -175], [-195, 165], [180, -180], [-180, -180], [540, -180], [12.34, 12.3], [-0.01, 0]]) {
     assert.strictEqual(page._wrapAngle(v), want, String(v));
   }

@@ -1,9 +1,11 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { openDocument, toastTexts, settle } = require('../support/document');
+const { openDocument, toastTexts } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 const { mic, plain } = require('../support/records');
 const { recordWrites, recordTimers, notices } = require('../support/browser-fakes');
+const { useFakeClock } = require('../support/ai-fakes');
 
 const AUTOSAVE_KEY = 'orvane_autosave';
 // Past the autosave's delay after the last change.
@@ -12,17 +14,20 @@ const AUTOSAVE_WAIT = 1000;
 // The page with recorders on two browser APIs: every write of the autosave
 // record, and every timer set. A notification is given its leave timer right
 // after it is added, so the first timer set while it is the newest one tells
-// how long it stays.
+// how long it stays. The timers run on a pinned clock, which only the test
+// moves.
 async function openPage() {
   let saves;
   let recorded;
+  let clock;
   const doc = await openDocument({
     before(window) {
       saves = recordWrites(window, AUTOSAVE_KEY);
+      clock = useFakeClock(window);
       recorded = recordTimers(window);
     },
   });
-  return Object.assign(doc, { saves, timers: recorded.timers, toastMs: recorded.toastMs });
+  return Object.assign(doc, { saves, clock, timers: recorded.timers, toastMs: recorded.toastMs });
 }
 
 // The notifications on screen, oldest first, as the user sees them.
@@ -69,9 +74,10 @@ function flushAutosave(doc) {
   doc.saves.length = 0;
 }
 
-// Pure look-ups share one page; tests that change state open their own.
+// Pure look-ups share one load of the microphone scripts on their markup;
+// tests that change state open a page of their own.
 let shared;
-before(async () => { shared = await openDocument(); });
+before(async () => { shared = await loadWeb({ features: ['mics'] }); });
 after(() => shared.close());
 
 test('the catalogue holds 77 models in 12 groups with their suggested gains', () => {
@@ -596,7 +602,7 @@ test('one save in the editor is one undo step and one autosave write', async () 
   assert.deepStrictEqual(cardIds(doc), ['b', 'a'], 'the list follows the new channel');
   assert.ok($(doc, 'inputTableBody').lastElementChild.textContent.startsWith('5Vln I desk 1'));
   assert.strictEqual(doc.saves.length, 0, 'the write waits for the delay');
-  await settle(AUTOSAVE_WAIT);
+  await doc.clock.advance(AUTOSAVE_WAIT);
   assert.strictEqual(doc.saves.length, 1);
   const saved = JSON.parse(doc.saves[0]).mics.find((m) => m.id === 'a');
   assert.deepStrictEqual([saved.name, saved.ch, saved.notes], ['Vln I desk 1', 5, 'outside']);
@@ -641,7 +647,7 @@ test('deleting a microphone is one step, closes the editor and is saved, even wi
     assert.deepStrictEqual(toasts(doc).pop(), { text: message, kind: 'info', ms: 5000, action: 'Undo' }, way);
     assert.strictEqual($(doc, 'micFilterCount').textContent, '0/1', way + ': the filtered list is rebuilt');
     assert.strictEqual($(doc, 'inputTableBody').querySelectorAll('tr').length, 1, way);
-    await settle(AUTOSAVE_WAIT);
+    await doc.clock.advance(AUTOSAVE_WAIT);
     assert.strictEqual(doc.saves.length, 1, way);
     assert.deepStrictEqual(JSON.parse(doc.saves[0]).mics.map((m) => m.id), ['b'], way);
     done(doc);

@@ -4,6 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument } = require('../support/document');
+const { loadModel } = require('../support/load-web');
 const { chair, panel, plain } = require('../support/records');
 
 // The page with the given chairs and panels (the live records) and nothing
@@ -57,10 +58,9 @@ test('a new panel stands behind the back row, inside the stage, centred', async 
 });
 
 test('lengths read as feet and inches', async () => {
-  const doc = await openDocument();
+  const model = await loadModel();
   const cases = [[4, "4'"], [4.5, "4'6\""], [0.8, "0'10\""], [0, "0'"], [4.99, "5'"], [4.9999999, "5'"], [2.25, "2'3\""], [12.0833333, "12'1\""]];
-  for (const [feet, text] of cases) assert.strictEqual(doc.window.fmtFtIn(feet), text, String(feet));
-  doc.close();
+  for (const [feet, text] of cases) assert.strictEqual(model.fmtFtIn(feet), text, String(feet));
 });
 
 test('adding selects the new panel, drops other selections and records the seating unchanged', async () => {

@@ -2,17 +2,17 @@
 // The seating generators: string arcs, straight rows and the built-in layouts.
 const test = require('node:test');
 const assert = require('node:assert');
-const { sharedDocument } = require('../support/document');
+const { sharedWeb } = require('../support/load-web');
 const { plain } = require('../support/records');
 
 // Arrays of this realm, so deepStrictEqual compares values only.
 const xz = (list) => Array.from(list, (p) => [p.x, p.z]);
 
-// The generators only read the page's tables and return new lists: one page
-// serves every test.
+// The generators only read the seating's tables and return new lists: the
+// orchestra's scripts, loaded once on their markup, serve every test.
 let doc;
 let page;
-sharedDocument(test, (d) => { doc = d; page = d.window; });
+sharedWeb(test, (d) => { doc = d; page = d.window; }, { features: ['orchestra'] });
 
 test('seat rounding takes halves away from zero on both sides', () => {
   const cases = [[0.125, 0.13], [-0.125, -0.13], [-8.915000001, -8.92], [1.5, 1.5], [-0.004, 0], [0, 0]];

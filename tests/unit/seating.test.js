@@ -3,13 +3,18 @@
 // and the instrument layer.
 const test = require('node:test');
 const assert = require('node:assert');
-const { openDocument, settle } = require('../support/document');
-const { loadModel } = require('../support/load-web');
+const { openDocument, pastStartup } = require('../support/document');
+const { loadModel, loadWeb } = require('../support/load-web');
 const { plain } = require('../support/records');
 const { useCanvasRecorder, nextFrame } = require('../support/browser-fakes');
+const { useFakeClock } = require('../support/ai-fakes');
+
+// The seating's rules and tables: the orchestra's scripts on their markup,
+// as the page loads them, before anything has changed the seating.
+const orchestra = () => loadWeb({ features: ['orchestra'] });
 
 test('the default seating: 89 chairs in order, with exact positions and footprints', async () => {
-  const doc = await openDocument();
+  const doc = await orchestra();
   const page = doc.window;
   const seats = doc.run('INSTRUMENTS');
   assert.strictEqual(seats.length, 89);
@@ -39,7 +44,7 @@ test('the default seating: 89 chairs in order, with exact positions and footprin
 });
 
 test('the built-in copy and the reset snapshot are separate from the live seating', async () => {
-  const doc = await openDocument();
+  const doc = await orchestra();
   const page = doc.window;
   doc.run('INSTRUMENTS[0].x = 99');
   assert.strictEqual(doc.run('_instrumentsOriginal[0].x'), -8.92);
@@ -55,7 +60,7 @@ test('the built-in copy and the reset snapshot are separate from the live seatin
 });
 
 test('heading rule: own facing, studio, podium-facing sections, the rest', async () => {
-  const doc = await openDocument();
+  const doc = await orchestra();
   const page = doc.window;
   const cases = [
     ['hall', { x: -8.92, z: 5.2, section: 'strings' }, Math.atan2(-8.92, 2.7)],
@@ -80,7 +85,7 @@ test('heading rule: own facing, studio, podium-facing sections, the rest', async
 });
 
 test('footprint corners are turned by the heading, in front-left, front-right, back-right, back-left order', async () => {
-  const doc = await openDocument();
+  const doc = await orchestra();
   const page = doc.window;
   doc.run("VENUE = 'hall'");
   const near = (a, b) => a.every((p, i) => Math.abs(p[0] - b[i][0]) < 1e-12 && Math.abs(p[1] - b[i][1]) < 1e-12);
@@ -99,7 +104,7 @@ test('footprint corners are turned by the heading, in front-left, front-right, b
 });
 
 test('chair colours: string shades, section colours, unknown sections as strings', async () => {
-  const doc = await openDocument();
+  const doc = await orchestra();
   const page = doc.window;
   const cases = [
     [{ section: 'strings', label: 'Vln I' }, '#e8a45a'],
@@ -133,9 +138,10 @@ test('the record sanitiser accepts exactly the own section keys', async () => {
 
 test('hiding the instrument layer restyles its button and paints the stage without the chairs', async () => {
   let canvas = null;
-  const doc = await openDocument({ before: (window) => { canvas = useCanvasRecorder(window); } });
+  let clock;
+  const doc = await openDocument({ before: (window) => { canvas = useCanvasRecorder(window); clock = useFakeClock(window); } });
   // The start-up paints again after its delayed resizes; let those pass.
-  await settle(doc.run('Math.max(...STARTUP_DELAYS.resizes)') + 100);
+  await pastStartup(doc, clock);
   const button = doc.document.getElementById('spToggleBtn');
   const look = () => [button.style.borderColor, button.style.color, button.style.background];
   const paintAfter = async (action) => {

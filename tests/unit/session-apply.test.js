@@ -4,6 +4,7 @@ const assert = require('node:assert');
 const { openDocument } = require('../support/document');
 const { useWebStreams } = require('../support/browser-fakes');
 const { plain } = require('../support/records');
+const { useFakeClock } = require('../support/ai-fakes');
 
 let doc;
 before(async () => { doc = await openDocument({ before: (w) => useWebStreams(w) }); });
@@ -177,7 +178,8 @@ test('microphones sharing an id get fresh ones on load; the first keeps its own'
 });
 
 test('opening a session builds the mic list and the input table once each', async () => {
-  const d = await openDocument();
+  let clock;
+  const d = await openDocument({ before: (w) => { clock = useFakeClock(w); } });
   const rebuilt = { micList: 0, inputTableBody: 0 };
   for (const id of Object.keys(rebuilt)) {
     new d.window.MutationObserver((records) => {
@@ -187,7 +189,8 @@ test('opening a session builds the mic list and the input table once each', asyn
   }
   const list = Array.from({ length: 40 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + (i + 1), x: i - 20, z: 5 }));
   d.run(`applySessionData(${JSON.stringify({ session: 'Forty', mics: list, venue: 'hall' })})`);
-  await new Promise((r) => setTimeout(r, 0));
+  // What is due now runs, and the observers hear of it.
+  await clock.advance(0);
   assert.deepStrictEqual(rebuilt, { micList: 1, inputTableBody: 1 });
   assert.strictEqual(d.document.querySelectorAll('#micList .mic-card').length, 40);
   d.close();

@@ -1,9 +1,10 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { openDocument, builtPage, toastTexts, settle } = require('../support/document');
+const { openDocument, builtPage, toastTexts } = require('../support/document');
 const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, notices, lastNotice, until } = require('../support/browser-fakes');
 const { plain } = require('../support/records');
+const { useFakeClock } = require('../support/ai-fakes');
 
 const MIN = 60000;
 const SLOT_PREFIX = ['const', '_EMBEDDED_SESSION', '='].join(' ') + ' ';
@@ -80,15 +81,19 @@ test('autosave on a filling storage drops the seating, then gives up, warning on
 
 test('a change is written 800 ms after the last one, and at once when the page is hidden', async () => {
   const storage = new MemoryStorage();
-  const doc = await pageOn(storage);
+  let clock;
+  const doc = await pageOn(storage, { before: (w) => { clock = useFakeClock(w); } });
   try {
     doc.run("applySessionData({ session: 'Timed', mics: [{ id: 't1' }] })");
     storage.removeItem('orvane_autosave');
-    await settle(500);
+    await clock.advance(500);
     doc.run('autosave()');
-    await settle(500);
+    await clock.advance(500);
     assert.strictEqual(storage.getItem('orvane_autosave'), null, 'a later change starts the delay again');
-    await until(() => storage.getItem('orvane_autosave'), { timeout: 1500 });
+    await clock.advance(299);
+    assert.strictEqual(storage.getItem('orvane_autosave'), null, 'not before 800 ms after the last change');
+    await clock.advance(1);
+    assert.ok(storage.getItem('orvane_autosave'), 'written 800 ms after the last change');
     assert.deepStrictEqual(JSON.parse(storage.getItem('orvane_autosave')).mics.map((m) => m.id), ['t1']);
 
     doc.run("mics[0].name = 'renamed'; autosave()");
@@ -142,7 +147,8 @@ test('an older build restores its mics and panels but keeps the default seating'
   });
   const storage = new MemoryStorage();
   storage.setItem('orvane_autosave', old);
-  const doc = await pageOn(storage);
+  let clock;
+  const doc = await pageOn(storage, { before: (w) => { clock = useFakeClock(w); } });
   try {
     assert.strictEqual(doc.run('_sessionWasRestored'), true);
     assert.deepStrictEqual(plain(doc.run('INSTRUMENTS')), plain(doc.run('_instrumentsOriginal')));
@@ -150,7 +156,9 @@ test('an older build restores its mics and panels but keeps the default seating'
     assert.strictEqual(nameOf(doc), 'Old');
     assert.deepStrictEqual(toastTexts(doc), ['Session restored from an older build · 1 mics (seating reset to default)']);
     // Rewritten in the current format once the autosave delay has passed.
-    await until(() => JSON.parse(storage.getItem('orvane_autosave'))._v === 4, { timeout: 2000 });
+    assert.strictEqual(JSON.parse(storage.getItem('orvane_autosave'))._v, 3, 'not before the delay');
+    await clock.advance(doc.run('_AUTOSAVE_DELAY'));
+    assert.strictEqual(JSON.parse(storage.getItem('orvane_autosave'))._v, 4);
     const rewritten = JSON.parse(storage.getItem('orvane_autosave'));
     assert.deepStrictEqual([rewritten.session, rewritten.mics.map((m) => m.id), rewritten.instruments.length], ['Old', ['a'], 89]);
   } finally {

@@ -1,14 +1,14 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { openDocument } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 const { plain } = require('../support/records');
 
-// The session forms are written and read by the page's own functions.
+// The session forms are written and read by the sessions' own functions.
 let doc;
 let page;
 before(async () => {
-  doc = await openDocument();
+  doc = await loadWeb({ features: ['sessions'] });
   page = new Proxy({}, { get: (_, name) => doc.run(name) });
 });
 after(() => doc.close());

@@ -2,15 +2,16 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const zlib = require('node:zlib');
-const { openDocument } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 const { useWebStreams } = require('../support/browser-fakes');
 const { plain } = require('../support/records');
 
 const b64url = (buf) => Buffer.from(buf).toString('base64url');
 
-// The page with the stream APIs given (a current browser unless told).
+// The sessions' scripts with the stream APIs given (a current browser unless
+// told).
 function pageWith(streams = {}) {
-  return openDocument({ before: (w) => useWebStreams(w, streams) });
+  return loadWeb({ features: ['sessions'], before: (w) => useWebStreams(w, streams) });
 }
 
 let doc;

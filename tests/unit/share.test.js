@@ -3,12 +3,15 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { WEB } = require('../support/load-web');
-const { openDocument, settle } = require('../support/document');
+const { WEB, loadWeb } = require('../support/load-web');
+const { openDocument } = require('../support/document');
 const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, lastNotice, until } = require('../support/browser-fakes');
 const { plain } = require('../support/records');
+const { useFakeClock } = require('../support/ai-fakes');
 
 const DAMAGED = 'This shared link is incomplete or damaged. Ask for it again, or for the saved app file.';
+// Past the autosave's delay after the last change.
+const AUTOSAVE_WAIT = 1000;
 const PAGE = 'https://example.org/app?x=1';
 
 function record(fields) {
@@ -16,19 +19,22 @@ function record(fields) {
 }
 
 // The page served from PAGE (plus `hash`), on `storage`, with the stream APIs
-// of a current browser unless `streams` says otherwise. `setup(window)` adds
-// browser fakes (clipboard, navigator.storage, the host).
+// of a current browser unless `streams` says otherwise, its timers on a
+// pinned clock (`clock`). `setup(window)` adds browser fakes (clipboard,
+// navigator.storage, the host).
 function sharePage({ storage = new MemoryStorage(), hash = '', name, streams = {}, setup } = {}) {
+  let clock;
   return openDocument({
     url: PAGE + hash,
     before: (w) => {
       useStorage(w, storage);
       useWebStreams(w, streams);
+      clock = useFakeClock(w);
       if (setup) setup(w);
     },
   }).then((doc) => {
     if (name !== undefined) doc.document.getElementById('sessionName').value = name;
-    return doc;
+    return Object.assign(doc, { clock });
   });
 }
 
@@ -64,9 +70,11 @@ async function press(doc, offer) {
   return notice(doc);
 }
 
-// Links are made by a page of their own.
+// Links are made by the sessions' scripts (and the bridge's, which tell a
+// page in the host) served from PAGE, loaded on their own; so are the rules
+// that need no page.
 let maker;
-before(async () => { maker = await sharePage(); });
+before(async () => { maker = await loadWeb({ features: ['sessions', 'bridge'], url: PAGE, before: (w) => useWebStreams(w) }); });
 after(() => maker.close());
 const linkFor = (rec) => maker.run('_packSession')(rec);
 
@@ -91,7 +99,7 @@ test('the base of every link: the page itself only where a receiver can open it'
   }
   // The live address loses its query and fragment.
   assert.strictEqual(maker.run('_shareBase()'), 'https://example.org/app');
-  const inHost = await sharePage({ setup: insideHost });
+  const inHost = await loadWeb({ features: ['sessions', 'bridge'], url: PAGE, before: insideHost });
   try {
     assert.strictEqual(inHost.run('_shareBase()'), app);
   } finally {
@@ -191,7 +199,7 @@ test('opening a shared plot writes the pending change first, then never touches 
     // A second link replaces the plot and keeps the mode.
     assert.strictEqual(await doc.run('_openSharedView')(await linkFor({ mics: [{ id: 'x' }] })), true);
     assert.strictEqual(bannerText(doc), 'Viewing a shared plot · 1 mic. Changes aren’t saved.');
-    await settle(900);
+    await doc.clock.advance(AUTOSAVE_WAIT);
     assert.strictEqual(storage.getItem('orvane_autosave'), stored, 'nothing written after the autosave delay either');
   } finally {
     doc.close();
@@ -236,7 +244,7 @@ test('a damaged or unreadable link brings the user\'s own session back and says 
     assert.deepStrictEqual(ids(opened), ['mine']);
     assert.strictEqual(opened.run('_viewOnly'), false);
     assert.strictEqual(opened.window.location.href, PAGE);
-    await settle(900);
+    await opened.clock.advance(AUTOSAVE_WAIT);
     const stored = JSON.parse(storage.getItem('orvane_autosave'));
     assert.deepStrictEqual([stored.session, stored.mics.map((m) => m.id)], ['Mine', ['mine']], 'the own session stays stored');
   } finally {
@@ -302,7 +310,7 @@ test('closing a shared plot cancels any pending write and reloads without the vi
     // jsdom cannot navigate; the reload shows up as its "not implemented" report.
     assert.strictEqual(doc.errors.length, 1);
     assert.match(String(doc.errors[0].message), /navigation/);
-    await settle(900);
+    await doc.clock.advance(AUTOSAVE_WAIT);
     assert.strictEqual(storage.getItem('orvane_autosave'), mine);
   } finally {
     doc.close();
@@ -340,11 +348,13 @@ test('fragments: which are routed, and what each one does', async () => {
     doc.window.__opened.length = 0;
     assert.strictEqual(doc.run('_handleAppHash')('#ai', true), true);
     assert.deepStrictEqual(plain(doc.window.__opened), []);
-    await settle(350);
+    await doc.clock.advance(doc.run('_ROUTE_DELAY_DIALOG'));
     assert.deepStrictEqual(plain(doc.window.__opened), ['ai']);
 
     // A view fragment typed into the address opens the shared plot.
     doc.window.location.hash = '#view=' + await linkFor({ mics: [{ id: 'v1' }] });
+    // The fragment change is announced in a task of its own.
+    await doc.clock.advance(0);
     await until(() => ids(doc)[0] === 'v1');
     assert.strictEqual(doc.run('_viewOnly'), true);
     assert.strictEqual(banner(doc).hidden, false);
@@ -385,18 +395,20 @@ test('persistent storage is asked for once per page, and only where the browser 
   ];
   for (const [url, userAgent, standalone, inHost, asks] of cases) {
     let requests = 0;
+    let clock;
     const storage = { persisted: async () => false, persist: async () => { requests++; return true; } };
     const doc = await openDocument({
       url,
-      before: (w) => { browserLike(w, { userAgent, storage, standalone }); if (inHost) insideHost(w); },
+      before: (w) => { browserLike(w, { userAgent, storage, standalone }); if (inHost) insideHost(w); clock = useFakeClock(w); },
     });
     try {
       doc.run('_askPersist(); _askPersist()');
-      await settle(0);
+      // The storage's answers (promises that settle at once) and what is due now.
+      await clock.advance(0);
       assert.strictEqual(requests, asks ? 1 : 0, `${url} ${userAgent} standalone=${standalone} host=${inHost}`);
       // The first autosave asks as well; still once per page.
       doc.run('_autosaveNow()');
-      await settle(0);
+      await clock.advance(0);
       assert.strictEqual(requests, asks ? 1 : 0);
     } finally {
       doc.close();
@@ -412,15 +424,20 @@ test('Settings shows how many earlier versions are kept and whether the browser 
     ['file:///home/me/Orvane.html', true, 'Sessions autosave on this device · 2 earlier versions kept.'],
   ];
   for (const [url, persisted, text] of cases) {
+    let clock;
     const doc = await openDocument({
       url,
-      before: (w) => browserLike(w, { storage: { persisted: async () => persisted, persist: async () => persisted } }),
+      before: (w) => {
+        browserLike(w, { storage: { persisted: async () => persisted, persist: async () => persisted } });
+        clock = useFakeClock(w);
+      },
     });
     try {
       doc.run('_historySnapshot')('', record({ session: 'a', mics: [{ id: 'a' }] }));
       doc.run('_historySnapshot')('', record({ session: 'b', mics: [{ id: 'b' }] }));
       doc.run('openSettings()');
-      await settle(0);
+      // The storage's answer (a promise that settles at once) and what is due now.
+      await clock.advance(0);
       assert.strictEqual(doc.document.getElementById('storageStatus').textContent, text, `${url} ${persisted}`);
     } finally {
       doc.close();

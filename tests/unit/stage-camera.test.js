@@ -1,17 +1,17 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { openDocument, settle } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 
 const close = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps;
 
-// The stage camera of the page. The canvas is given its size directly (jsdom
-// lays nothing out); the page's own resizes at start are over before the tests.
+// The stage camera: the stage's scripts on their markup, without the page's
+// start-up, so nothing resizes the canvas but the tests, which give it its
+// size directly (jsdom lays nothing out).
 let doc;
 let stage;
 before(async () => {
-  doc = await openDocument();
-  await settle(600);
+  doc = await loadWeb({ features: ['stage'] });
   stage = new Proxy({}, { get: (_, name) => doc.run(name) });
 });
 after(() => doc.close());

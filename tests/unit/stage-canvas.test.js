@@ -1,26 +1,29 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { openDocument, settle } = require('../support/document');
+const { openDocument, pastStartup } = require('../support/document');
 const { useCanvasRecorder, until, nextFrame } = require('../support/browser-fakes');
+const { useFakeClock } = require('../support/ai-fakes');
 
 const TOOLBAR = 40;
 
 // The page with a recording 2D context on its canvas, the stage canvas in a
 // pane whose CSS size and pixel ratio the test sets (jsdom lays nothing
 // out): the style sheet gives the canvas the pane's height less the toolbar.
-// The page's own resizes at start are over before the test begins, and the
-// view counts as not yet set up.
+// The page's timers run on a pinned clock, which is moved through its start
+// before the test begins; the view counts as not yet set up.
 async function stagePage(dpr, paneW, paneH) {
   const pane = { dpr, w: paneW, h: paneH };
   let recorder;
+  let clock;
   const doc = await openDocument({
     before: (w) => {
       recorder = useCanvasRecorder(w);
+      clock = useFakeClock(w);
       Object.defineProperty(w, 'devicePixelRatio', { configurable: true, get: () => pane.dpr });
     },
   });
-  await settle(600);
+  await pastStartup(doc, clock);
   const canvas = doc.document.getElementById('stage3d');
   const define = (el, name, get) => Object.defineProperty(el, name, { configurable: true, get });
   define(canvas.parentElement, 'clientWidth', () => pane.w);
@@ -32,6 +35,7 @@ async function stagePage(dpr, paneW, paneH) {
 }
 
 const camera = (doc, names) => ({ ...doc.run(`({ ${names} })`) });
+
 
 test('the backing store is the CSS size times the pixel ratio, capped at 2', async () => {
   const cases = [
@@ -199,9 +203,13 @@ test('the start paints the stage once, after the page is parsed and the canvas s
     session: 'Stored', venue: 'hall', panels: [], _v: 4, _savedAt: Date.now() - 60000,
     mics: [1, 2, 3].map((ch) => ({ id: 'm' + ch, ch, name: 'Spot ' + ch, height: 8, x: ch * 3, z: 2, color: '#aa8844' })),
   });
-  const doc = await openDocument({ storage: { orvane_autosave: stored }, before: (w) => { recorder = useCanvasRecorder(w); } });
+  let clock;
+  const doc = await openDocument({
+    storage: { orvane_autosave: stored },
+    before: (w) => { recorder = useCanvasRecorder(w); clock = useFakeClock(w); },
+  });
   try {
-    await settle(700);
+    await pastStartup(doc, clock);
     assert.deepStrictEqual([...doc.run('mics.map((m) => m.id)')], ['m1', 'm2', 'm3']);
     const canvas = doc.document.getElementById('stage3d');
     // jsdom lays nothing out: the sized canvas is the fallback 300 × 360.

@@ -1,17 +1,19 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { openDocument, settle, toastTexts } = require('../support/document');
+const { openDocument, pastStartup, toastTexts } = require('../support/document');
 const { useCanvasRecorder, until } = require('../support/browser-fakes');
 const { plain } = require('../support/records');
+const { useFakeClock } = require('../support/ai-fakes');
 
 const ids = (list) => Array.from(list, (x) => x.id);
 
-// The page with a recording canvas, its start-up resizes over, the canvas
-// 1300 × 760 CSS pixels and both history stacks empty.
+// The page with a recording canvas on a pinned clock, its start-up resizes
+// over, the canvas 1300 × 760 CSS pixels and both history stacks empty.
 async function resetPage() {
-  const doc = await openDocument({ before: (w) => useCanvasRecorder(w) });
-  await settle(600);
+  let clock;
+  const doc = await openDocument({ before: (w) => { useCanvasRecorder(w); clock = useFakeClock(w); } });
+  await pastStartup(doc, clock);
   doc.run('_dpr = 1; canvas.width = 1300; canvas.height = 760; undoStack = []; redoStack = []; _syncHistoryBtns()');
   return doc;
 }

@@ -1,11 +1,11 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { openDocument } = require('../support/document');
+const { loadWeb } = require('../support/load-web');
 
-// The label placement of the page's stage renderer.
+// The label placement of the stage renderer: the stage's scripts on their markup.
 let doc;
-before(async () => { doc = await openDocument(); });
+before(async () => { doc = await loadWeb({ features: ['stage'] }); });
 after(() => doc.close());
 const stage = new Proxy({}, { get: (_, name) => doc.run(name) });
 const head = (x, y, owner) => ({ x: x - 10, y: y - 10, w: 20, h: 20, weight: 3, owner });

@@ -3,13 +3,14 @@
 // seating.
 const test = require('node:test');
 const assert = require('node:assert');
-const { sharedDocument } = require('../support/document');
+const { sharedWeb } = require('../support/load-web');
 const { plain } = require('../support/records');
 
-// The rules only read the page's tables: one page serves every test.
+// The rules only read the seating's tables: the orchestra's scripts, loaded
+// once on their markup, serve every test.
 let doc;
 let page;
-sharedDocument(test, (d) => { doc = d; page = d.window; });
+sharedWeb(test, (d) => { doc = d; page = d.window; }, { features: ['orchestra'] });
 
 const defaultChairs = () => doc.run('INSTRUMENTS');
 

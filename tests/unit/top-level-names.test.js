@@ -7,19 +7,20 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
+const { builtPage } = require('../support/document');
 
 const TOOLS = path.resolve(__dirname, '..', '..', 'tools');
 const BUILD = pathToFileURL(path.join(TOOLS, 'build-web.mjs')).href;
 const LAYERS = pathToFileURL(path.join(TOOLS, 'layers.mjs')).href;
 
 test('the minified page declares each top-level name of the sources, and declares it the same way', async () => {
-  const { buildPage, scriptFiles } = await import(BUILD);
+  const { scriptFiles } = await import(BUILD);
   const { topLevelNames } = await import(LAYERS);
   const saved = process.env.ORVANE_NO_MINIFY;
   delete process.env.ORVANE_NO_MINIFY;
   let html;
   try {
-    html = buildPage();
+    html = await builtPage();
   } finally {
     if (saved !== undefined) process.env.ORVANE_NO_MINIFY = saved;
   }

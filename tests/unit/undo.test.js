@@ -1,9 +1,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { openDocument, toastTexts, settle } = require('../support/document');
+const { openDocument, toastTexts, pastStartup, paintsDone } = require('../support/document');
 const { mic, chair, panel, plain } = require('../support/records');
 const { recordWrites, recordTimers, notices, useCanvasRecorder } = require('../support/browser-fakes');
+const { useFakeClock } = require('../support/ai-fakes');
 
 const AUTOSAVE_KEY = 'orvane_autosave';
 // Past the autosave's delay after the last change.
@@ -13,19 +14,22 @@ const NUDGE_WAIT = 400;
 
 // The page with recorders on browser APIs: every write of the autosave
 // record, the stage's canvas calls, and how long each notification is set
-// to stay (its leave timer is the first one set while it is the newest).
+// to stay (its leave timer is the first one set while it is the newest). Its
+// timers run on a pinned clock, which only the test moves.
 async function openPage() {
   let saves;
   let recorded;
   let paint;
+  let clock;
   const doc = await openDocument({
     before(window) {
       saves = recordWrites(window, AUTOSAVE_KEY);
+      clock = useFakeClock(window);
       recorded = recordTimers(window);
       paint = useCanvasRecorder(window);
     },
   });
-  return Object.assign(doc, { saves, paint, toastMs: recorded.toastMs });
+  return Object.assign(doc, { saves, paint, clock, toastMs: recorded.toastMs });
 }
 
 function done(doc) {
@@ -390,23 +394,26 @@ test('a room change is undone and redone without recording a new step', async ()
 
 test('every undo and redo paints and autosaves; unknown entries are dropped; empty stacks do nothing', async () => {
   const doc = await openPage();
-  await settle(700); // start-up's own repaints
+  await pastStartup(doc, doc.clock); // start-up's own repaints
   doc.window.dispatchEvent(new doc.window.Event('pagehide'));
   doc.saves.length = 0;
   push(doc, { type: 'mystery' });
-  await settle(50);
+  await doc.clock.advance(0);
+  await paintsDone(doc);
   let calls = doc.paint.calls.length;
   press(doc, 'z'); // no modifier: not a command
   assert.deepStrictEqual(stacks(doc), { undo: 1, redo: 0 });
   doc.document.body.dispatchEvent(new doc.window.KeyboardEvent('keydown', { key: 'z', ctrlKey: true, bubbles: true }));
   assert.deepStrictEqual(stacks(doc), { undo: 0, redo: 0 });
   assert.strictEqual($(doc, 'btnUndo').title, 'Nothing to undo');
-  await settle(AUTOSAVE_WAIT);
+  await doc.clock.advance(AUTOSAVE_WAIT);
+  await paintsDone(doc);
   assert.ok(doc.paint.calls.length > calls, 'the stage painted');
   assert.strictEqual(doc.saves.length, 1, 'the session was saved once');
   calls = doc.paint.calls.length;
   doc.run('undo(); redo()');
-  await settle(AUTOSAVE_WAIT);
+  await doc.clock.advance(AUTOSAVE_WAIT);
+  await paintsDone(doc);
   assert.strictEqual(doc.paint.calls.length, calls, 'empty stacks do nothing');
   assert.strictEqual(doc.saves.length, 1);
   done(doc);
@@ -544,7 +551,7 @@ test('every kind of step is undone and redone exactly, with its notifications', 
     const before = records(doc);
     const shownBefore = views(doc);
     c.act(doc);
-    if (c.wait) await settle(c.wait);
+    if (c.wait) await doc.clock.advance(c.wait);
     assert.deepStrictEqual(plain(doc.run('undoStack.map((e) => e.type)')), [c.type], c.name);
     const after = records(doc);
     assert.notDeepStrictEqual(after, before, c.name + ': the step changed the session');
