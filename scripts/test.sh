@@ -15,7 +15,8 @@ failed=()
 step() {
   local name=$1; shift
   echo "==== $name"
-  if "$@"; then echo "==== $name: passed"; else echo "==== $name: FAILED"; failed+=("$name"); fi
+  local start=$SECONDS
+  if "$@"; then echo "==== $name: passed ($((SECONDS - start)) s)"; else echo "==== $name: FAILED ($((SECONDS - start)) s)"; failed+=("$name"); fi
 }
 step "host logic (ctest)" ctest --test-dir build/test --output-on-failure -j "$(nproc)"
 step "document logic (node)" node --test tests/unit/

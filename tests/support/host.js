@@ -140,7 +140,7 @@ function startHost(env) {
 
 // Top-level windows titled "Orvane" with their geometry, from xwininfo.
 function orvaneWindows(display) {
-  const text = execFileSync('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: display } }).toString();
+  const text = windowTree(display);
   const windows = [];
   for (const line of text.split('\n')) {
     const m = /^\s+(0x[0-9a-f]+) "Orvane": \("orvane" "Orvane"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/.exec(line);
@@ -258,9 +258,22 @@ function xdotool(display, ...args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
 }
 
+// The display's window tree as xwininfo lists it. A window that goes while
+// xwininfo walks the tree (a dialog closing) fails the walk: it is walked
+// again, the tree having settled.
+function windowTree(display) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return execFileSync('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
+    } catch (err) {
+      if (attempt >= 5 || !/Bad (Window|Drawable)|Can't query window tree/.test(String(err.stderr || err.message))) throw err;
+    }
+  }
+}
+
 // The window id of the host's file dialog with this title, or null.
 function fileDialog(display, title) {
-  const text = execFileSync('xwininfo', ['-root', '-tree'], { env: { DISPLAY: display } }).toString();
+  const text = windowTree(display);
   const m = new RegExp(`(0x[0-9a-f]+) "${title}": \\("orvane"`).exec(text);
   return m && m[1];
 }
