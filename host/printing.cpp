@@ -113,8 +113,8 @@ Printable fit_margins(GtkPageSetup* setup, const PrintLayout& layout) {
 
 // The printout's own paper, orientation and margins, at 100 %: a plan drawn
 // to scale must reach the paper at that scale, never shrunk to fit another
-// paper.
-GObjectPtr<GtkPageSetup> page_setup_for(GtkPrintSettings* settings, const PrintLayout& layout) {
+// paper. `printable` is the size the page is laid out on.
+GObjectPtr<GtkPageSetup> page_setup_for(GtkPrintSettings* settings, const PrintLayout& layout, Printable& printable) {
   const PageSizeRequest& page = layout.page;
   GObjectPtr<GtkPageSetup> setup(gtk_page_setup_new());
   const GtkPaperSizePtr paper = paper_for(page);
@@ -122,7 +122,7 @@ GObjectPtr<GtkPageSetup> page_setup_for(GtkPrintSettings* settings, const PrintL
   const GtkPageOrientation orientation =
       page.orientation == PageOrientation::Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT;
   gtk_page_setup_set_orientation(setup.get(), orientation);
-  fit_margins(setup.get(), layout);
+  printable = fit_margins(setup.get(), layout);
   gtk_print_settings_set_paper_size(settings, paper.get());
   gtk_print_settings_set_orientation(settings, orientation);
   gtk_print_settings_set_scale(settings, 100.0);
@@ -325,15 +325,20 @@ void start_job(Host& host, GObjectPtr<WebKitPrintOperation> operation, const Pri
     return;
   }
   host.printing = true;
-  auto* job = new PrintJob{&host, std::move(operation), layout, std::move(done), {}};
+  auto* job = new PrintJob{};
+  job->host = &host;
+  job->operation = std::move(operation);
+  job->layout = layout;
+  job->done = std::move(done);
   const GObjectPtr<GtkPrintSettings> settings = settings_from_last_choice(host);
   const bool to_test_file = set_test_file(settings.get());
-  const GObjectPtr<GtkPageSetup> setup = page_setup_for(settings.get(), layout);
+  Printable printable;
+  const GObjectPtr<GtkPageSetup> setup = page_setup_for(settings.get(), layout, printable);
 
   if (to_test_file) {
     webkit_print_operation_set_page_setup(job->operation.get(), setup.get());
     webkit_print_operation_set_print_settings(job->operation.get(), settings.get());
-    print_with(job, fit_margins(setup.get(), layout));
+    print_with(job, printable);
     return;
   }
 
