@@ -96,33 +96,34 @@ long temporary_file_owner(const std::string& name) {
   return pid;
 }
 
-bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error) {
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size, HostError& error) {
   const auto slash = path.rfind('/');
   if (path.empty() || path.front() != '/' || slash == std::string::npos || slash + 1 == path.size()) {
-    error = "not a file path";
+    error = HostError{error_code::kNotAFile, "not a file path"};
     return false;
   }
   const std::string name = path.substr(slash + 1);
   if (name == "." || name == "..") {
-    error = "not a file path";
+    error = HostError{error_code::kNotAFile, "not a file path"};
     return false;
   }
   const std::string folder_path = slash == 0 ? "/" : path.substr(0, slash);
   const int folder = open_resolved(folder_path, O_PATH | O_DIRECTORY);
   if (folder < 0) {
-    error = errno == ELOOP ? "the folder is reached through a link that was not checked" : reason("cannot open the folder");
+    error = errno == ELOOP ? HostError{error_code::kRefused, "the folder is reached through a link that was not checked"}
+                          : HostError{code_for_errno(errno), reason("cannot open the folder")};
     return false;
   }
   struct stat existing;
   const bool exists = fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
     close(folder);
-    error = "is a folder";
+    error = HostError{error_code::kNotAFile, "is a folder"};
     return false;
   }
   if (exists && S_ISLNK(existing.st_mode)) {
     close(folder);
-    error = "the file is a link that was not checked";
+    error = HostError{error_code::kRefused, "the file is a link that was not checked"};
     return false;
   }
   remove_stale_temporaries(folder);
@@ -142,21 +143,21 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-      error = reason("cannot create a temporary file");
+      error = HostError{code_for_errno(errno), reason("cannot create a temporary file")};
       close(folder);
       return false;
     }
     named = true;
   }
   bool ok = write_all(fd, static_cast<const char*>(data), size);
-  if (!ok) error = reason("cannot write");
+  if (!ok) error = HostError{code_for_errno(errno), reason("cannot write")};
   if (ok && fchmod(fd, mode) != 0) {
     ok = false;
-    error = reason("cannot set permissions");
+    error = HostError{code_for_errno(errno), reason("cannot set permissions")};
   }
   if (ok && fsync(fd) != 0) {
     ok = false;
-    error = reason("cannot sync");
+    error = HostError{code_for_errno(errno), reason("cannot sync")};
   }
   if (ok && !named) {
     temporary = temporary_name(name);
@@ -164,20 +165,27 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
       named = true;
     } else {
       ok = false;
-      error = reason("cannot name the written file");
+      error = HostError{code_for_errno(errno), reason("cannot name the written file")};
     }
   }
   if (close(fd) != 0 && ok) {
     ok = false;
-    error = reason("cannot close");
+    error = HostError{code_for_errno(errno), reason("cannot close")};
   }
   if (ok && renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
     ok = false;
-    error = reason("cannot replace the file");
+    error = HostError{code_for_errno(errno), reason("cannot replace the file")};
   }
   if (!ok && named) unlinkat(folder, temporary.c_str(), 0);
   close(folder);
   return ok;
+}
+
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error) {
+  HostError coded;
+  if (write_file_atomically(path, data, size, coded)) return true;
+  error = coded.message;
+  return false;
 }
 
 }  // namespace orvane

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "host_error.h"
+
 namespace orvane {
 
 // Writes to a temporary file in the target's folder, syncs it, then renames
@@ -18,6 +20,7 @@ namespace orvane {
 // process killed mid-write leaves nothing behind. Where the file system
 // cannot do that, it is named ".NAME.orvane-tmp-PID-XXXXXX"; each write first
 // removes such files of processes that no longer run.
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size, HostError& error);
 bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error);
 
 // The part of a temporary file's name that says which process wrote it:

@@ -92,30 +92,34 @@ int open_resolved(const std::string& resolved, int flags, unsigned mode) {
   return open(resolved.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
 }
 
-bool read_resolved_file(const std::string& resolved, std::size_t limit, std::string& text, std::string& error) {
+bool read_resolved_file(const std::string& resolved, std::size_t limit, std::string& text, HostError& error) {
+  const auto fail = [&error](const char* code, std::string message) {
+    error = HostError{code, std::move(message)};
+    return false;
+  };
   // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
   const int fd = open_resolved(resolved, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
-    error = errno == ELOOP ? "the path leads through a link that was not checked" : why("cannot open the file");
-    return false;
+    if (errno == ELOOP) return fail(error_code::kRefused, "the path leads through a link that was not checked");
+    const char* code = code_for_errno(errno);
+    return fail(code, why("cannot open the file"));
   }
   struct stat info;
   if (fstat(fd, &info) != 0) {
-    error = why("cannot read the file");
+    const char* code = code_for_errno(errno);
+    std::string message = why("cannot read the file");
     close(fd);
-    return false;
+    return fail(code, std::move(message));
   }
   if (!S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
     close(fd);
-    return false;
+    return fail(error_code::kNotAFile, S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "it is not a regular file");
   }
   const std::size_t limit_mb = limit / (1024 * 1024);
   const std::string too_large = "the file is too large to open (the limit is " + std::to_string(limit_mb) + " MB)";
   if (static_cast<unsigned long long>(info.st_size) > limit) {
-    error = too_large;
     close(fd);
-    return false;
+    return fail(error_code::kTooLarge, too_large);
   }
   // The size can change while reading: never take more than the limit.
   text.clear();
@@ -125,21 +129,29 @@ bool read_resolved_file(const std::string& resolved, std::size_t limit, std::str
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      error = why("cannot read the file");
+      const char* code = code_for_errno(errno);
+      std::string message = why("cannot read the file");
       close(fd);
-      return false;
+      text.clear();
+      return fail(code, std::move(message));
     }
     if (got == 0) break;
     if (text.size() + static_cast<std::size_t>(got) > limit) {
-      error = too_large;
       close(fd);
       text.clear();
-      return false;
+      return fail(error_code::kTooLarge, too_large);
     }
     text.append(buffer, static_cast<std::size_t>(got));
   }
   close(fd);
   return true;
+}
+
+bool read_resolved_file(const std::string& resolved, std::size_t limit, std::string& text, std::string& error) {
+  HostError coded;
+  if (read_resolved_file(resolved, limit, text, coded)) return true;
+  error = coded.message;
+  return false;
 }
 
 }  // namespace orvane

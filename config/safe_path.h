@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <string>
 
+#include "host_error.h"
+#include "orvane_settings.h"
+
 namespace orvane {
 
 // The path the kernel reaches for `path` (absolute): every existing link is
@@ -23,12 +26,14 @@ std::string resolve_path(const std::string& path);
 // Returns the descriptor or -1 with errno set. `flags` gets O_CLOEXEC.
 int open_resolved(const std::string& resolved, int flags, unsigned mode = 0);
 
-// The largest file the page may read at once.
-inline constexpr std::size_t kMaxReadBytes = 64u * 1024u * 1024u;
+// The largest file the page may read at once: config/settings.json's
+// fileReadLimit, which the page's own checks read too.
+inline constexpr std::size_t kMaxReadBytes = settings::kFileReadLimit;
 
 // Reads a regular file of at most `limit` bytes from a resolved path. Refuses
 // folders, devices and pipes (a read of /dev/zero or a FIFO never ends) and
 // larger files, with `error` saying why in words the page can show.
+bool read_resolved_file(const std::string& resolved, std::size_t limit, std::string& text, HostError& error);
 bool read_resolved_file(const std::string& resolved, std::size_t limit, std::string& text, std::string& error);
 
 }  // namespace orvane

@@ -146,4 +146,6 @@ void CommandCall::reject(const std::string& message) {
   webkit_script_message_reply_return_error_message(reply_.get(), decode_utf8_lossy(message).c_str());
 }
 
+void CommandCall::fail(const HostError& error) { reject(coded_error_text(error)); }
+
 }  // namespace orvane

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gobject_ptr.h"
+#include "host_error.h"
 
 namespace orvane {
 
@@ -39,6 +40,8 @@ class CommandCall {
   void resolve_string(const std::string& text);
   void resolve_strings(const std::vector<std::string>& texts);
   void reject(const std::string& message);
+  // Rejects with a code the page decides on (see host_error.h).
+  void fail(const HostError& error);
 
  private:
   void settle(GObjectPtr<JSCValue> value);

@@ -71,13 +71,13 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
   const CallerInfo caller{host->window ? kMainWindowLabel : "", page ? page : ""};
   const Decision decision = check_command(command, granted_commands(), caller);
   if (!decision.allowed) {
-    call->reject(decision.error);
+    call->fail({error_code::kRefused, decision.error});
     return TRUE;
   }
   // Before any command looks at them: texts the C side would read shorter
   // than the page sent them (paths, addresses) are refused outright.
   if (const std::string problem = arguments_problem(args.get()); !problem.empty()) {
-    call->reject("Command " + command + " refused: " + problem);
+    call->fail({error_code::kRefused, "Command " + command + " refused: " + problem});
     return TRUE;
   }
   command_function(command)(call);

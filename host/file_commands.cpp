@@ -19,8 +19,8 @@ namespace {
 
 struct FileResult {
   bool ok = false;
-  std::string text;   // the file's text when reading
-  std::string error;  // when not ok
+  std::string text;  // the file's text when reading
+  HostError error;   // when not ok
 };
 
 // `path` receives the path as the kernel reaches it, which is what the
@@ -33,7 +33,7 @@ bool path_in_scope(const CommandCallPtr& call, std::string& path, std::string& s
   }
   const Decision decision = call->host().fs_scope->check(*argument, &path);
   if (!decision.allowed) {
-    call->reject(decision.error);
+    call->fail({error_code::kRefused, decision.error});
     return false;
   }
   shown = *argument;
@@ -48,17 +48,17 @@ void run_read_text_file(const CommandCallPtr& call) {
   auto result = std::make_shared<FileResult>();
   run_in_background(
       [path, shown, result] {
-        std::string contents, error;
-        if (read_resolved_file(path, kMaxReadBytes, contents, error)) {
+        std::string contents;
+        if (read_resolved_file(path, kMaxReadBytes, contents, result->error)) {
           result->ok = true;
           result->text = decode_text_file(contents);
         } else {
-          result->error = "failed to read " + shown + ": " + error;
+          result->error.message = "failed to read " + shown + ": " + result->error.message;
         }
       },
       [call, result] {
         if (result->ok) call->resolve_string(result->text);
-        else call->reject(result->error);
+        else call->fail(result->error);
       });
 }
 
@@ -75,13 +75,12 @@ void run_write_file(const CommandCallPtr& call) {
   run_in_background(
       [path, shown, data, result] {
         // A failed write leaves the user's file as it was.
-        std::string error;
-        result->ok = write_file_atomically(path, data->data(), data->size(), error);
-        if (!result->ok) result->error = "failed to write " + shown + ": " + error;
+        result->ok = write_file_atomically(path, data->data(), data->size(), result->error);
+        if (!result->ok) result->error.message = "failed to write " + shown + ": " + result->error.message;
       },
       [call, result] {
         if (result->ok) call->resolve_null();
-        else call->reject(result->error);
+        else call->fail(result->error);
       });
 }
 

@@ -10,9 +10,26 @@
   const post = handler.postMessage.bind(handler);
   const listeners = new Map();
 
+  // The host rejects with "orvane-error:" and {code, message} as JSON when it
+  // says why in a form the page decides on: the page gets an Error with that
+  // message and `code`. Other rejections pass as they are.
+  const CODED = 'orvane-error:';
+  function hostError(err) {
+    const text = err && typeof err.message === 'string' ? err.message : typeof err === 'string' ? err : '';
+    if (text.slice(0, CODED.length) !== CODED) return err;
+    try {
+      const parsed = JSON.parse(text.slice(CODED.length));
+      const coded = new Error(String(parsed.message));
+      coded.code = String(parsed.code);
+      return coded;
+    } catch (e) {
+      return err;
+    }
+  }
+
   function invoke(cmd, args) {
     try {
-      return post({ cmd: String(cmd), args: args === undefined ? {} : args });
+      return post({ cmd: String(cmd), args: args === undefined ? {} : args }).then(undefined, (err) => { throw hostError(err); });
     } catch (err) {
       return Promise.reject(err);
     }

@@ -140,12 +140,12 @@ test('a session file past the 64 MB read limit is refused before it is read, in 
   assert.deepStrictEqual(errors, []);
   await page.context().close();
 
-  // The host refuses such a file itself, in these words; the page says the same.
+  // The host refuses such a file itself, with the code too-large; the page says the same.
   const host = await session.openPage('/index.html', { init: fakeDesktopHost });
   await started(host.page);
   const said = await host.page.evaluate(async () => {
     window.__toasts = [];
-    window.__ORVANE_HOST__.fs.readTextFile = async (p) => { throw new Error('failed to read ' + p + ': the file is too large to open (the limit is 64 MB)'); };
+    window.__ORVANE_HOST__.fs.readTextFile = async (p) => { throw Object.assign(new Error('failed to read ' + p + ': the file is too large to open (the limit is 64 MB)'), { code: 'too-large' }); };
     const before = JSON.stringify(mics);
     const r = await loadSession();
     return { r, same: JSON.stringify(mics) === before, toasts: window.__toasts.map((t) => [t.message, t.kind]) };

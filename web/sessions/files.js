@@ -6,10 +6,10 @@ const _MSG_BACKUP_SAVED = 'Data backup saved (.json) — restore it anytime with
 const _MSG_APP_SAVED = 'Saved as HTML — open that file to restore this session';
 const _MSG_LOAD_FAILED_HOST = 'Could not load that file: no Orvane session in it — your current plot is unchanged.';
 const _LOAD_ACCEPT = '.json,.html,application/json,text/html,.csv,.tsv,text/csv,text/tab-separated-values';
-// The largest file Load opens: the host's read limit (kMaxReadBytes in
-// config/safe_path.h), so a browser refuses what the host refuses, before
-// reading a byte of it.
-const _LOAD_MAX_BYTES = 64 * 1024 * 1024;
+// The largest file Load opens: the host's read limit, from the one setting
+// both read (config/settings.json), so a browser refuses what the host
+// refuses, before reading a byte of it.
+const _LOAD_MAX_BYTES = Number(ORVANE_SETTINGS.fileReadLimit);
 
 function _backupFileName(name) {
   return (name || 'Untitled Session').replace(/\s+/g, '_') + '_orvane.json';
@@ -153,7 +153,7 @@ function _loadTooLargeMessage(name) {
 }
 
 function _isTooLargeRefusal(err) {
-  return /: the file is too large to open \(/.test(_toText(err && err.message !== undefined ? err.message : err));
+  return !!err && err.code === 'too-large';
 }
 
 function _chooseFileInBrowser() {
