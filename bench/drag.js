@@ -8,7 +8,7 @@
 //   node tools/build-web.mjs && node bench/drag.js [runs]
 'use strict';
 const { startSession } = require('../tests/support/browser');
-const { median, micSet, openSettledPage } = require('./support');
+const { median, micSet, openSettledPage, RELEASE_PAGE } = require('./support');
 
 const runs = Math.max(5, Number(process.argv[2]) || 40);
 
@@ -16,7 +16,7 @@ const runs = Math.max(5, Number(process.argv[2]) || 40);
 const inRows = (i) => ({ x: -30 + (i % 16) * 4, z: -12 + Math.floor(i / 16) * 7 });
 
 (async () => {
-  const session = await startSession();
+  const session = await startSession({ root: RELEASE_PAGE });
   try {
     const { page } = await openSettledPage(session, () => typeof _stageMouseInstalled !== 'undefined' && _stageMouseInstalled &&
       canvas && canvas.height > 200 && mics.length > 0);

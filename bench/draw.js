@@ -14,7 +14,7 @@
 // ratio 2 with a still camera, ≥ 50 / ≥ 30 paints a second while orbiting.
 'use strict';
 const { startSession } = require('../tests/support/browser');
-const { openSettledPage } = require('./support');
+const { openSettledPage, RELEASE_PAGE } = require('./support');
 
 const args = process.argv.slice(2);
 const frames = Math.max(20, Number(args.find((a) => /^\d+$/.test(a))) || 200);
@@ -87,7 +87,7 @@ async function measure(page, list, n, ways) {
 }
 
 async function main() {
-  const session = await startSession();
+  const session = await startSession({ root: RELEASE_PAGE });
   const rows = [];
   try {
     for (const dpr of [1, 2]) {

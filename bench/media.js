@@ -13,7 +13,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startSession } = require('../tests/support/browser');
 const h = require('../tests/support/host');
-const { median } = require('./support');
+const { median, RELEASE_PAGE } = require('./support');
 
 const runs = Math.max(1, Number(process.argv[2]) || 3);
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-bench-media-'));
@@ -137,7 +137,7 @@ async function hostFigures(heic) {
 (async () => {
   const files = photos();
   const heic = heic12mp();
-  const session = await startSession();
+  const session = await startSession({ root: RELEASE_PAGE });
   try {
     await chromiumFigures(session, files, heic);
   } finally {

@@ -15,7 +15,7 @@
 'use strict';
 const path = require('node:path');
 const { startSession } = require('../tests/support/browser');
-const { median, micSet, openSettledPage } = require('./support');
+const { median, micSet, openSettledPage, RELEASE_PAGE } = require('./support');
 
 const args = process.argv.slice(2);
 const againstAt = args.indexOf('--against');
@@ -54,7 +54,7 @@ function timeInside(groups) {
 const GROUPS = { lists: ['renderMicList', 'renderInputTable'], stage: ['_drawFrame'] };
 
 async function openBuild(root) {
-  const session = await startSession(root ? { root } : {});
+  const session = await startSession({ root: root || RELEASE_PAGE });
   const { page } = await openSettledPage(session, () => typeof applySessionData === 'function' && mics.length > 0,
     { storage: { orvane_onboarded: '1' } });
   await page.evaluate(timeInside, GROUPS);

@@ -1,6 +1,11 @@
 // What the benchmarks share: the median of their runs, a plot of many
 // microphones, and the application page opened and settled in the browser.
 'use strict';
+const { webOut } = require('../tools/web-out');
+
+// The benchmarks in the browser measure the page as it ships: the release
+// build's web output (`node tools/build-web.mjs`), not the test build's.
+const RELEASE_PAGE = webOut('release');
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -33,4 +38,4 @@ async function openSettledPage(session, ready, options) {
   return opened;
 }
 
-module.exports = { median, micSet, openSettledPage };
+module.exports = { median, micSet, openSettledPage, RELEASE_PAGE };

@@ -3,11 +3,13 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "app_context.h"
 #include "fatal.h"
 #include "gobject_ptr.h"
 #include "host_state.h"
+#include "inspector_env.h"
 #include "main_window.h"
 #include "menu_bar.h"
 #include "quit.h"
@@ -45,6 +47,13 @@ gboolean on_terminate_signal(gpointer data) {
 }  // namespace
 
 int run() {
+  // Before any thread and before WebKit: a release host serves its page to
+  // no remote inspector, whatever its environment asks for. (A test build
+  // keeps the variables for the tools that drive it.)
+  if (!kTestBuild) {
+    for (const std::string& name : clear_inspector_variables())
+      std::fprintf(stderr, "Orvane: %s is ignored: this build opens no remote inspector\n", name.c_str());
+  }
   Host host;
   // The display opens while the context (configuration, the decompressed
   // page) is built on its thread.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the web deployment (dist/web) and the desktop host.
-#   scripts/build.sh release   build/release/orvane, what scripts/run.sh starts
-#   scripts/build.sh test      build/test/orvane with the test hooks, and the GoogleTest suite
-# Each kind has its own build folder, so running the application never
-# disturbs a test build and the other way round.
+# Builds the web page and the desktop host of one kind:
+#   scripts/build.sh release   dist/web (the web deployment) and build/release/orvane,
+#                              what scripts/run.sh starts
+#   scripts/build.sh test      dist/web-test and build/test/orvane with the test hooks,
+#                              and the GoogleTest suite
+# Each kind has its own web output and build folder, so running the
+# application never disturbs a test build and the other way round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}

@@ -1,5 +1,8 @@
 #!/usr/bin/env node
-// Builds the web deployment in dist/web from the sources in web/.
+// Builds the web deployment from the sources in web/: the release kind into
+// dist/web, the test kind (ORVANE_BUILD_KIND=test) into dist/web-test; an
+// output folder given on the command line takes the place of either
+// (tools/web-out.js).
 //
 // The application page must run by itself when saved as an app file, so every
 // classic script of the document is joined into one inline <script> and every
@@ -37,6 +40,7 @@ import vm from 'node:vm';
 import * as esbuild from 'esbuild';
 import { minify_sync as terserMinify } from 'terser';
 import { LAYERS, checkLayers, readForCheck } from './layers.mjs';
+import { webOut, newTree, publishTree } from './web-out.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const WEB = path.join(ROOT, 'web');
@@ -430,36 +434,37 @@ export function pageBuildId(html) {
   return m ? m[1] : '';
 }
 
-// settings: the deployment's settings (default: config/settings.json).
-export function build(outDir = path.join(ROOT, 'dist', 'web'), { settings = readSettings() } = {}) {
+// outDir: where the deployment goes (default: the output folder of the kind
+// ORVANE_BUILD_KIND names, tools/web-out.js); settings: the deployment's
+// settings (default: config/settings.json, with the test kind's laid over).
+// The tree is written in full beside outDir, then outDir is switched to it
+// in one step: a reader never sees half a tree, nor none.
+export function build(outDir = webOut(), { settings = readSettings() } = {}) {
   const page = buildPage(settings);
-  // Build beside the target and swap it in, so a reader never sees half a tree.
-  const parent = path.dirname(outDir);
-  fs.mkdirSync(parent, { recursive: true });
-  const tmp = fs.mkdtempSync(path.join(parent, '.web-'));
-  fs.chmodSync(tmp, 0o755);
-  copySite(tmp, settings);
-  const site = String(settings.publicSite || '').replace(/\/+$/, '');
-  fs.writeFileSync(path.join(tmp, 'sitemap.xml'), sitemapXml(site));
-  fs.writeFileSync(path.join(tmp, 'robots.txt'), robotsTxt(site));
-  rasteriseIcons(tmp);
-  fs.writeFileSync(path.join(tmp, 'index.html'), page);
-  // The installed application starts at /app (the manifest's start_url).
-  fs.writeFileSync(path.join(tmp, 'app.html'), page);
-  // The mic-plot address serves the application page too (the host stores it once).
-  fs.writeFileSync(path.join(tmp, 'mic-plot.html'), page);
-  fs.copyFileSync(path.join(WEB, 'bridge', BRIDGE_FILE), path.join(tmp, BRIDGE_FILE));
-  for (const [src, name] of VENDOR_FILES) {
-    fs.mkdirSync(path.dirname(path.join(tmp, name)), { recursive: true });
-    fs.copyFileSync(path.join(ROOT, 'node_modules', src), path.join(tmp, name));
+  const tmp = newTree(outDir);
+  try {
+    copySite(tmp, settings);
+    const site = String(settings.publicSite || '').replace(/\/+$/, '');
+    fs.writeFileSync(path.join(tmp, 'sitemap.xml'), sitemapXml(site));
+    fs.writeFileSync(path.join(tmp, 'robots.txt'), robotsTxt(site));
+    rasteriseIcons(tmp);
+    fs.writeFileSync(path.join(tmp, 'index.html'), page);
+    // The installed application starts at /app (the manifest's start_url).
+    fs.writeFileSync(path.join(tmp, 'app.html'), page);
+    // The mic-plot address serves the application page too (the host stores it once).
+    fs.writeFileSync(path.join(tmp, 'mic-plot.html'), page);
+    fs.copyFileSync(path.join(WEB, 'bridge', BRIDGE_FILE), path.join(tmp, BRIDGE_FILE));
+    for (const [src, name] of VENDOR_FILES) {
+      fs.mkdirSync(path.dirname(path.join(tmp, name)), { recursive: true });
+      fs.copyFileSync(path.join(ROOT, 'node_modules', src), path.join(tmp, name));
+    }
+    fs.writeFileSync(path.join(tmp, 'fonts', 'fonts.css'), fontFaceCss(''));
+    fs.writeFileSync(path.join(tmp, 'sw.js'), workerScript(tmp, pageBuildId(page)));
+  } catch (err) {
+    fs.rmSync(tmp, { recursive: true, force: true });
+    throw err;
   }
-  fs.writeFileSync(path.join(tmp, 'fonts', 'fonts.css'), fontFaceCss(''));
-  fs.writeFileSync(path.join(tmp, 'sw.js'), workerScript(tmp, pageBuildId(page)));
-  const old = `${outDir}.old-${process.pid}`;
-  if (fs.existsSync(outDir)) fs.renameSync(outDir, old);
-  fs.renameSync(tmp, outDir);
-  fs.rmSync(old, { recursive: true, force: true });
-  return outDir;
+  return publishTree(tmp, outDir);
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

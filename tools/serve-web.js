@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Serves the web deployment (dist/web) on 127.0.0.1 the way a static host
-// does: clean addresses (/app is app.html, /terms is terms.html), a folder's
+// Serves the web deployment (by default dist/web, the release build's) on
+// 127.0.0.1 the way a static host does: clean addresses (/app is app.html, /terms is terms.html), a folder's
 // index.html, the deployment's 404.html with status 404 for anything else,
 // and content types by extension. Nothing is cached by the browser's HTTP
 // cache, so a rebuilt deployment is seen at once (the offline worker keeps
@@ -17,7 +17,9 @@ const http = require('node:http');
 const path = require('node:path');
 const { pipeline } = require('node:stream');
 
-const DIST = path.resolve(__dirname, '..', 'dist', 'web');
+const { webOut } = require('./web-out');
+
+const DIST = webOut('release');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
@@ -60,15 +62,17 @@ function resolvePath(root, pathname) {
     return null;
   }
   if (rel.includes('\0')) return null;
-  const top = path.resolve(root);
-  const base = path.join(top, path.normalize(rel));
-  if (!within(top, base)) return null;
+  // The root is resolved once per request and every path is taken inside
+  // what it names then: a build that switches the folder to a new tree
+  // meanwhile (tools/web-out.js) cannot mix the two.
   let realRoot;
   try {
-    realRoot = fs.realpathSync(top);
+    realRoot = fs.realpathSync(path.resolve(root));
   } catch (err) {
     return null;
   }
+  const base = path.join(realRoot, path.normalize(rel));
+  if (!within(realRoot, base)) return null;
   const tries = rel.endsWith('/') ? [path.join(base, 'index.html')] : [base, `${base}.html`, path.join(base, 'index.html')];
   for (const file of tries) {
     const real = servable(realRoot, file);

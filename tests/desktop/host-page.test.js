@@ -44,7 +44,7 @@ test('the page comes from the asset table, with the policy on HTML only', { skip
   assert.strictEqual(index.headers['content-type'], 'text/html');
   assert.match(index.headers['content-security-policy'], /^default-src 'self'; script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; /);
   assert.strictEqual(index.headers['access-control-allow-origin'], 'orvane://localhost');
-  // The same build as the document on show (dist/web may be newer than the
+  // The same build as the document on show (the web output may be newer than the
   // table compiled into this binary).
   const buildId = await session.run('return document.querySelector("meta[name=orvane-build]").content');
   assert.ok(index.body.startsWith('<!DOCTYPE html>'));

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const { startSession } = require('../support/browser');
+const { startSession, DIST } = require('../support/browser');
 const { skipUnless } = require('../support/need');
 const zlib = require('node:zlib');
 const { heicPhoto, heicClaiming, videoClip, READ_BACK } = require('../support/media-fixtures');
@@ -186,7 +186,7 @@ test('a picture that claims more than 100 megapixels is refused before anything 
 });
 
 test('a page opened from a file cannot reach the decoder and says so', async () => {
-  const { page, context } = await session.openPage('file://' + require('node:path').resolve(__dirname, '../../dist/web/index.html'));
+  const { page, context } = await session.openPage('file://' + require('node:path').join(DIST, 'index.html'));
   await page.waitForFunction(() => typeof _heicToJpeg === 'function');
   const message = await page.evaluate(() => _heicToJpeg(new File([new Uint8Array(8)], 'a.heic')).then(() => 'converted', (err) => err.message));
   assert.strictEqual(message, 'HEIC decoder needs the hosted app');

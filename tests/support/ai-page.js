@@ -1,13 +1,15 @@
 // The page for the AI tests in Chromium: built from web/ with the AI provider
 // and the relay pointed at a fake on 127.0.0.1 (tests/support/fake-provider.js),
-// served from a folder of its own beside a copy of dist/web, so the browser
-// treats it as a real page of the loopback address and lets it reach the fake.
+// served from a folder of its own beside a copy of the test build's web
+// output, so the browser treats it as a real page of the loopback address and
+// lets it reach the fake.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { startSession, DIST } = require('./browser');
+const { currentTree } = require('../../tools/web-out');
 const { startFakeProvider, GOOD_KEY } = require('./fake-provider');
 
 const BUILD = pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href;
@@ -20,7 +22,7 @@ async function startAiSession({ settings = {}, fakeOptions } = {}) {
     ...readSettings('release'), aiProviderOrigin: fake.providerOrigin, aiRelayOrigin: fake.relayOrigin, testBuild: true, ...settings,
   });
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-ai-page-'));
-  fs.cpSync(DIST, root, { recursive: true });
+  fs.cpSync(currentTree(DIST), root, { recursive: true });
   fs.writeFileSync(path.join(root, 'index.html'), html);
   const session = await startSession({ root });
   return {

@@ -1,11 +1,14 @@
-// Serves dist/web on 127.0.0.1 and drives Debian's Chromium with
+// Serves the test build's web output (dist/web-test, what `scripts/build.sh
+// test` writes) on 127.0.0.1 and drives Debian's Chromium with
 // playwright-core, headless, for the end-to-end tests of the page.
 'use strict';
-const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { serveWeb } = require('../../tools/serve-web');
+const { webOut } = require('../../tools/web-out');
 
-const DIST = path.resolve(__dirname, '..', '..', 'dist', 'web');
+// The page under test: the test kind's, built with the host the desktop
+// tests run. A release build (dist/web) never changes it.
+const DIST = webOut('test');
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 
 // The project's own static server (tools/serve-web.js), the way the web
@@ -38,7 +41,7 @@ async function launchBrowser(options) {
 
 // One server and one browser for a test file. Outside requests (fonts) are
 // answered locally with an empty response so tests never wait on the network.
-// root: the deployment to serve (default dist/web).
+// root: the deployment to serve (default dist/web-test).
 // human: see browserOptions.
 async function startSession({ root, human = false } = {}) {
   const site = await serveDist(root);

@@ -11,10 +11,25 @@ const ROOT = path.resolve(__dirname, '..', '..');
 const HOST = process.env.ORVANE_HOST_BINARY || path.join(ROOT, 'build', 'test', 'orvane');
 const DRIVER = process.env.WEBKIT_WEBDRIVER || '/usr/bin/WebKitWebDriver';
 
+// What scripts/build.sh release builds and scripts/run.sh starts.
+const RELEASE_HOST = process.env.ORVANE_RELEASE_BINARY || path.join(ROOT, 'build', 'release', 'orvane');
+
+// Whether `binary` exists and its build folder built it with the test hooks
+// (true), without them (false), or cannot tell (null).
+function buildHasTestHooks(binary) {
+  const cache = path.join(path.dirname(binary), 'CMakeCache.txt');
+  if (!fs.existsSync(binary) || !fs.existsSync(cache)) return null;
+  const m = /^ORVANE_TESTS:BOOL=(\w+)$/m.exec(fs.readFileSync(cache, 'utf8'));
+  return m ? m[1] === 'ON' : false;
+}
+
 // The fault and automation hooks exist only in a test build of the host.
 function hostIsTestBuild() {
-  const cache = path.join(path.dirname(HOST), 'CMakeCache.txt');
-  return fs.existsSync(HOST) && fs.existsSync(cache) && /^ORVANE_TESTS:BOOL=ON$/m.test(fs.readFileSync(cache, 'utf8'));
+  return buildHasTestHooks(HOST) === true;
+}
+
+function hostIsReleaseBuild(binary = RELEASE_HOST) {
+  return buildHasTestHooks(binary) === false;
 }
 
 // Everything started here ends with the test process, even when a test fails
@@ -129,9 +144,10 @@ function runHost(env, { timeoutMs = 20000 } = {}) {
   });
 }
 
-// Starts the host for the caller to look at and stop.
-function startHost(env) {
-  const proc = track(spawn(HOST, [], { env, stdio: ['ignore', 'pipe', 'pipe'] }));
+// Starts the host (or another build of it, `binary`) for the caller to look
+// at and stop.
+function startHost(env, { binary = HOST } = {}) {
+  const proc = track(spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] }));
   let stderr = '';
   proc.stderr.on('data', (c) => { stderr += c; });
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal, stderr })));
@@ -381,6 +397,6 @@ function sharedDesktop(test, ready, { skip, ...options } = {}) {
 }
 
 module.exports = {
-  HOST, ROOT, hostIsTestBuild, startXvfb, makeProfile, hostEnv, aiOriginsEnv, freePort, runHost, startHost, orvaneWindows, Driver,
+  HOST, RELEASE_HOST, ROOT, hostIsTestBuild, hostIsReleaseBuild, startXvfb, makeProfile, hostEnv, aiOriginsEnv, freePort, runHost, startHost, orvaneWindows, Driver,
   startDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool, fileDialog, keysUntilGone, answerFileDialog,
 };
