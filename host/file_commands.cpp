@@ -19,7 +19,7 @@ namespace {
 
 struct FileResult {
   bool ok = false;
-  std::string text;   // the file's text when reading
+  DecodedText read;   // the file's text when reading
   std::string error;  // when not ok
 };
 
@@ -51,14 +51,22 @@ void run_read_text_file(const CommandCallPtr& call) {
         std::string contents, error;
         if (read_resolved_file(path, kMaxReadBytes, contents, error)) {
           result->ok = true;
-          result->text = decode_text_file(contents);
+          result->read = decode_text_file(contents);
         } else {
           result->error = "failed to read " + shown + ": " + error;
         }
       },
       [call, result] {
-        if (result->ok) call->resolve_string(result->text);
-        else call->reject(result->error);
+        if (!result->ok) {
+          call->reject(result->error);
+          return;
+        }
+        // The text, how it was read, and whether some of it could not be.
+        call->resolve_object({
+            {"text", std::move(result->read.text)},
+            {"encoding", result->read.encoding},
+            {"unreadable", "", result->read.unreadable, true},
+        });
       });
 }
 

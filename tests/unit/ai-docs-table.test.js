@@ -47,25 +47,6 @@ test('the table reader: delimiters, quotes, byte-order mark, guards and blank ro
   for (const [text, rows] of cases) assert.deepStrictEqual(parse(text), rows, JSON.stringify(text));
 });
 
-test('file bytes are UTF-8 when they are valid UTF-8, otherwise Windows-1252', () => {
-  const bytes = (list) => new doc.window.Uint8Array(list);
-  const utf8 = (text) => [...Buffer.from(text, 'utf8')];
-  const cases = [
-    [utf8('Ch,Source\n1,Été'), 'Ch,Source\n1,Été'],
-    [[0xEF, 0xBB, 0xBF, ...utf8('a,é')], 'a,é'],
-    [[0x31, 0x2C, 0xC9, 0x74, 0xE9], '1,Été'],
-    [[0x80, 0x93, 0x71, 0x94, 0x96, 0x81, 0x9F, 0xA0, 0xFF], '€“q”–\u0081Ÿ\u00A0ÿ'],
-    // One byte that is not UTF-8 decides for the whole file.
-    [[...utf8('é,'), 0xE9], 'Ã©,é'],
-    [[0xED, 0xA0, 0x80], 'í\u00A0€'],
-    [[0xEF, 0xBB, 0xBF, 0xE9], 'ï»¿é'],
-    [[], ''],
-  ];
-  for (const [input, text] of cases) assert.strictEqual(doc.window._decodeTextBytes(bytes(input)), text, JSON.stringify(input));
-  const long = doc.window._decodeTextBytes(bytes(Array.from({ length: 20000 }, (_, i) => (i % 2 ? 0xE9 : 0x80))));
-  assert.strictEqual(long, '€é'.repeat(10000));
-});
-
 test('the table reader is bounded and refuses what is no text table', () => {
   const many = Array.from({ length: 1000 }, (_, i) => `${i},Src ${i}`).join('\n');
   assert.strictEqual(parse(many).length, 400);
