@@ -41,6 +41,12 @@ test('the table reader: delimiters, quotes, byte-order mark, guards and blank ro
     ['Ch,Source\n1,"a;b;c"\n2,"d;e"', [['Ch', 'Source'], ['1', 'a;b;c'], ['2', 'd;e']]],
     ['Ch;Source\n1;"a,b,c,d"', [['Ch', 'Source'], ['1', 'a,b,c,d']]],
     ['"Vc\tKM184', [['"Vc', 'KM184']]],
+    // Tab-separated text quotes its cells as comma-separated text does.
+    ['Ch\t"Source"\t"Mic"\n1\t"Vla"\t"DPA 4011"\n', [['Ch', 'Source', 'Mic'], ['1', 'Vla', 'DPA 4011']]],
+    ['1\t"Vc\tdesk 1"\t"say ""hi"""\t"two\nlines"\t3,5\n2\tDb', [['1', 'Vc\tdesk 1', 'say "hi"', 'two\nlines', '3,5'], ['2', 'Db']]],
+    ['1\tVc\t12" boom\t"x"\n', [['1', 'Vc', '12" boom', 'x']]],
+    // A lone quote with none after it is a ditto mark typed by hand.
+    ['1\tVln I\tKM184\n2\tVln II\t"\n3\tVla\tMK4', [['1', 'Vln I', 'KM184'], ['2', 'Vln II', '"'], ['3', 'Vla', 'MK4']]],
     // A quote that never closes keeps the rest of the text as the last cell.
     ['Ch,Source,Mic\n1,Vc,KM184\n2,"Vla,MK4\n3,Db,C414\n', [['Ch', 'Source', 'Mic'], ['1', 'Vc', 'KM184'], ['2', 'Vla,MK4\n3,Db,C414']]],
   ];
