@@ -181,3 +181,44 @@ test('the export survives a round trip through LibreOffice as .xlsx', { skip: sk
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+const sheets = require('../support/spreadsheet-files');
+const drafted = (draft) => draft.mics.map((m) => [m.ch, m.name, m.model, m.height, m._src === 'plot' ? m.x : null, m._src === 'plot' ? m.z : null, m.notes]);
+
+test("a spreadsheet's Unicode text: UTF-16 with quoted cells, decimal commas and a height no one can read", () => {
+  for (const bytes of [sheets.unicodeText(), sheets.unicodeTextBigEndian()]) {
+    const read = doc.window._decodeText(new doc.window.Uint8Array(bytes));
+    assert.strictEqual(read.unreadable, false);
+    const { draft, placedFromSheet } = draftOf(read.text, 'list.txt');
+    assert.deepStrictEqual(drafted(draft), sheets.DRAFTED, read.encoding);
+    assert.strictEqual(placedFromSheet, 1);
+    assert.ok(draft.notes.includes("1 height not understood — its stand's default is used: Vc 🎻 \"about 3 m\""), draft.notes.join(' | '));
+  }
+  // A stray byte in UTF-8 costs one character, not every accent.
+  const stray = doc.window._decodeText(new doc.window.Uint8Array(sheets.utf8WithStrayByte()));
+  assert.deepStrictEqual([stray.encoding, stray.unreadable], ['utf-8', true]);
+  const { draft } = draftOf(stray.text, 'list.csv');
+  assert.deepStrictEqual(drafted(draft).map((r) => r[6]), ['desk 1\nangled down', '\uFFFDBläser — tutti', 'say "hi"\tsoft']);
+  assert.deepStrictEqual(drafted(draft).map((r) => r[1]), sheets.DRAFTED.map((r) => r[1]));
+});
+
+test("LibreOffice's Unicode text with every text cell quoted reads as the sheet holds it", { skip: skipUnless(soffice, 'LibreOffice (soffice) is not installed') }, () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-utf16-'));
+  try {
+    const profile = '-env:UserInstallation=file://' + path.join(dir, 'profile');
+    const csv = sheets.ROWS.map((r) => r.map((c) => '"' + c.replace(/"/g, '""') + '"').join(',')).join('\n') + '\n';
+    fs.writeFileSync(path.join(dir, 'list.csv'), csv);
+    // Field separator tab, text in quotes, character set 65535 (UTF-16),
+    // every text cell quoted.
+    execFileSync(soffice, ['--headless', profile, '--infilter=CSV:44,34,76,1', '--convert-to', 'txt:Text - txt - csv (StarCalc):9,34,65535,1,,0,true',
+      '--outdir', path.join(dir, 'out'), path.join(dir, 'list.csv')], { timeout: 300000, stdio: 'ignore' });
+    const bytes = fs.readFileSync(path.join(dir, 'out', 'list.txt'));
+    assert.deepStrictEqual([...bytes.subarray(0, 2)], [0xFF, 0xFE], 'LibreOffice wrote UTF-16LE with its mark');
+    assert.ok(bytes.toString('utf16le').includes('\t"Vla"\t'), 'and quoted its text cells');
+    const read = doc.window._decodeText(new doc.window.Uint8Array(bytes));
+    assert.deepStrictEqual([read.encoding, read.unreadable], ['utf-16le', false]);
+    assert.deepStrictEqual(drafted(draftOf(read.text, 'list.txt').draft), sheets.DRAFTED);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -138,12 +138,13 @@ function _heightUnit(headerCell) {
 }
 
 function _withUnit(cell, unit) {
-  if (!unit || !_NUMBER_CELL_RE.test(cell) || cell.startsWith('-')) return cell;
+  if (!unit || !_NUMBER_CELL_RE.test(_decimalPoint(cell)) || cell.startsWith('-')) return cell;
   return cell + (unit === 'ft' ? ' ft' : unit === 'm' ? ' m' : ' in');
 }
 
+// The number a position cell starts with ("12.5", "-2,5", "6 (audience)").
 function _tableLeadNumber(cell) {
-  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(cell);
+  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(_decimalPoint(cell));
   return m ? Number(m[1]) : NaN;
 }
 
@@ -175,7 +176,7 @@ function _tableToList(table) {
     map = Object.fromEntries(roles.map((r, i) => [r, i]));
     data = rowsIn;
     const first = rowsIn[0];
-    if (numbered && rowsIn.length > 1 && !_DIGITS_RE.test(first[0] || '') && !first.some((c) => _NUMBER_CELL_RE.test(c))) data = rowsIn.slice(1);
+    if (numbered && rowsIn.length > 1 && !_DIGITS_RE.test(first[0] || '') && !first.some((c) => _NUMBER_CELL_RE.test(_decimalPoint(c)))) data = rowsIn.slice(1);
   }
   const cellOf = (row, role) => (role in map ? _cellText(row[map[role]]) : '');
   for (const row of data) {
