@@ -78,6 +78,19 @@ test('pasted rows open a previewed draft that imports as one step of undo', asyn
   }
 });
 
+test('pasted rows with quoted cells, as a spreadsheet program copies them', async () => {
+  const doc = await openWithSession();
+  try {
+    // Copied cells that hold a line break or a quote arrive quoted.
+    $(doc, 'tablePaste').value = 'Ch\tSource\tMic\tHeight\tNotes\n1\tVla\tDPA 4011\t3,4 m\t"desk 1\nangled down"\n2\tVc\t"MK4 ""new"""\t1,5 m\t\n';
+    assert.strictEqual(doc.run('importTableFromPaste()'), true);
+    assert.deepStrictEqual(plain(doc.run('docImportResult.mics.map((m) => [m.name, m.model, m.height, m.notes])')),
+      [['Vla', 'DPA 4011', 11.15, 'desk 1\nangled down'], ['Vc', 'Schoeps MK4 "new"', 4.92, '']]);
+  } finally {
+    doc.close();
+  }
+});
+
 test('a plot draft imports its mics and its seating as two steps; the name is kept or filled', async () => {
   for (const [name, want] of [['Untitled Session', 'Gala · Hall 1'], ['', 'Gala · Hall 1'], ['My own', 'My own']]) {
     const doc = await openWithSession(name);
