@@ -85,43 +85,102 @@ constexpr char16_t kCp1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void append_utf8(std::string& out, char16_t code) {
+void append_utf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
   } else if (code < 0x800) {
     out += static_cast<char>(0xC0 | (code >> 6));
     out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
+  } else if (code < 0x10000) {
     out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t consumed = 0;
-    const std::size_t length = valid_sequence(bytes, at, consumed);
-    if (!length) return false;
-    at += length;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string decode_text_file(std::string_view bytes) {
-  std::string_view body = bytes;
-  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-  if (is_valid_utf8(body)) return std::string(body);
+std::string decode_cp1252(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    append_utf8(out, byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : static_cast<char16_t>(byte));
+    append_utf8(out, byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : static_cast<char32_t>(byte));
   }
   return out;
+}
+
+// UTF-16 after its mark. A lead surrogate without its trail, a trail without
+// its lead, and an odd last byte (with a lead surrogate before it, the two
+// together) each become one U+FFFD.
+DecodedText decode_utf16(std::string_view body, bool big_endian) {
+  DecodedText result;
+  result.encoding = big_endian ? "utf-16be" : "utf-16le";
+  std::string& out = result.text;
+  out.reserve(body.size() + body.size() / 2);
+  const auto unit_at = [&](std::size_t at) -> char32_t {
+    const auto a = static_cast<unsigned char>(body[at]);
+    const auto b = static_cast<unsigned char>(body[at + 1]);
+    return big_endian ? (a << 8) | b : (b << 8) | a;
+  };
+  const auto bad = [&] {
+    out += kReplacement;
+    result.unreadable = true;
+  };
+  std::size_t at = 0;
+  while (at + 1 < body.size()) {
+    const char32_t unit = unit_at(at);
+    at += 2;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (at + 1 >= body.size()) {
+        bad();
+        return result;
+      }
+      const char32_t next = unit_at(at);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        at += 2;
+      } else {
+        bad();  // the next unit is read on its own
+      }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      bad();
+    } else {
+      append_utf8(out, unit);
+    }
+  }
+  if (at < body.size()) bad();
+  return result;
+}
+
+}  // namespace
+
+DecodedText decode_text_file(std::string_view bytes) {
+  if (bytes.substr(0, 2) == "\xFF\xFE") return decode_utf16(bytes.substr(2), false);
+  if (bytes.substr(0, 2) == "\xFE\xFF") return decode_utf16(bytes.substr(2), true);
+  const bool marked = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+  std::string_view body = marked ? bytes.substr(3) : bytes;
+  std::size_t multibyte = 0, invalid = 0, at = 0;
+  while (at < body.size()) {
+    std::size_t consumed = 0;
+    const std::size_t length = valid_sequence(body, at, consumed);
+    if (length > 1) ++multibyte;
+    if (!length) ++invalid;
+    at += length ? length : consumed;
+  }
+  DecodedText result;
+  if (!marked && invalid && (!multibyte || invalid > multibyte)) {
+    result.encoding = "windows-1252";
+    result.text = decode_cp1252(body);
+    return result;
+  }
+  result.encoding = "utf-8";
+  result.unreadable = invalid > 0;
+  result.text = invalid ? decode_utf8_lossy(body) : std::string(body);
+  return result;
 }
 
 std::string percent_decode(std::string_view text) {

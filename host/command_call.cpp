@@ -130,6 +130,24 @@ void CommandCall::resolve_string(const std::string& text) {
   settle(GObjectPtr<JSCValue>(jsc_value_new_string_from_bytes(jsc_value_get_context(args_.get()), bytes.get())));
 }
 
+void CommandCall::resolve_object(const std::vector<Member>& members) {
+  if (settled_) return;
+  JSCContext* context = jsc_value_get_context(args_.get());
+  GObjectPtr<JSCValue> object(jsc_value_new_object(context, nullptr, nullptr));
+  for (const auto& member : members) {
+    GObjectPtr<JSCValue> value;
+    if (member.is_flag) {
+      value.reset(jsc_value_new_boolean(context, member.flag));
+    } else {
+      const std::string valid = decode_utf8_lossy(member.text);
+      GBytesPtr bytes(g_bytes_new(valid.data(), valid.size()));
+      value.reset(jsc_value_new_string_from_bytes(context, bytes.get()));
+    }
+    jsc_value_object_set_property(object.get(), member.name, value.get());
+  }
+  settle(std::move(object));
+}
+
 void CommandCall::resolve_strings(const std::vector<std::string>& texts) {
   if (settled_) return;
   std::vector<std::string> valid;

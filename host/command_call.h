@@ -39,6 +39,14 @@ class CommandCall {
   void resolve_null();
   void resolve_string(const std::string& text);
   void resolve_strings(const std::vector<std::string>& texts);
+  // An object of texts and flags; each text arrives whole (as resolve_string).
+  struct Member {
+    const char* name;
+    std::string text;
+    bool flag = false;
+    bool is_flag = false;
+  };
+  void resolve_object(const std::vector<Member>& members);
   void reject(const std::string& message);
   // Rejects with a code the page decides on (see host_error.h).
   void fail(const HostError& error);

@@ -19,7 +19,7 @@ namespace {
 
 struct FileResult {
   bool ok = false;
-  std::string text;  // the file's text when reading
+  DecodedText read;  // the file's text when reading
   HostError error;   // when not ok
 };
 
@@ -51,14 +51,22 @@ void run_read_text_file(const CommandCallPtr& call) {
         std::string contents;
         if (read_resolved_file(path, kMaxReadBytes, contents, result->error)) {
           result->ok = true;
-          result->text = decode_text_file(contents);
+          result->read = decode_text_file(contents);
         } else {
           result->error.message = "failed to read " + shown + ": " + result->error.message;
         }
       },
       [call, result] {
-        if (result->ok) call->resolve_string(result->text);
-        else call->fail(result->error);
+        if (!result->ok) {
+          call->fail(result->error);
+          return;
+        }
+        // The text, how it was read, and whether some of it could not be.
+        call->resolve_object({
+            {"text", std::move(result->read.text)},
+            {"encoding", result->read.encoding},
+            {"unreadable", "", result->read.unreadable, true},
+        });
       });
 }
 

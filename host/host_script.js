@@ -86,7 +86,14 @@
       save(options) { return invoke('dialog.save', dialogArgs(options)); },
     }),
     fs: Object.freeze({
-      readTextFile(path) { return invoke('fs.read_text_file', { path: String(path) }); },
+      // A file's text, read by the host's one decoding rule.
+      readTextFile(path) { return invoke('fs.read_text_file', { path: String(path) }).then((read) => read.text); },
+      // The same with how it was read: {text, encoding, unreadable}, where
+      // unreadable says some bytes could not be read and show as U+FFFD.
+      readTextFileDecoded(path) {
+        return invoke('fs.read_text_file', { path: String(path) })
+          .then((read) => ({ text: read.text, encoding: read.encoding, unreadable: read.unreadable === true }));
+      },
       writeFile(path, data) {
         let bytes;
         try { bytes = toBytes(data); } catch (err) { return Promise.reject(err); }

@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
+const sheets = require('../support/spreadsheet-files');
 
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
 
@@ -57,6 +58,39 @@ test('a Windows-1252 sheet with a tab in a quoted cell reads in the host as in a
   assert.strictEqual(await session.run("return document.getElementById('aiStatusText-docs').textContent"), '2 channels from ete.csv');
   assert.deepStrictEqual(await session.run('return docImportResult.mics.map((m) => [m.ch, m.name, m.notes])'),
     [[1, 'Été', 'desk 1\tinside'], [2, 'Cor “solo”', '']]);
+});
+
+test("a spreadsheet's Unicode text and a backup with a stray byte read in the host as in a browser", { skip }, async () => {
+  const folder = path.join(profile.base, 'home', 'Documents');
+  fs.mkdirSync(folder, { recursive: true });
+  const tsv = path.join(folder, 'Input list.tsv');
+  fs.writeFileSync(tsv, sheets.unicodeText());
+  await session.run("closePhotoModal(); window.__loaded = null; loadSession().then((r) => { window.__loaded = r; });");
+  await h.answerFileDialog(x.display, 'Open', tsv);
+  await h.waitFor('the draft', () => session.run('return window.__loaded'));
+  assert.strictEqual(await session.run("return document.getElementById('aiStatusText-docs').textContent"), '3 channels from Input list.tsv');
+  assert.deepStrictEqual(await session.run('return docImportResult.mics.map((m) => [m.ch, m.name, m.model, m.height, m._src === "plot" ? m.x : null, m._src === "plot" ? m.z : null, m.notes])'),
+    sheets.DRAFTED);
+  assert.ok(!(await session.run("return document.getElementById('aiResults-docs').textContent")).includes('could not be read'));
+
+  // The host tells the page which bytes it could not read; a U+FFFD the
+  // file holds itself is a character like any other.
+  const backup = await session.run(`closePhotoModal();
+    mics[0].name = 'Cor anglais été'; mics[1].name = 'Bläser — tutti'; mics[2].name = 'Vc \uFFFD';
+    return _backupText(_liveSession());`);
+  const at = Buffer.byteLength(backup.slice(0, backup.indexOf('Bläser')), 'utf8');
+  const bytes = Buffer.from(backup, 'utf8');
+  const file = path.join(folder, 'gala_orvane.json');
+  for (const [written, stray] of [[bytes, false], [Buffer.concat([bytes.subarray(0, at), Buffer.from([0xE9]), bytes.subarray(at)]), true]]) {
+    fs.writeFileSync(file, written);
+    await session.run("window.__loaded = null; mics = []; document.getElementById('toast-container').replaceChildren(); loadSession().then((r) => { window.__loaded = { r }; });");
+    await h.answerFileDialog(x.display, 'Open', file);
+    await h.waitFor('the session', () => session.run('return window.__loaded'));
+    assert.deepStrictEqual(await session.run('return mics.slice(0, 3).map((m) => m.name)'),
+      ['Cor anglais été', (stray ? '\uFFFD' : '') + 'Bläser — tutti', 'Vc \uFFFD']);
+    const said = await session.run("return [...document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent)");
+    assert.strictEqual(said.includes('Some characters in gala_orvane.json could not be read and show as \uFFFD. Check the names before you save.'), stray, said.join(' | '));
+  }
 });
 
 test('a brief drafted in demo mode is used in the host', { skip }, async () => {

@@ -82,14 +82,14 @@ test('the host object is there before the page scripts, and frozen', { skip }, a
     window.__ORVANE_HOST__ = null;
     return {
       modules: Object.keys(host).sort(),
-      fns: ['event.listen', 'dialog.open', 'dialog.save', 'fs.readTextFile', 'fs.writeFile', 'shell.open',
+      fns: ['event.listen', 'dialog.open', 'dialog.save', 'fs.readTextFile', 'fs.readTextFileDecoded', 'fs.writeFile', 'shell.open',
         'secret.get', 'secret.set', 'secret.delete']
         .filter((p) => { const [m, f] = p.split('.'); return typeof host[m][f] === 'function'; }).length,
       frozen: Object.isFrozen(host) && Object.isFrozen(host.fs) && Object.isFrozen(host.secret),
       stillThere: window.__ORVANE_HOST__ === host,
     };`);
   assert.deepStrictEqual(shape.modules, ['__dispatch', 'dialog', 'event', 'fs', 'secret', 'shell']);
-  assert.strictEqual(shape.fns, 9);
+  assert.strictEqual(shape.fns, 10);
   assert.strictEqual(shape.frozen, true);
   assert.strictEqual(shape.stillThere, true);
 });

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "asset_path.h"
 
 namespace orvane {
@@ -40,21 +47,173 @@ TEST(DecodeUtf8Lossy, replacesEachInvalidSequence) {
   for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.input), c.expected) << c.input;
 }
 
-TEST(DecodeTextFile, readsUtf8WhenValidAndWindows1252Otherwise) {
-  const Case cases[] = {
-      {"Ch,Source\n1,\xC3\x89t\xC3\xA9", "Ch,Source\n1,\xC3\x89t\xC3\xA9"},          // UTF-8 as it is
-      {"\xEF\xBB\xBF" "a,\xC3\xA9", "a,\xC3\xA9"},                                  // byte-order mark dropped
-      {"1,\xC9t\xE9", "1,\xC3\x89t\xC3\xA9"},                                       // "Été" in Windows-1252
-      {"\x80\x93q\x94\x96", "\xE2\x82\xAC\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\x93"},  // euro sign, curly quotes, dash
-      {"\x81\x9F\xA0\xFF", "\xC2\x81\xC5\xB8\xC2\xA0\xC3\xBF"},                    // undefined byte, then Latin-1 range
-      {"\xC3\xA9,\xE9", "\xC3\x83\xC2\xA9,\xC3\xA9"},                              // one stray byte decides for the whole file
-      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},                           // an encoded surrogate is no UTF-8
-      {"\xEF\xBB\xBF\xE9", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA9"},                  // a mark before no UTF-8 is text too
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(decode_text_file(c.input), c.expected) << c.input;
-  const std::string nul("a\0b", 3);
-  EXPECT_EQ(decode_text_file(nul), nul);
+// The cases of tests/fixtures/text-decoding.json, which the page's decoder
+// runs too (tests/unit/text-decoding.test.js).
+struct DecodingCase {
+  std::string name, bytes, text, encoding;
+  bool unreadable = false;
+};
+
+// Just enough JSON for that file: objects, arrays, strings, true and false.
+class FixtureReader {
+ public:
+  explicit FixtureReader(std::string text) : s_(std::move(text)) {}
+
+  std::vector<DecodingCase> cases() {
+    std::vector<DecodingCase> out;
+    expect('{');
+    while (true) {
+      const std::string key = string();
+      expect(':');
+      if (key == "cases") {
+        expect('[');
+        while (peek() != ']') {
+          out.push_back(one_case());
+          if (peek() == ',') ++at_;
+        }
+        expect(']');
+      } else {
+        string();
+      }
+      if (peek() != ',') break;
+      ++at_;
+    }
+    expect('}');
+    return out;
+  }
+
+ private:
+  DecodingCase one_case() {
+    DecodingCase c;
+    expect('{');
+    while (true) {
+      const std::string key = string();
+      expect(':');
+      if (key == "unreadable") {
+        c.unreadable = word();
+      } else {
+        std::string value = string();
+        if (key == "name") c.name = value;
+        else if (key == "bytes") c.bytes = from_hex(value);
+        else if (key == "text") c.text = value;
+        else if (key == "encoding") c.encoding = value;
+      }
+      if (peek() != ',') break;
+      ++at_;
+    }
+    expect('}');
+    return c;
+  }
+
+  char peek() {
+    while (at_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[at_]))) ++at_;
+    if (at_ >= s_.size()) throw std::runtime_error("fixture ends early");
+    return s_[at_];
+  }
+  void expect(char c) {
+    if (peek() != c) throw std::runtime_error(std::string("fixture: expected ") + c + " at " + std::to_string(at_));
+    ++at_;
+  }
+  bool word() {
+    peek();
+    if (s_.compare(at_, 4, "true") == 0) { at_ += 4; return true; }
+    if (s_.compare(at_, 5, "false") == 0) { at_ += 5; return false; }
+    throw std::runtime_error("fixture: expected true or false at " + std::to_string(at_));
+  }
+  unsigned hex4() {
+    const unsigned value = std::stoul(s_.substr(at_, 4), nullptr, 16);
+    at_ += 4;
+    return value;
+  }
+  std::string string() {
+    expect('"');
+    std::string out;
+    while (s_.at(at_) != '"') {
+      const char c = s_[at_++];
+      if (c != '\\') { out += c; continue; }
+      const char e = s_.at(at_++);
+      if (e == 'n') out += '\n';
+      else if (e == 't') out += '\t';
+      else if (e == 'r') out += '\r';
+      else if (e == 'u') {
+        unsigned code = hex4();
+        if (code >= 0xD800 && code <= 0xDBFF && s_.compare(at_, 2, "\\u") == 0) {
+          at_ += 2;
+          code = 0x10000 + ((code - 0xD800) << 10) + (hex4() - 0xDC00);
+        }
+        append_utf8(out, code);
+      } else out += e;  // \" \\ \/
+    }
+    ++at_;
+    return out;
+  }
+  static void append_utf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  static std::string from_hex(const std::string& hex) {
+    std::string out;
+    std::istringstream in(hex);
+    std::string pair;
+    while (in >> pair) out += static_cast<char>(std::stoul(pair, nullptr, 16));
+    return out;
+  }
+
+  std::string s_;
+  std::size_t at_ = 0;
+};
+
+std::vector<DecodingCase> decoding_cases() {
+  std::ifstream file(std::string(ORVANE_FIXTURE_DIR) + "/text-decoding.json", std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return FixtureReader(text.str()).cases();
+}
+
+TEST(DecodeTextFile, readsEachCaseOfTheSharedTable) {
+  const auto cases = decoding_cases();
+  ASSERT_GE(cases.size(), 20u);
+  for (const auto& c : cases) {
+    const DecodedText got = decode_text_file(c.bytes);
+    EXPECT_EQ(got.text, c.text) << c.name;
+    EXPECT_EQ(got.encoding, c.encoding) << c.name;
+    EXPECT_EQ(got.unreadable, c.unreadable) << c.name;
+  }
+}
+
+TEST(DecodeTextFile, aLongFileDecidesByCountingNotByItsFirstFault) {
+  // A UTF-8 list with a stray byte every 100 rows stays UTF-8.
+  std::string list, expected;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string row = std::to_string(i) + ",Cor anglais \xC3\xA9t\xC3\xA9\n";
+    list += row;
+    expected += row;
+    if (i % 100 == 99) {
+      list += '\xE9';
+      expected += "\xEF\xBF\xBD";
+    }
+  }
+  const DecodedText got = decode_text_file(list);
+  EXPECT_EQ(got.encoding, "utf-8");
+  EXPECT_TRUE(got.unreadable);
+  EXPECT_EQ(got.text, expected);
+  // Windows-1252 throughout, with one pair that happens to be valid UTF-8.
+  std::string cp = "\xC3\xA9";
+  for (int i = 0; i < 50; ++i) cp += "\xC9t\xE9\n";
+  EXPECT_EQ(decode_text_file(cp).encoding, "windows-1252");
 }
 
 TEST(PercentDecode, decodesBytesThenReadsThemAsUtf8) {

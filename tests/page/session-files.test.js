@@ -6,6 +6,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { startSession } = require('../support/browser');
+const sheets = require('../support/spreadsheet-files');
 
 let session;
 let dir;
@@ -181,6 +182,54 @@ test('spreadsheets through Load: the Windows code page, a tab in a quoted cell, 
   } finally {
     fs.rmSync(big, { force: true });
   }
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});
+
+test("a spreadsheet's Unicode text through Open .csv…, and files with a stray byte, read as they were written", async () => {
+  const { page, errors } = await session.openPage();
+  await started(page);
+  // Chromium's decoder reads every case of the table the host's decoder runs.
+  const { cases } = JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'text-decoding.json'), 'utf8'));
+  const decoded = await page.evaluate((list) => list.map((c) => {
+    const bytes = Uint8Array.from(c.bytes.split(/\s+/).filter(Boolean).map((h) => parseInt(h, 16)));
+    const r = _decodeText(bytes);
+    return [c.name, r.text, r.encoding, r.unreadable];
+  }), cases);
+  assert.deepStrictEqual(decoded, cases.map((c) => [c.name, c.text, c.encoding, c.unreadable]));
+
+  // "Unicode text" as a spreadsheet saves it, chosen with the documents tab's button.
+  const tsv = path.join(dir, 'Input list (Unicode).txt.tsv');
+  fs.writeFileSync(tsv, sheets.unicodeText());
+  await page.evaluate(() => openPhotoModal('docs'));
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#tableImport >> text=Open .csv…')]);
+  await chooser.setFiles(tsv);
+  await page.waitForFunction(() => document.getElementById('aiStatusText-docs').textContent === '3 channels from Input list (Unicode).txt.tsv');
+  assert.deepStrictEqual(await page.evaluate(() => docImportResult.mics.map((m) => [m.ch, m.name, m.model, m.height, m._src === 'plot' ? m.x : null, m._src === 'plot' ? m.z : null, m.notes])),
+    sheets.DRAFTED);
+  const preview = await page.textContent('#aiResults-docs');
+  assert.ok(preview.includes('Cor anglais été') && preview.includes('Vc 🎻') && !preview.includes('"Vla"'), preview);
+  assert.ok(preview.includes("1 height not understood — its stand's default is used: Vc 🎻 \"about 3 m\""), preview);
+  assert.strictEqual(await page.getAttribute('#aiResults-docs .doc-unread', 'title'), 'Height "about 3 m" not understood — the stand\'s default is used');
+  await page.evaluate(() => closePhotoModal());
+
+  // A backup with one stray byte keeps every accent, and says what it lost.
+  const backup = await page.evaluate(() => {
+    mics[0].name = 'Cor anglais été';
+    mics[1].name = 'Bläser — tutti';
+    return _backupText(_liveSession());
+  });
+  const at = Buffer.byteLength(backup.slice(0, backup.indexOf('Bläser')), 'utf8');
+  const bytes = Buffer.from(backup, 'utf8');
+  const file = path.join(dir, 'gala_orvane.json');
+  fs.writeFileSync(file, Buffer.concat([bytes.subarray(0, at), Buffer.from([0xE9]), bytes.subarray(at)]));
+  await page.evaluate(() => { mics = []; });
+  await chooseFile(page, file);
+  await page.waitForFunction(() => mics.length === 9);
+  assert.deepStrictEqual(await page.evaluate(() => [mics[0].name, mics[1].name]), ['Cor anglais été', '\uFFFDBläser — tutti']);
+  const said = await page.evaluate(() => window.__toasts.map((t) => [t.message, t.kind]));
+  assert.deepStrictEqual(said.slice(-2), [['Session loaded · 9 mics', 'ok'],
+    ['Some characters in gala_orvane.json could not be read and show as \uFFFD. Check the names before you save.', 'info']]);
   assert.deepStrictEqual(errors, []);
   await page.context().close();
 });

@@ -23,6 +23,9 @@ test('heights read in every notation an input list uses', () => {
     ['2.5m', 8.2021], ['2.5 M', 8.2021], ['12', 12], ['30', 30], ['34.5', 2.875], ['12 feet', 12],
     ['on riser 9\'6 behind', 9.5], ['approx 14\' over podium', 14],
     ['', null], ['   ', null], ['high', null], [null, null], [undefined, null],
+    // A decimal comma, as European spreadsheets write it.
+    ['3,4 m', 11.1549], ['1,5m', 4.9213], ['7,5', 7.5], ["9,5'", 9.5], ['7\' 4,5"', 7.375],
+    ['1,5,7', null], ['1.000,5 m', null], ['3, 4 m', null],
   ];
   for (const [text, want] of cases) {
     const got = doc.window._parseFtIn(text);
@@ -104,6 +107,32 @@ test('rows: spares are skipped and counted, channels fill in, cells become mic f
   assert.strictEqual(d.notes[0], '2 spare channels skipped');
   assert.strictEqual(d.confidence, 'high');
   assert.strictEqual(d.venue, 'hall');
+});
+
+test('a height written but not understood takes the stand default, marked on its mic and in the notes', () => {
+  const d = build(listOf(
+    row(1, 'Vla', { height: 'about three metres', stand: 'Short boom' }),
+    row(2, 'Vc', { height: '3,4 m' }),
+    row(3, 'Db', { height: '' }),
+    row(4, 'Hn', { height: '0' }),
+    row(5, 'Tp', { height: 'x'.repeat(60) }),
+  ), null, null);
+  assert.deepStrictEqual(d.mics.map((m) => [m.name, m.height, m._heightText]), [
+    ['Vla', 5, 'about three metres'], ['Vc', 11.15, undefined], ['Db', 7, undefined], ['Hn', 7, '0'], ['Tp', 7, 'x'.repeat(60)],
+  ]);
+  assert.ok(d.notes.includes("3 heights not understood — their stands' defaults are used: Vla \"about three metres\", Hn \"0\", Tp \""
+    + 'x'.repeat(39) + '…"'), d.notes.join(' | '));
+  const one = build(listOf(row(1, 'Vla', { height: 'tall' })), null, null);
+  assert.ok(one.notes.includes("1 height not understood — its stand's default is used: Vla \"tall\""), one.notes.join(' | '));
+  // The preview marks the mic.
+  doc.window._renderDocPreview(one, 'docs');
+  const marker = doc.document.querySelector('#aiResults-docs .doc-unread');
+  assert.strictEqual(marker && marker.title, 'Height "tall" not understood — the stand\'s default is used');
+});
+
+test('a decimal comma in a gain', () => {
+  const d = build(listOf(row(1, 'Vla', { gain: '-2,5 dB' }), row(2, 'Vc', { gain: '+42' })), null, null);
+  assert.deepStrictEqual(d.mics.map((m) => m.gain), [-2.5, 42]);
 });
 
 test('the seating guesses on the built-in seating', () => {

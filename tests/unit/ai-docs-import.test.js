@@ -7,6 +7,7 @@ const assert = require('node:assert');
 const { openDocument } = require('../support/document');
 const { notices, lastNotice, until, useWebStreams } = require('../support/browser-fakes');
 const { plain, mic, chair, panel } = require('../support/records');
+const sheets = require('../support/spreadsheet-files');
 
 const $ = (doc, id) => doc.document.getElementById(id);
 
@@ -72,6 +73,19 @@ test('pasted rows open a previewed draft that imports as one step of undo', asyn
     assert.deepStrictEqual(undone.mics, before.mics);
     assert.strictEqual(undone.venue, 'hall', 'the room type is not part of the undo');
     assert.strictEqual(doc.run('undoStack.length'), 0);
+  } finally {
+    doc.close();
+  }
+});
+
+test('pasted rows with quoted cells, as a spreadsheet program copies them', async () => {
+  const doc = await openWithSession();
+  try {
+    // Copied cells that hold a line break or a quote arrive quoted.
+    $(doc, 'tablePaste').value = 'Ch\tSource\tMic\tHeight\tNotes\n1\tVla\tDPA 4011\t3,4 m\t"desk 1\nangled down"\n2\tVc\t"MK4 ""new"""\t1,5 m\t\n';
+    assert.strictEqual(doc.run('importTableFromPaste()'), true);
+    assert.deepStrictEqual(plain(doc.run('docImportResult.mics.map((m) => [m.name, m.model, m.height, m.notes])')),
+      [['Vla', 'DPA 4011', 11.15, 'desk 1\nangled down'], ['Vc', 'Schoeps MK4 "new"', 4.92, '']]);
   } finally {
     doc.close();
   }
@@ -155,6 +169,22 @@ test('a CSV reaches the documents tab from Open .csv…, from a document slot an
     const cp1252 = Uint8Array.from([...'Source,Mic\n', 0xC9, ...'t', 0xE9, ...',KM184\n'].map((c) => (typeof c === 'string' ? c.charCodeAt(0) : c)));
     await choose($(doc, 'tableFile'), new w.File([cp1252], 'ete.csv', { type: 'text/csv' }));
     assert.deepStrictEqual(plain(doc.run('docImportResult.mics.map((m) => m.name)')), ['Été']);
+    // A spreadsheet's Unicode text (UTF-16, quoted cells) reads whole; a
+    // UTF-8 file with a stray byte keeps its accents and says what it lost.
+    await choose($(doc, 'tableFile'), new w.File([sheets.unicodeText()], 'Unicode list.txt.tsv', { type: 'text/tab-separated-values' }));
+    assert.deepStrictEqual(plain(doc.run('docImportResult.mics.map((m) => [m.name, m.model, m.height])')),
+      sheets.DRAFTED.map((r) => [r[1], r[2], r[3]]));
+    assert.ok(!$(doc, 'aiResults-docs').textContent.includes('could not be read'));
+    await choose($(doc, 'tableFile'), new w.File([sheets.utf8WithStrayByte()], 'stray.csv', { type: 'text/csv' }));
+    assert.deepStrictEqual(plain(doc.run('docImportResult.mics.map((m) => m.name)')), sheets.DRAFTED.map((r) => r[1]));
+    assert.strictEqual(plain(doc.run('docImportResult.notes[0]')),
+      'Some characters in stray.csv could not be read and show as \uFFFD. Check the names and models before you import.');
+    assert.ok($(doc, 'aiResults-docs').textContent.includes('• Some characters in stray.csv could not be read'));
+    // The unread height is marked in the preview and leaves no trace in the session.
+    assert.strictEqual($(doc, 'aiResults-docs').querySelectorAll('.doc-unread').length, 1);
+    $(doc, 'btnImport-docs').click();
+    assert.deepStrictEqual(plain(doc.run('mics.map((m) => [m.name, m.height, "_heightText" in m])')),
+      sheets.DRAFTED.map((r) => [r[1], r[3], false]));
   } finally {
     doc.close();
   }

@@ -41,29 +41,16 @@ test('the table reader: delimiters, quotes, byte-order mark, guards and blank ro
     ['Ch,Source\n1,"a;b;c"\n2,"d;e"', [['Ch', 'Source'], ['1', 'a;b;c'], ['2', 'd;e']]],
     ['Ch;Source\n1;"a,b,c,d"', [['Ch', 'Source'], ['1', 'a,b,c,d']]],
     ['"Vc\tKM184', [['"Vc', 'KM184']]],
+    // Tab-separated text quotes its cells as comma-separated text does.
+    ['Ch\t"Source"\t"Mic"\n1\t"Vla"\t"DPA 4011"\n', [['Ch', 'Source', 'Mic'], ['1', 'Vla', 'DPA 4011']]],
+    ['1\t"Vc\tdesk 1"\t"say ""hi"""\t"two\nlines"\t3,5\n2\tDb', [['1', 'Vc\tdesk 1', 'say "hi"', 'two\nlines', '3,5'], ['2', 'Db']]],
+    ['1\tVc\t12" boom\t"x"\n', [['1', 'Vc', '12" boom', 'x']]],
+    // A lone quote with none after it is a ditto mark typed by hand.
+    ['1\tVln I\tKM184\n2\tVln II\t"\n3\tVla\tMK4', [['1', 'Vln I', 'KM184'], ['2', 'Vln II', '"'], ['3', 'Vla', 'MK4']]],
     // A quote that never closes keeps the rest of the text as the last cell.
     ['Ch,Source,Mic\n1,Vc,KM184\n2,"Vla,MK4\n3,Db,C414\n', [['Ch', 'Source', 'Mic'], ['1', 'Vc', 'KM184'], ['2', 'Vla,MK4\n3,Db,C414']]],
   ];
   for (const [text, rows] of cases) assert.deepStrictEqual(parse(text), rows, JSON.stringify(text));
-});
-
-test('file bytes are UTF-8 when they are valid UTF-8, otherwise Windows-1252', () => {
-  const bytes = (list) => new doc.window.Uint8Array(list);
-  const utf8 = (text) => [...Buffer.from(text, 'utf8')];
-  const cases = [
-    [utf8('Ch,Source\n1,Été'), 'Ch,Source\n1,Été'],
-    [[0xEF, 0xBB, 0xBF, ...utf8('a,é')], 'a,é'],
-    [[0x31, 0x2C, 0xC9, 0x74, 0xE9], '1,Été'],
-    [[0x80, 0x93, 0x71, 0x94, 0x96, 0x81, 0x9F, 0xA0, 0xFF], '€“q”–\u0081Ÿ\u00A0ÿ'],
-    // One byte that is not UTF-8 decides for the whole file.
-    [[...utf8('é,'), 0xE9], 'Ã©,é'],
-    [[0xED, 0xA0, 0x80], 'í\u00A0€'],
-    [[0xEF, 0xBB, 0xBF, 0xE9], 'ï»¿é'],
-    [[], ''],
-  ];
-  for (const [input, text] of cases) assert.strictEqual(doc.window._decodeTextBytes(bytes(input)), text, JSON.stringify(input));
-  const long = doc.window._decodeTextBytes(bytes(Array.from({ length: 20000 }, (_, i) => (i % 2 ? 0xE9 : 0x80))));
-  assert.strictEqual(long, '€é'.repeat(10000));
 });
 
 test('the table reader is bounded and refuses what is no text table', () => {
@@ -190,6 +177,47 @@ test('the export survives a round trip through LibreOffice as .xlsx', { skip: sk
     const { draft } = draftOf(back, 'list.csv');
     assertSameMics(draft.mics, 'through LibreOffice');
     assert.strictEqual(exportOf(draft.mics), csv);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+const sheets = require('../support/spreadsheet-files');
+const drafted = (draft) => draft.mics.map((m) => [m.ch, m.name, m.model, m.height, m._src === 'plot' ? m.x : null, m._src === 'plot' ? m.z : null, m.notes]);
+
+test("a spreadsheet's Unicode text: UTF-16 with quoted cells, decimal commas and a height no one can read", () => {
+  for (const bytes of [sheets.unicodeText(), sheets.unicodeTextBigEndian()]) {
+    const read = doc.window._decodeText(new doc.window.Uint8Array(bytes));
+    assert.strictEqual(read.unreadable, false);
+    const { draft, placedFromSheet } = draftOf(read.text, 'list.txt');
+    assert.deepStrictEqual(drafted(draft), sheets.DRAFTED, read.encoding);
+    assert.strictEqual(placedFromSheet, 1);
+    assert.ok(draft.notes.includes("1 height not understood — its stand's default is used: Vc 🎻 \"about 3 m\""), draft.notes.join(' | '));
+  }
+  // A stray byte in UTF-8 costs one character, not every accent.
+  const stray = doc.window._decodeText(new doc.window.Uint8Array(sheets.utf8WithStrayByte()));
+  assert.deepStrictEqual([stray.encoding, stray.unreadable], ['utf-8', true]);
+  const { draft } = draftOf(stray.text, 'list.csv');
+  assert.deepStrictEqual(drafted(draft).map((r) => r[6]), ['desk 1\nangled down', '\uFFFDBläser — tutti', 'say "hi"\tsoft']);
+  assert.deepStrictEqual(drafted(draft).map((r) => r[1]), sheets.DRAFTED.map((r) => r[1]));
+});
+
+test("LibreOffice's Unicode text with every text cell quoted reads as the sheet holds it", { skip: skipUnless(soffice, 'LibreOffice (soffice) is not installed') }, () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-utf16-'));
+  try {
+    const profile = '-env:UserInstallation=file://' + path.join(dir, 'profile');
+    const csv = sheets.ROWS.map((r) => r.map((c) => '"' + c.replace(/"/g, '""') + '"').join(',')).join('\n') + '\n';
+    fs.writeFileSync(path.join(dir, 'list.csv'), csv);
+    // Field separator tab, text in quotes, character set 65535 (UTF-16),
+    // every text cell quoted.
+    execFileSync(soffice, ['--headless', profile, '--infilter=CSV:44,34,76,1', '--convert-to', 'txt:Text - txt - csv (StarCalc):9,34,65535,1,,0,true',
+      '--outdir', path.join(dir, 'out'), path.join(dir, 'list.csv')], { timeout: 300000, stdio: 'ignore' });
+    const bytes = fs.readFileSync(path.join(dir, 'out', 'list.txt'));
+    assert.deepStrictEqual([...bytes.subarray(0, 2)], [0xFF, 0xFE], 'LibreOffice wrote UTF-16LE with its mark');
+    assert.ok(bytes.toString('utf16le').includes('\t"Vla"\t'), 'and quoted its text cells');
+    const read = doc.window._decodeText(new doc.window.Uint8Array(bytes));
+    assert.deepStrictEqual([read.encoding, read.unreadable], ['utf-16le', false]);
+    assert.deepStrictEqual(drafted(draftOf(read.text, 'list.txt').draft), sheets.DRAFTED);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

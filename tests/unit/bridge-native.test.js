@@ -179,7 +179,7 @@ test('openFile offers one session file of the given extensions and reads it', as
   for (const [options, extensions] of cases) {
     calls.length = 0;
     const result = await doc.window.OrvaneNative.openFile(options);
-    assert.deepStrictEqual(plain(result), { name: 'gala.json', text: '{"mics":[]}' });
+    assert.deepStrictEqual(plain(result), { name: 'gala.json', text: '{"mics":[]}', unreadable: false });
     assert.deepStrictEqual(calls, [
       ['dialog.open', { multiple: false, directory: false, filters: [{ name: 'Orvane session', extensions }] }],
       ['fs.readTextFile', '/home/u/plots/gala.json'],
@@ -210,6 +210,24 @@ test('openFile takes the first of a list, names the file by its last component, 
     assert.deepStrictEqual(calls.map((c) => c[0]), ['dialog.open'], JSON.stringify(cancel));
   }
   doc.close();
+});
+
+test("openFile passes on the host's word that some characters could not be read", async () => {
+  const { host, calls } = fakeHost({ open: '/home/u/list.tsv' });
+  const reads = [
+    [{ text: 'Vc \uFFFD', encoding: 'utf-8', unreadable: true }, true],
+    [{ text: 'Vc \uFFFD', encoding: 'utf-8', unreadable: false }, false],
+    [{ text: 'Vc', encoding: 'utf-16le' }, false],
+  ];
+  for (const [read, unreadable] of reads) {
+    calls.length = 0;
+    host.fs.readTextFileDecoded = (p) => { calls.push(['fs.readTextFileDecoded', p]); return Promise.resolve(read); };
+    const doc = await openInHost(host);
+    const result = await doc.window.OrvaneNative.openFile({ extensions: ['csv', 'tsv'] });
+    assert.deepStrictEqual(plain(result), { name: 'list.tsv', text: read.text, unreadable });
+    assert.deepStrictEqual(calls.map((c) => c[0]), ['dialog.open', 'fs.readTextFileDecoded']);
+    doc.close();
+  }
 });
 
 test('openFile rejects when the dialog or the read fails', async () => {

@@ -186,6 +186,7 @@ function importBriefResults() {
       if (m._src === 'kept') return;
       const copy = { ...m };
       delete copy._src;
+      delete copy._heightText;
       const own = num(copy.ch, 0);
       copy.ch = top + (own ? own : i + 1);
       if (used.has(copy.id)) copy.id = 'b' + stamp + '_' + i;

@@ -97,7 +97,7 @@ function _plotRows(placements) {
 }
 
 function _docGain(cell) {
-  const t = _cellText(cell).replace(/[^0-9.-]/g, '');
+  const t = _decimalPoint(_cellText(cell)).replace(/[^0-9.-]/g, '');
   if (!t) return '';
   const n = Number(t);
   return Number.isFinite(n) ? n : '';
@@ -174,6 +174,19 @@ function _docPanels(plot) {
   return out;
 }
 
+// The note on heights the builder could not read: which mics, what was
+// written, and that the stand's default stands in.
+function _docUnreadHeightsNote(unread) {
+  const shown = (t) => {
+    const chars = Array.from(t);
+    return chars.length > 40 ? chars.slice(0, 39).join('') + '…' : t;
+  };
+  const list = unread.map((m) => m.name + ' "' + shown(m._heightText) + '"').join(', ');
+  return unread.length === 1
+    ? "1 height not understood — its stand's default is used: " + list
+    : unread.length + " heights not understood — their stands' defaults are used: " + list;
+}
+
 function _plural2(n, one, many) {
   return n + ' ' + (n === 1 ? one : many);
 }
@@ -219,7 +232,13 @@ function _docBuildSession(list, plot, options) {
     if (src === 'unplaced') unplaced.push(r.name);
     let height = _parseFtIn(row.height);
     if (height === null && placement && _isNum(placement.height)) height = placement.height;
-    if (!(height > 0)) height = _docDefaultHeight(stand);
+    // A height written but not understood takes the stand's default, and the
+    // draft says so for that mic.
+    let heightText = '';
+    if (!(height > 0)) {
+      heightText = _cellText(row.height);
+      height = _docDefaultHeight(stand);
+    }
     height = _roundTo(_clamp(height, 0.5, 40), 2);
     const fader = _cellText(row.fader);
     const notes = [_cellText(row.comments), ...(Array.isArray(row._extra) ? row._extra : []).map(_cellText),
@@ -238,6 +257,7 @@ function _docBuildSession(list, plot, options) {
       _src: src,
       color: MIC_COLORS[i % 8],
     });
+    if (heightText) mics[mics.length - 1]._heightText = heightText;
   });
   const p = unplaced.length;
   let g = 0;
@@ -257,6 +277,8 @@ function _docBuildSession(list, plot, options) {
   const risers = instruments.filter((c) => c.riser);
   if (risers.length) notes.push('Risers: ' + risers.map((c) => c.label + ' ' + Math.round(12 * c.riser.h) + '"').join(', '));
   if (skipped > 0) notes.push(_plural2(skipped, 'spare channel', 'spare channels') + ' skipped');
+  const unread = mics.filter((m) => m._heightText);
+  if (unread.length) notes.push(_docUnreadHeightsNote(unread));
   if (p > 0) notes.push(p + ' not on the plot — placed in a row at the front: ' + unplaced.join(', '));
   const plotNotes = _cellText(_isRecordLike(plot) ? plot.notes : '');
   if (plotNotes) notes.push(plotNotes);

@@ -12,7 +12,12 @@ function _docMicRowHtml(m) {
   const line2 = [escHtml(m.model || '—') + (m.stand ? ' · ' + escHtml(m.stand) : '')];
   const pre = [m.preamp ? escHtml(m.preamp) : '', typeof m.gain === 'number' ? escHtml(m.gain) + '\u00a0dB' : ''].filter(Boolean);
   if (pre.length) line2.push(pre.join(' · '));
-  line2.push('↕ ' + escHtml(ftIn(m.height)));
+  let height = '↕ ' + escHtml(ftIn(m.height));
+  if (m._heightText) {
+    height += ' <span class="doc-marker doc-unread" title="' + escHtml('Height "' + m._heightText + "\" not understood — the stand's default is used")
+      + '">⚠</span>';
+  }
+  line2.push(height);
   return '<div class="doc-row">'
     + '<span class="doc-ch" style="background:' + escHtml(_isMicColor(m.color) ? m.color : MIC_DEFAULT_COLOR) + '">' + escHtml(m.ch) + '</span>'
     + '<div class="doc-row-text"><div class="doc-name">' + escHtml(m.name) + marker + '</div>'
@@ -67,6 +72,7 @@ function importDocumentResults() {
     mics = draftMics.map((m) => {
       const copy = { ...m };
       delete copy._src;
+      delete copy._heightText;
       return _sanitizeMic(copy);
     });
     selectedId = null;

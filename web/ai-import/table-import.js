@@ -19,13 +19,16 @@ function _clearDocPreview(message) {
 }
 
 // Text → a previewed draft in the documents tab; false when there was none.
-function _importTableText(text, sourceName) {
+// `unreadable`: some characters of the file could not be read, which the
+// draft's notes say first.
+function _importTableText(text, sourceName, unreadable) {
   const result = _tableDraft(text, sourceName && sourceName !== 'the pasted rows' ? sourceName : null);
   if (result.error) {
     _clearDocPreview(result.error);
     return false;
   }
   const draft = result.draft;
+  if (unreadable) draft.notes.unshift(_unreadableCharsMessage(sourceName) + ' Check the names and models before you import.');
   docImportResult = draft;
   try {
     const modal = _elById('photoModal');
@@ -62,18 +65,18 @@ function _tableTooLargeMessage(name) {
 
 // A table file's text read by the host (which knows no table limit) → a
 // previewed draft, or the same refusal a browser gives before reading.
-function _importTableFileText(text, name) {
+function _importTableFileText(text, name, unreadable) {
   const body = typeof text === 'string' ? text : '';
   if (body.length > _TABLE_FILE_MAX_BYTES / 3 && _utf8Size(body) > _TABLE_FILE_MAX_BYTES) {
     _clearDocPreview(_tableTooLargeMessage(_cellText(name) || 'That file'));
     return false;
   }
-  return _importTableText(body, name);
+  return _importTableText(body, name, unreadable);
 }
 
-// Reads the first file of the event's target as a table (UTF-8, or the
-// Windows code page when it is not valid UTF-8); the field is cleared so the
-// same file can be chosen again.
+// Reads the first file of the event's target as a table (decoded as
+// _decodeText reads files: UTF-16 after its mark, UTF-8, or the Windows code
+// page); the field is cleared so the same file can be chosen again.
 async function importTableFile(event) {
   const target = event && event.target;
   const file = target && target.files && target.files[0];
@@ -87,12 +90,12 @@ async function importTableFile(event) {
     _clearDocPreview(_tableTooLargeMessage(_cellText(file.name) || 'That file'));
     return false;
   }
-  let text = '';
+  let read = { text: '', unreadable: false };
   try {
-    text = await _readTextFile(file);
+    read = await _readTextFile(file);
   } catch (err) {
-    text = '';
+    /* an unreadable file reads as no table */
   }
   clearField();
-  return _importTableText(text, name);
+  return _importTableText(read.text, name, read.unreadable);
 }

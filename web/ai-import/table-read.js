@@ -62,10 +62,15 @@ function _tableDelimiter(s) {
   return semis > commas ? ';' : ',';
 }
 
-// Text → rows of trimmed cells. Quotes follow the CSV rules; a tab-separated
-// text has none. A quote that never closes keeps the rest of the text as the
-// last cell. Reading stops after the row limit, and a cell is cut to its
-// limit, so a huge or hostile file costs no more than a normal one.
+// Text → rows of trimmed cells. Quotes follow the CSV rules whatever the
+// separator, as spreadsheet programs write them in tab-separated text too: a
+// cell that starts with a quote runs to its closing quote, two quotes inside
+// it are one, and separators and line breaks inside it belong to the cell. A
+// quote that never closes keeps the rest of the text as the last cell, except
+// in tab-separated text, where no spreadsheet writes one and it stands for
+// itself (a lone quote is the ditto mark of a list typed by hand). Reading
+// stops after the row limit, and a cell is cut to its limit, so a huge or
+// hostile file costs no more than a normal one.
 function _parseTable(text) {
   let s = _toText(text == null ? '' : text);
   if (s.length > _TABLE_MAX_TEXT) s = s.slice(0, _TABLE_MAX_TEXT);
@@ -78,23 +83,17 @@ function _parseTable(text) {
     const clean = cells.map((c) => c.trim().slice(0, _TABLE_MAX_CELL).replace(_TABLE_GUARD_RE, ''));
     if (clean.some((c) => c !== '')) rows.push(clean);
   };
-  if (delim === '\t') {
-    for (const line of s.split('\n')) {
-      keep(line.split('\t'));
-      if (rows.length >= _TABLE_MAX_ROWS) break;
-    }
-    return rows;
-  }
   let cells = [];
   let cell = '';
   let quoted = false;
+  const lastQuote = delim === '\t' ? s.lastIndexOf('"') : s.length;
   for (let i = 0; i < s.length; i++) {
     const ch = s[i];
     if (quoted) {
       if (ch === '"') {
         if (s[i + 1] === '"') { cell += '"'; i++; } else quoted = false;
       } else if (cell.length <= _TABLE_MAX_CELL) cell += ch;
-    } else if (ch === '"' && cell === '') {
+    } else if (ch === '"' && cell === '' && i < lastQuote) {
       quoted = true;
     } else if (ch === delim) {
       cells.push(cell); cell = '';
@@ -139,12 +138,13 @@ function _heightUnit(headerCell) {
 }
 
 function _withUnit(cell, unit) {
-  if (!unit || !_NUMBER_CELL_RE.test(cell) || cell.startsWith('-')) return cell;
+  if (!unit || !_NUMBER_CELL_RE.test(_decimalPoint(cell)) || cell.startsWith('-')) return cell;
   return cell + (unit === 'ft' ? ' ft' : unit === 'm' ? ' m' : ' in');
 }
 
+// The number a position cell starts with ("12.5", "-2,5", "6 (audience)").
 function _tableLeadNumber(cell) {
-  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(cell);
+  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(_decimalPoint(cell));
   return m ? Number(m[1]) : NaN;
 }
 
@@ -176,7 +176,7 @@ function _tableToList(table) {
     map = Object.fromEntries(roles.map((r, i) => [r, i]));
     data = rowsIn;
     const first = rowsIn[0];
-    if (numbered && rowsIn.length > 1 && !_DIGITS_RE.test(first[0] || '') && !first.some((c) => _NUMBER_CELL_RE.test(c))) data = rowsIn.slice(1);
+    if (numbered && rowsIn.length > 1 && !_DIGITS_RE.test(first[0] || '') && !first.some((c) => _NUMBER_CELL_RE.test(_decimalPoint(c)))) data = rowsIn.slice(1);
   }
   const cellOf = (row, role) => (role in map ? _cellText(row[map[role]]) : '');
   for (const row of data) {

@@ -84,8 +84,14 @@
     });
     var path = Array.isArray(picked) ? picked[0] : picked;
     if (!path) return null;
+    // unreadable: some of the file's bytes could not be read and show as
+    // U+FFFD (a real U+FFFD in the file does not count).
+    if (typeof host.fs.readTextFileDecoded === 'function') {
+      var read = await host.fs.readTextFileDecoded(path);
+      return { name: lastComponent(path), text: read.text, unreadable: read.unreadable === true };
+    }
     var text = await host.fs.readTextFile(path);
-    return { name: lastComponent(path), text: text };
+    return { name: lastComponent(path), text: text, unreadable: false };
   }
 
   // No checks of its own: the host matches the address against its open

@@ -120,7 +120,9 @@ async function saveSessionHtml() {
 
 // Opens a session text: read and sanitise it, keep the current session as an
 // earlier version, then replace. A text without a session changes nothing.
-function _openSessionText(text, failMessage, failMs) {
+// `unreadable` names a file of which some characters could not be read: the
+// user is told, once the session is open.
+function _openSessionText(text, failMessage, failMs, unreadable) {
   let prepared;
   try {
     prepared = _prepareSession(_parseSessionText(text), { limits: _APPLY_LIMITS });
@@ -131,6 +133,7 @@ function _openSessionText(text, failMessage, failMs) {
   const replace = () => {
     _commitSession(prepared);
     _sessionToast('Session loaded · ' + _loadedCountText(prepared), 'ok', _loadWasCut(prepared) ? 7000 : 3000);
+    if (unreadable) _sessionToast(_unreadableCharsMessage(unreadable) + ' Check the names before you save.', 'info', 10000);
   };
   if (!_snapshotBeforeReplace('load')) {
     _sessionToast('Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or open the file anyway.',
@@ -171,9 +174,9 @@ function _chooseFileInBrowser() {
       _sessionToast(_loadTooLargeMessage(file.name), 'err', 7000);
       return;
     }
-    _readTextFile(file).then((text) => {
+    _readTextFile(file).then((read) => {
       input.remove();
-      _openSessionText(text, _browserLoadFailMessage(file), 7000);
+      _openSessionText(read.text, _browserLoadFailMessage(file), 7000, read.unreadable ? _toText(file.name) || 'that file' : '');
     }, () => {
       input.remove();
       _sessionToast(_browserLoadFailMessage(file), 'err', 7000);
@@ -196,8 +199,9 @@ async function loadSession() {
       return false;
     }
     if (!result) return false;
-    if (_isTableFile(result)) return _importTableFileText(result.text, result.name);
-    return _openSessionText(typeof result.text === 'string' ? result.text : '', _MSG_LOAD_FAILED_HOST, 6000);
+    const unreadable = result.unreadable === true ? _toText(result.name) || 'that file' : '';
+    if (_isTableFile(result)) return _importTableFileText(result.text, result.name, !!unreadable);
+    return _openSessionText(typeof result.text === 'string' ? result.text : '', _MSG_LOAD_FAILED_HOST, 6000, unreadable);
   }
   _chooseFileInBrowser();
   return false;
