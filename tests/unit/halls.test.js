@@ -344,7 +344,7 @@ test('a received hall never replaces a stored one: a taken name gets a free one,
     ['a name taken in another letter case', [own], received, 'MAIN HALL (2)', 'Main Hall'],
     ['"(2)" taken as well', [own, { id: 'h2', name: 'main hall (2)', savedAt: 2 }], received, 'MAIN HALL (3)', 'Main Hall'],
     ['the id of a stored hall with other contents', [own], { ...received, id: 'hMain' }, 'MAIN HALL (2)', 'Main Hall'],
-    ['a taken name of the longest length', [{ id: 'hL', name: long, savedAt: 3 }], { id: 'hR', name: long.toLowerCase() }, 'l'.repeat(76) + ' (2)', long],
+    ['a taken name of the longest length', [{ id: 'hL', name: long, savedAt: 3 }], { id: 'hR', name: long.toLowerCase(), notes: 'theirs' }, 'l'.repeat(76) + ' (2)', long],
   ];
   const doc = await openPage();
   for (const [what, halls, hall, storedAs, kept] of cases) {
@@ -363,23 +363,49 @@ test('a received hall never replaces a stored one: a taken name gets a free one,
   done(doc);
 });
 
-test('the same hall link opened again stores no second copy', async () => {
+test('the same hall link opened again stores no second copy, whatever name its copy was stored under', async () => {
   const doc = await openPage();
-  const packed = await doc.run('_packSession')({ hall: { id: 'hB', name: 'Brennick', savedAt: 5, instruments: [chair()] }, _v: 4 });
-  doc.storage.setItem(KEY, JSON.stringify([{ id: 'hOther', name: 'Other' }]));
-  for (const round of [1, 2]) {
+  const seat = chair({ id: 'seat1' });
+  const flown = mic({ id: 'flown1', stand: 'Flown' });
+  const hall = { id: 'hB', name: 'Main Hall', savedAt: 5, instruments: [seat], mics: [flown] };
+  const packed = await doc.run('_packSession')({ hall, _v: 4 });
+  doc.storage.setItem(KEY, JSON.stringify([{ id: 'hMine', name: 'main hall', notes: 'my own' }]));
+  const loadOffer = () => notices(doc).findLast((n) => n.action === 'Load it now');
+  await doc.run('_openSharedHall')(packed);
+  offer(doc).click();
+  assert.deepStrictEqual(names(doc), ['Main Hall (2)', 'main hall']);
+  for (const round of [2, 3]) {
+    const before = stored(doc);
     await doc.run('_openSharedHall')(packed);
-    assert.ok(!offer(doc).text.includes('Adding it keeps'), `round ${round}`);
-    offer(doc).click();
-    assert.deepStrictEqual(names(doc), ['Brennick', 'Other'], `round ${round}`);
+    assert.strictEqual(offer(doc), undefined, `round ${round}: nothing to add`);
+    assert.strictEqual(loadOffer(doc).text, 'Hall shared with you: Main Hall (concert hall · 66 × 46 ft · 1 seats · 1 house mic). It\'s already in Templates → Your halls as “Main Hall (2)”.', `round ${round}`);
+    loadOffer(doc).click();
+    assert.strictEqual(stored(doc), before, `round ${round}: nothing stored`);
+    assert.strictEqual(last(doc)[0], 'Main Hall (2) loaded · 1 seats · ' + (round === 2 ? '1 house mic added' : 'house mics already on the plot'));
   }
-  assert.strictEqual(plain(doc.run('loadHalls()'))[0].id, 'hB');
+  // Under its own name, and when it is stored meanwhile by another offer of the same link.
+  const other = await openPage();
+  const packedOther = await other.run('_packSession')({ hall: { ...hall, id: 'hC', name: 'Brennick', savedAt: 9 }, _v: 4 });
+  await other.run('_openSharedHall')(packedOther);
+  const first = offer(other);
+  other.storage.setItem(KEY, JSON.stringify([{ id: 'hX', name: 'Brennick', savedAt: 1, instruments: [seat], mics: [flown] }]));
+  const before = stored(other);
+  first.click();
+  assert.strictEqual(stored(other), before);
+  assert.strictEqual(last(other)[0], 'Brennick is already in Templates → Your halls.');
+  await other.run('_openSharedHall')(await other.run('_packSession')({ hall: { ...hall, id: 'hD', name: 'Brennick' }, _v: 4 }));
+  assert.ok(notices(other).at(-1).text.endsWith('(concert hall · 66 × 46 ft · 1 seats · 1 house mic). It\'s already in Templates → Your halls.'));
+  // Another room under the same name is another hall.
+  await other.run('_openSharedHall')(await other.run('_packSession')({ hall: { ...hall, id: 'hE', name: 'Brennick', notes: 'rigged lower' }, _v: 4 }));
+  offer(other).click();
+  assert.deepStrictEqual(plain(other.run('loadHalls()')).map((h) => h.name), ['Brennick (2)', 'Brennick']);
+  done(other);
   done(doc);
 });
 
 test('a received hall that cannot be stored yet keeps its offer until it can', async () => {
   const storage = new MemoryStorage();
-  storage.setItem(KEY, JSON.stringify([{ id: 'h0', name: 'Brennick' }, ...hallsOf(23, 1)]));
+  storage.setItem(KEY, JSON.stringify([{ id: 'h0', name: 'Brennick', notes: 'mine' }, ...hallsOf(23, 1)]));
   const doc = await openPage({ storage });
   const before = stored(doc);
   await doc.run('_openSharedHall')(await doc.run('_packSession')({ hall: { id: 'hR', name: 'brennick' }, _v: 4 }));
