@@ -82,6 +82,9 @@ test('the hall sanitiser: limits, room, ids, control characters, unknown and pro
     [{ savedAt: null }, (h) => h.savedAt, 0],
     [{ name: '  \u0000Bren\u0007nick\u001f  ' }, (h) => h.name, 'Brennick'],
     [{ name: 'x'.repeat(90) }, (h) => h.name.length, 80],
+    [{ name: 'x'.repeat(79) + '\u{1F3BB}' }, (h) => h.name, 'x'.repeat(79)],
+    [{ name: 'x'.repeat(76) + '\u{1F469}\u200d\u{1F3A4}' }, (h) => h.name, 'x'.repeat(76)],
+    [{ notes: 'n'.repeat(499) + '\u{1F3BB}' }, (h) => h.notes, 'n'.repeat(499)],
     [{ name: 12 }, (h) => h.name, '12'],
     [{ id: 'a"b' }, (h) => /^h[0-9a-z]+$/.test(h.id), true],
     [{ id: 'h-ok_1' }, (h) => h.id, 'h-ok_1'],
@@ -360,6 +363,23 @@ test('a received hall never replaces a stored one: a taken name gets a free one,
     assert.ok(!mine.some((h) => h.id === after[0].id), `${what}: an id of its own`);
     assert.strictEqual(last(doc)[0], storedAs + ' added — it\'s in Templates → Your halls.', what);
   }
+  done(doc);
+});
+
+test('a received hall whose long name is taken gets " (2)" cut between whole characters, and travels whole', async () => {
+  const doc = await openPage();
+  const name = 'Salle ' + 'é'.repeat(69) + '\u{1F3BB}\u{1F3BB}';
+  assert.strictEqual(name.length, 79);
+  doc.storage.setItem(KEY, JSON.stringify([{ id: 'hMine', name }]));
+  await doc.run('_openSharedHall')(await doc.run('_packSession')({ hall: { id: 'hR', name, notes: 'theirs' }, _v: 4 }));
+  assert.ok(offer(doc).text.startsWith('Hall shared with you: ' + name + ' ('));
+  offer(doc).click();
+  assert.deepStrictEqual(names(doc), ['Salle ' + 'é'.repeat(69) + ' (2)', name]);
+  // Shared again from here, the name arrives as it is stored.
+  const packed = await doc.run('_packSession')({ hall: plain(doc.run('loadHalls()'))[0], _v: 4 });
+  const back = plain(await doc.run('_unpackSession')(packed)).hall.name;
+  assert.strictEqual(back, names(doc)[0]);
+  assert.doesNotMatch(back, /\uFFFD/);
   done(doc);
 });
 
