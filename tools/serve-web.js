@@ -7,7 +7,8 @@
 // its own copies).
 //
 // Only files whose real path lies inside the folder are served: a symbolic
-// link that leads out of it names nothing. Files are streamed, whatever their
+// link that leads out of it names nothing. The check is made on the file as
+// opened, not on its name, so a link swapped in meanwhile cannot lead out. Files are streamed, whatever their
 // size; one that cannot be read gets a 500 and the server goes on.
 //
 //   node tools/serve-web.js [port] [folder]     (npm run serve:web)
@@ -40,21 +41,21 @@ function within(top, file) {
   return file === top || file.startsWith(top + path.sep);
 }
 
-// The real path of `file` when it is a regular file inside the folder whose
-// real path is `realRoot`, else null.
-function servable(realRoot, file) {
-  let real;
+// Whether `file`, by its name, is a regular file inside the folder whose real
+// path is `realRoot`. Only used to tell a missing file from one that cannot be
+// read: what is served is judged by what was opened.
+function namesFileInside(realRoot, file) {
   try {
-    real = fs.realpathSync(file);
+    const real = fs.realpathSync(file);
+    return within(realRoot, real) && isFile(real);
   } catch (err) {
-    return null;
+    return false;
   }
-  return within(realRoot, real) && isFile(real) ? real : null;
 }
 
-// The real path of the file a request path names, or null. Paths that climb
-// out of the root, lexically or through a symbolic link, name nothing.
-function resolvePath(root, pathname) {
+// The files a request path may name, in the order tried, and the folder's
+// real path; null for a path that climbs out of the root lexically.
+function candidates(root, pathname) {
   let rel;
   try {
     rel = decodeURIComponent(pathname);
@@ -73,12 +74,65 @@ function resolvePath(root, pathname) {
   }
   const base = path.join(realRoot, path.normalize(rel));
   if (!within(realRoot, base)) return null;
-  const tries = rel.endsWith('/') ? [path.join(base, 'index.html')] : [base, `${base}.html`, path.join(base, 'index.html')];
-  for (const file of tries) {
-    const real = servable(realRoot, file);
-    if (real) return real;
+  const files = rel.endsWith('/') ? [path.join(base, 'index.html')] : [base, `${base}.html`, path.join(base, 'index.html')];
+  return { realRoot, files };
+}
+
+// Opening never waits on a pipe or a device that a name may lead to.
+const OPEN_FLAGS = fs.constants.O_RDONLY | (fs.constants.O_NONBLOCK || 0);
+
+// The real path of what descriptor `fd` has open: the kernel's own record of
+// it (/proc/self/fd), whatever `file` names by now. Without /proc, the real
+// path of `file` when it still names the very file that is open (same device
+// and inode), else null.
+function openedPath(fd, file) {
+  try {
+    return fs.readlinkSync(`/proc/self/fd/${fd}`);
+  } catch (err) {
+    // no /proc on this system
   }
-  return null;
+  try {
+    const real = fs.realpathSync(file);
+    const opened = fs.fstatSync(fd);
+    const named = fs.statSync(real);
+    return opened.dev === named.dev && opened.ino === named.ino ? real : null;
+  } catch (err) {
+    return null;
+  }
+}
+
+// Opens the first of `files` that is a regular file inside the folder, judged
+// on the open descriptor, so a link swapped in between a check and the open
+// cannot lead the server out of the folder: done(null, {fd, real, size}) or
+// done(null, null) when none is; done(err) when a file inside cannot be
+// opened or examined.
+function openServable(realRoot, files, done) {
+  const next = (i) => {
+    if (i >= files.length) {
+      done(null, null);
+      return;
+    }
+    const file = files[i];
+    fs.open(file, OPEN_FLAGS, (openErr, fd) => {
+      if (openErr) {
+        if (namesFileInside(realRoot, file)) done(Object.assign(openErr, { file }));
+        else next(i + 1);
+        return;
+      }
+      let opened = null;
+      try {
+        const stat = fs.fstatSync(fd);
+        const real = openedPath(fd, file);
+        if (stat.isFile() && real && within(realRoot, real)) opened = { fd, real, size: stat.size };
+      } catch (err) {
+        fs.close(fd, () => done(Object.assign(err, { file })));
+        return;
+      }
+      if (opened) done(null, opened);
+      else fs.close(fd, () => next(i + 1));
+    });
+  };
+  next(0);
 }
 
 function plain(res, status, headers, text) {
@@ -86,34 +140,26 @@ function plain(res, status, headers, text) {
   res.end(text);
 }
 
-// Streams `file` with `status`; a file that cannot be opened gets a 500. A read
-// that fails once the answer has begun cuts the connection, so the client sees
-// a short answer rather than a complete-looking one.
-function sendFile(req, res, status, file, headers, log) {
-  fs.open(file, 'r', (openErr, fd) => {
-    if (openErr) {
-      log(`${file}: ${openErr.message}`);
-      plain(res, 500, headers, 'cannot read file');
-      return;
-    }
-    fs.fstat(fd, (statErr, stat) => {
-      if (statErr) {
-        fs.close(fd, () => {});
-        log(`${file}: ${statErr.message}`);
-        plain(res, 500, headers, 'cannot read file');
-        return;
-      }
-      res.writeHead(status, { ...headers, 'content-type': TYPES[path.extname(file)] || 'application/octet-stream', 'content-length': stat.size });
-      if (req.method === 'HEAD') {
-        fs.close(fd, () => {});
-        res.end();
-        return;
-      }
-      pipeline(fs.createReadStream(null, { fd }), res, (err) => {
-        if (err && err.code !== 'ERR_STREAM_PREMATURE_CLOSE') log(`${file}: ${err.message}`);
-      });
-    });
+// Streams an opened file with `status`. A read that fails once the answer has
+// begun cuts the connection, so the client sees a short answer rather than a
+// complete-looking one.
+function sendFile(req, res, status, opened, headers, log) {
+  res.writeHead(status, { ...headers, 'content-type': TYPES[path.extname(opened.real)] || 'application/octet-stream', 'content-length': opened.size });
+  if (req.method === 'HEAD') {
+    fs.close(opened.fd, () => {});
+    res.end();
+    return;
+  }
+  pipeline(fs.createReadStream(null, { fd: opened.fd }), res, (err) => {
+    if (err && err.code !== 'ERR_STREAM_PREMATURE_CLOSE') log(`${opened.real}: ${err.message}`);
   });
+}
+
+// Opens what a request path names inside the root: done(err, opened or null).
+function openPath(top, pathname, done) {
+  const found = candidates(top, pathname);
+  if (!found) done(null, null);
+  else openServable(found.realRoot, found.files, done);
 }
 
 // log: where problems are reported (default: nowhere).
@@ -128,17 +174,19 @@ function createServer(root = DIST, { log = () => {} } = {}) {
         res.end('method not allowed');
         return;
       }
-      let file = resolvePath(top, url.pathname);
-      let status = 200;
-      if (!file) {
-        status = 404;
-        file = resolvePath(top, '/404.html');
-      }
-      if (!file) {
-        plain(res, 404, headers, 'not found');
-        return;
-      }
-      sendFile(req, res, status, file, headers, log);
+      const failed = (err) => {
+        log(`${err.file || req.url}: ${err.message}`);
+        plain(res, 500, headers, 'cannot read file');
+      };
+      openPath(top, url.pathname, (err, opened) => {
+        if (err) return failed(err);
+        if (opened) return sendFile(req, res, 200, opened, headers, log);
+        return openPath(top, '/404.html', (err404, missing) => {
+          if (err404) return failed(err404);
+          if (missing) return sendFile(req, res, 404, missing, headers, log);
+          return plain(res, 404, headers, 'not found');
+        });
+      });
     } catch (err) {
       log(`${req.url}: ${err.message}`);
       if (res.headersSent) res.destroy();
@@ -159,7 +207,7 @@ function serveWeb({ root = DIST, port = 0, log } = {}) {
   });
 }
 
-module.exports = { serveWeb, createServer, resolvePath, DIST };
+module.exports = { serveWeb, createServer, DIST };
 
 if (require.main === module) {
   const port = Number(process.argv[2] || 8080);

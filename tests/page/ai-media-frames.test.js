@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const { startSession, DIST } = require('../support/browser');
 const { skipUnless } = require('../support/need');
 const zlib = require('node:zlib');
-const { heicPhoto, heicClaiming, videoClip, READ_BACK } = require('../support/media-fixtures');
+const { heicPhoto, heicClaiming, videoClip, flatJpeg, wideFrameGif, READ_BACK } = require('../support/media-fixtures');
 
 const HEIC = heicPhoto();
 const HEIC_HUGE = heicClaiming(23000, 23000);
@@ -181,6 +181,77 @@ test('a picture that claims more than 100 megapixels is refused before anything 
   });
   assert.strictEqual(converted, 'The HEIC image is too large: 23000 \u00d7 23000 pixels.');
   assert.deepStrictEqual(await page.evaluate(() => window.__decodes), []);
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});
+
+// Puts bytes into the page as window.__files[name].
+async function putBytes(page, bytes, name, type) {
+  await page.evaluate(({ b64, name, type }) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    window.__files = window.__files || {};
+    window.__files[name] = new File([bytes], name, { type });
+  }, { b64: Buffer.from(bytes).toString('base64'), name, type });
+}
+
+test('a picture whose size hides from a simple reading is sized as the decoder sizes it, and refused when huge or unreadable', async () => {
+  const { page, context, errors } = await openPage();
+  // What the decoder makes of these constructions, small enough to let it:
+  // it reads past the stray byte, and widens the GIF's screen to its frame.
+  await putBytes(page, flatJpeg(640, 480, { strayByte: true }), 'stray.jpg', 'image/jpeg');
+  await putBytes(page, wideFrameGif(1, 1, 300, 200), 'wide.gif', 'image/gif');
+  const decoded = await page.evaluate(async (readBack) => {
+    const read = eval(readBack);
+    const sizes = [];
+    for (const name of ['stray.jpg', 'wide.gif']) {
+      const out = await _imageFileForApi(window.__files[name]);
+      const got = await read(out.dataUrl, []);
+      sizes.push([got.w, got.h]);
+    }
+    return sizes;
+  }, READ_BACK.toString());
+  assert.deepStrictEqual(decoded, [[640, 480], [300, 200]]);
+
+  // The same at 20000 × 20000 (a complete 1.5 MB JPEG, a GIF of a few
+  // dozen bytes), and a JPEG whose scan comes before any frame header, through
+  // every way a picture comes in: photos (and so sketches), documents, the
+  // reference plot.
+  await putBytes(page, flatJpeg(20000, 20000, { strayByte: true }), 'bomb.jpg', 'image/jpeg');
+  await putBytes(page, wideFrameGif(1, 1, 20000, 20000), 'bomb.gif', 'image/gif');
+  await putBytes(page, [0xff, 0xd8, 0xff, 0xda, 0, 8, 1, 1, 0, 0, 63, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xd9], 'nosize.jpg', 'image/jpeg');
+  await page.evaluate(() => {
+    window.__decodes = [];
+    const count = (obj, key, what) => {
+      const real = obj[key];
+      obj[key] = function (...args) { window.__decodes.push(what); return real.apply(this, args); };
+    };
+    count(window, 'createImageBitmap', 'bitmap');
+    count(URL, 'createObjectURL', 'image element');
+    count(CanvasRenderingContext2D.prototype, 'drawImage', 'drawing');
+    document.getElementById('toast-container').replaceChildren();
+  });
+  const results = await page.evaluate(async () => {
+    const pick = (name) => ({ target: { files: [window.__files[name]], value: 'x' } });
+    return [
+      await addImageItem(window.__files['bomb.jpg']),
+      await addImageItem(window.__files['bomb.gif']),
+      await loadRefPlot(pick('bomb.gif')),
+      await loadDocFile('inputList', pick('bomb.jpg')).then(() => docFiles.inputList),
+      await addImageItem(window.__files['nosize.jpg']),
+      await loadRefPlot(pick('nosize.jpg')),
+    ];
+  });
+  assert.deepStrictEqual(results, [false, false, false, null, false, false]);
+  const huge = (name) => `Couldn't read "${name}" as an image \u2014 at 20000 \u00d7 20000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.`;
+  const unreadable = 'Couldn\'t read "nosize.jpg" as an image \u2014 its size can\'t be read, so it was not opened. Save it again as a JPG or PNG and try again.';
+  assert.deepStrictEqual(await page.$$eval('#toast-container .toast-text', (els) => els.map((e) => e.textContent)).then((t) => t.slice(-6)),
+    [huge('bomb.jpg'), huge('bomb.gif'), huge('bomb.gif'), huge('bomb.jpg'), unreadable, unreadable]);
+  assert.deepStrictEqual(await page.evaluate(() => [window.__decodes, mediaItems.length]), [[], 0]);
+  // The page is still quick to answer, and holds no picture's pixels.
+  const started = Date.now();
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+  assert.ok(Date.now() - started < 5000);
+  assert.ok(await page.evaluate(() => performance.memory.usedJSHeapSize) < 300e6);
   assert.deepStrictEqual(errors, []);
   await context.close();
 });

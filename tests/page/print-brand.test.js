@@ -3,6 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { startSession } = require('../support/browser');
+const { flatJpeg, wideFrameGif } = require('../support/media-fixtures');
 
 let session;
 test.before(async () => { session = await startSession(); });
@@ -77,6 +78,43 @@ test('a file that is too large or not a picture is refused and the stored logo k
   const text = await page.evaluate(() => document.body.textContent);
   assert.match(text, /That image is too large\. Use a logo under 8 MB\./);
   assert.match(text, /Couldn’t read that image\. Try a PNG or JPEG\./);
+});
+
+test('a logo over 100 megapixels, or whose size cannot be read, is refused before it is decoded', async () => {
+  const { page, errors } = await open();
+  await makeLogo(page, 120, 40);
+  await page.evaluate(() => _setBrandLogoFile(window.__logo));
+  const before = await stored(page);
+  const files = [
+    ['wide.jpg', 'image/jpeg', flatJpeg(20000, 20000, { strayByte: true })],
+    ['anim.gif', 'image/gif', wideFrameGif(1, 1, 20000, 20000)],
+    ['nosize.jpg', 'image/jpeg', Buffer.from([0xff, 0xd8, 0xff, 0xda, 0, 8, 1, 1, 0, 0, 63, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xd9])],
+  ];
+  const results = await page.evaluate(async (files) => {
+    window.__decodes = [];
+    const real = URL.createObjectURL;
+    URL.createObjectURL = function (...args) { window.__decodes.push('image'); return real.apply(this, args); };
+    document.getElementById('toast-container').replaceChildren();
+    const out = [];
+    for (const [name, type, b64] of files) {
+      out.push(await _setBrandLogoFile(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name, { type })));
+    }
+    URL.createObjectURL = real;
+    return out;
+  }, files.map(([name, type, bytes]) => [name, type, bytes.toString('base64')]));
+  assert.deepStrictEqual(results, [false, false, false]);
+  assert.deepStrictEqual(await page.evaluate(() => window.__decodes), []);
+  assert.deepStrictEqual(await stored(page), before);
+  assert.deepStrictEqual(await page.$$eval('#toast-container .toast-text', (els) => els.map((e) => e.textContent)), [
+    'Couldn’t use “wide.jpg” as a logo — at 20000 × 20000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
+    'Couldn’t use “anim.gif” as a logo — at 20000 × 20000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
+    'Couldn’t read that image. Try a PNG or JPEG.',
+  ]);
+  // A vector logo of any declared size is still taken: it is drawn at the logo's size.
+  const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="60000" height="20000"><rect width="60000" height="20000" fill="#06c"/></svg>';
+  assert.strictEqual(await page.evaluate((text) => _setBrandLogoFile(new File([text], 'logo.svg', { type: 'image/svg+xml' })), svg), true);
+  assert.deepStrictEqual(await logoSize(page), ['data:image/png;', 600, 200]);
+  assert.deepStrictEqual(errors, []);
 });
 
 test('typing the name saves on every keystroke without rewriting the field; removing the logo', async () => {

@@ -1,7 +1,7 @@
 // Media files made at test time with Debian's tools: HEIC photos (heif-enc),
 // video clips (ffmpeg). Each returns a path in a fresh temporary folder, or
-// null when the tool is missing. Also the page script that reads an image
-// back.
+// null when the tool is missing. Pictures built byte by byte (JPEG, GIF),
+// returned as Buffers. Also the page script that reads an image back.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -84,4 +84,50 @@ const READ_BACK = async (dataUrl, points) => {
   };
 };
 
-module.exports = { heicPhoto, heicClaiming, videoClip, READ_BACK, mediaDir: dir };
+// A complete, decodable grey JPEG of width × height: one channel, every
+// block flat. Its Huffman tables hold one 1-bit code each (DC difference 0,
+// end of block), so every 8 × 8 block costs two zero bits and a 20000 × 20000
+// picture fits in 1.5 MB. strayByte puts one byte that belongs to no segment
+// just before the frame header, which decoders pass over.
+function flatJpeg(width, height, { strayByte = false } = {}) {
+  const segment = (marker, body) => {
+    const out = Buffer.alloc(4 + body.length);
+    out[0] = 0xff;
+    out[1] = marker;
+    out.writeUInt16BE(body.length + 2, 2);
+    Buffer.from(body).copy(out, 4);
+    return out;
+  };
+  const oneCodeTable = (tableClass) => [tableClass << 4, 1, ...new Array(15).fill(0), 0];
+  const blocks = Math.ceil(width / 8) * Math.ceil(height / 8);
+  return Buffer.concat([
+    Buffer.from([0xff, 0xd8]),
+    segment(0xe0, [...Buffer.from('JFIF\0'), 1, 1, 0, 0, 1, 0, 1, 0, 0]),
+    segment(0xdb, [0, ...new Array(64).fill(1)]),
+    Buffer.from(strayByte ? [0x2a] : []),
+    segment(0xc0, [8, height >> 8, height & 255, width >> 8, width & 255, 1, 1, 0x11, 0]),
+    segment(0xc4, oneCodeTable(0)),
+    segment(0xc4, oneCodeTable(1)),
+    segment(0xda, [1, 1, 0x00, 0, 63, 0]),
+    Buffer.alloc(Math.ceil(blocks * 2 / 8)),
+    Buffer.from([0xff, 0xd9]),
+  ]);
+}
+
+// A GIF whose logical screen is screenW × screenH and whose one frame is
+// frameW × frameH, all of it the first of two colours. Decoders widen the
+// screen to the frame.
+function wideFrameGif(screenW, screenH, frameW, frameH) {
+  const le16 = (n) => [n & 255, n >> 8];
+  // LZW with 2-bit codes: clear (4), colour 0, end (5), packed at 3 bits.
+  const data = [0x44, 0x01];
+  return Buffer.from([
+    ...Buffer.from('GIF89a'), ...le16(screenW), ...le16(screenH), 0x80, 0, 0,
+    0, 0, 0, 255, 255, 255,
+    0x2c, ...le16(0), ...le16(0), ...le16(frameW), ...le16(frameH), 0,
+    2, data.length, ...data, 0,
+    0x3b,
+  ]);
+}
+
+module.exports = { heicPhoto, heicClaiming, videoClip, flatJpeg, wideFrameGif, READ_BACK, mediaDir: dir };

@@ -113,6 +113,57 @@ test('the declared pixel size is read from each format header without decoding',
   }
 });
 
+test('sizes are read as the decoders read them: stray bytes before a JPEG segment, every frame of a GIF', () => {
+  const { flatJpeg, wideFrameGif } = require('../support/media-fixtures');
+  const withStray = [...flatJpeg(20000, 20000, { strayByte: true }).subarray(0, 200)];
+  const stuffed = [0xff, 0xd8, ...jpegSegment(0xe0, [0, 0]), 0xff, 0x00, 0x11, 0xff, 0xff, 0xff, ...sof(0xc0, 640, 480)];
+  const gifFrame = (left, top, w, h) => [0x2c, ...le16(left), ...le16(top), ...le16(w), ...le16(h), 0, 2, 1, 0, 0];
+  const gif = (w, h, ...rest) => [...ascii('GIF89a'), ...le16(w), ...le16(h), 0x80, 0, 0, 0, 0, 0, 255, 255, 255, ...rest.flat(), 0x3b];
+  const cases = [
+    ['JPEG with a stray byte before its frame header', withStray, [20000, 20000]],
+    ['JPEG with a stuffed 0xFF 0x00 and fill bytes before its frame header', stuffed, [640, 480]],
+    ['JPEG whose frame header is cut short', [0xff, 0xd8, ...jpegSegment(0xe0, [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]), 0xff, 0xc0, 0, 17, 8], null],
+    ['JPEG with a marker decoders do not know', [0xff, 0xd8, ...jpegSegment(0xf1, [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]), ...sof(0xc0, 64, 64)], null],
+    ['GIF whose screen is 1 × 1 and whose frame is 20000 × 20000', [...wideFrameGif(1, 1, 20000, 20000)], [20000, 20000]],
+    ['GIF whose second frame lies past the screen', gif(100, 100, [0x21, 0xf9, 4, 0, 0, 0, 0, 0], gifFrame(0, 0, 10, 10), gifFrame(15000, 7000, 9000, 8000)), [24000, 15000]],
+    ['GIF with a local colour table before its frame data', gif(10, 10, [0x2c, 0, 0, 0, 0, ...le16(500), ...le16(400), 0x81, ...new Array(12).fill(0), 2, 1, 0, 0]), [500, 400]],
+  ];
+  for (const [what, bytes, want] of cases) {
+    const got = page()._imageDeclaredSize(new Uint8Array(bytes));
+    assert.deepStrictEqual(got && [got.w, got.h], want, what);
+  }
+});
+
+test('a picture over 100 megapixels or whose size cannot be read is not to be decoded', () => {
+  const { flatJpeg } = require('../support/media-fixtures');
+  const png = (w, h) => [0x89, ...ascii('PNG'), 13, 10, 26, 10, ...be32(13), ...ascii('IHDR'), ...be32(w), ...be32(h), 8, 6, 0, 0, 0];
+  const b64 = (bytes) => Buffer.from(bytes).toString('base64');
+  const svg = (inside) => ascii(`<?xml version="1.0"?>\n<!-- a logo --><svg xmlns="http://www.w3.org/2000/svg" width="90000" height="90000">${inside}</svg>`);
+  const hugePng = b64(png(20000, 20000));
+  const cases = [
+    ['a phone photo', flatJpeg(4032, 3024), { ok: true, w: 4032, h: 3024 }],
+    ['exactly 100 megapixels', png(10000, 10000), { ok: true, w: 10000, h: 10000 }],
+    ['one row more', png(10000, 10001), { ok: false, why: 'large', w: 10000, h: 10001 }],
+    ['a picture of no pixels', png(0, 5000), { ok: false, why: 'unreadable' }],
+    ['a JPEG whose scan comes before its frame header', [0xff, 0xd8, ...jpegSegment(0xda, new Array(12).fill(1)), ...sof(0xc0, 20000, 20000)], { ok: false, why: 'unreadable' }],
+    ['a HEIC without a size', [...box('ftyp', ascii('heic')), ...box('mdat', new Array(16).fill(0))], { ok: false, why: 'unreadable' }],
+    ['text', ascii('not a picture at all'), { ok: false, why: 'unknown' }],
+    ['an icon', [0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 22, 0, 0, 0], { ok: false, why: 'unknown' }],
+    // An SVG is drawn at the size it is drawn to; what it embeds is decoded at its own.
+    ['an SVG of any declared size', svg('<rect width="10" height="10"/>'), { ok: true, w: 0, h: 0, vector: true }],
+    ['an SVG with a small embedded PNG', svg(`<image href="data:image/png;base64,${b64(png(640, 480))}"/>`), { ok: true, w: 0, h: 0, vector: true }],
+    ['an SVG embedding a huge PNG', svg(`<image href="data:image/png;base64,${hugePng}"/>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
+    ['… hidden behind character references and line breaks', svg(`<image href="&#100;a&#x74;a:ima\nge/png;base64,${hugePng}"/>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
+    ['… in a style, behind CSS escapes', svg(`<style>rect{fill:url("\\64 ata:image/png;base64,${hugePng}")}</style>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
+    ['… inside an embedded SVG', svg(`<image href="data:image/svg+xml;base64,${b64(svg(`<image href="data:image/png;base64,${hugePng}"/>`))}"/>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
+    ['an SVG embedding something not readable as a picture', svg('<image href="data:image/png,%89PNG"/>'), { ok: false, why: 'unreadable' }],
+    ['an SVG declaring entities', ascii('<!DOCTYPE svg [<!ENTITY d "data">]><svg xmlns="http://www.w3.org/2000/svg"/>'), { ok: false, why: 'unreadable' }],
+  ];
+  for (const [what, bytes, want] of cases) {
+    assert.deepStrictEqual(plainJson(page()._imageSizeCheck(new Uint8Array(bytes))), want, what);
+  }
+});
+
 // Library items as the library holds them; frames are labelled by source.
 function itemsWith(counts) {
   return counts.map(([name, n], i) => ({

@@ -116,6 +116,48 @@ test('_sanitizeMic texts are converted and cut to their maxima', () => {
   assert.strictEqual(nulls.notes.length, 2000);
 });
 
+// Texts whose cut at 10 code units falls inside a character, and where the
+// cut falls instead: before that character, never after the limit.
+const CUTS = [
+  ['plain text', 'abcdefghijKLM', 'abcdefghij'],
+  ['an emoji across the limit (a surrogate pair)', 'abcdefghi\u{1F3BB}x', 'abcdefghi'],
+  ['an emoji just inside the limit', 'abcdefgh\u{1F3BB}x', 'abcdefgh\u{1F3BB}'],
+  ['an emoji with a skin tone', 'abcdefgh\u{1F44D}\u{1F3FD}', 'abcdefgh'],
+  ['a family joined by zero-width joiners', 'abc\u{1F469}\u200d\u{1F469}\u200d\u{1F467}xy', 'abc'],
+  ['a letter and its combining accent', 'abcdefghie\u0301', 'abcdefghi'],
+  ['flags, paired from the start of their run', 'ab\u{1F1EB}\u{1F1F7}\u{1F1E9}\u{1F1EA}\u{1F1EE}\u{1F1F9}', 'ab\u{1F1EB}\u{1F1F7}\u{1F1E9}\u{1F1EA}'],
+  ['one character longer than the limit', 'e' + '\u0301'.repeat(20), 'e' + '\u0301'.repeat(9)],
+  ['nothing to cut', 'short', 'short'],
+  ['null', null, ''],
+];
+
+test('_cutText cuts to the limit between whole characters, with and without grapheme segmentation', async () => {
+  for (const [what, text, want] of CUTS) {
+    const got = ctx._cutText(text, 10);
+    assert.strictEqual(got, want, what);
+    assert.ok(got.length <= 10, what);
+  }
+  // A long text is cut near its end as well.
+  const long = 'x'.repeat(5000) + '\u{1F3BB}';
+  assert.strictEqual(ctx._cutText(long, 5001), 'x'.repeat(5000));
+  // An engine without Intl.Segmenter cuts between code points, keeping
+  // marks, joiners and skin tones with their character.
+  const bare = await loadModel();
+  bare.run('_graphemeSegmenter = null');
+  assert.strictEqual(bare.run('_graphemes()'), null);
+  for (const [what, text, want] of CUTS.filter(([what]) => !what.startsWith('flags'))) {
+    assert.strictEqual(bare._cutText(text, 10), want, `${what}, without segmentation`);
+  }
+});
+
+test('every sanitised text is cut between whole characters', () => {
+  const violin = '\u{1F3BB}';
+  const out = ctx._sanitizeMic({ name: 'n'.repeat(119) + violin, brand: 'b'.repeat(79) + violin, notes: 'x'.repeat(1999) + violin });
+  assert.deepStrictEqual([out.name, out.brand, out.notes], ['n'.repeat(119), 'b'.repeat(79), 'x'.repeat(1999)]);
+  assert.strictEqual(ctx._sanitizeInst({ label: 'L'.repeat(59) + violin }).label, 'L'.repeat(59));
+  assert.strictEqual(ctx._sanitizePanel({ x: 0, z: 0, label: 'G'.repeat(39) + violin }).label, 'G'.repeat(39));
+});
+
 test('_sanitizeMic colour and stand', () => {
   const colours = [['#abc', '#abc'], ['#ABCDEF', '#ABCDEF'], ['#12345678', '#12345678'], ['#aBc123', '#aBc123'],
     ['red', '#c8a96e'], ['#123456789', '#c8a96e'], ['#12', '#c8a96e'], ['#abc;background:url(x)', '#c8a96e'],

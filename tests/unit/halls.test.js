@@ -82,6 +82,9 @@ test('the hall sanitiser: limits, room, ids, control characters, unknown and pro
     [{ savedAt: null }, (h) => h.savedAt, 0],
     [{ name: '  \u0000Bren\u0007nick\u001f  ' }, (h) => h.name, 'Brennick'],
     [{ name: 'x'.repeat(90) }, (h) => h.name.length, 80],
+    [{ name: 'x'.repeat(79) + '\u{1F3BB}' }, (h) => h.name, 'x'.repeat(79)],
+    [{ name: 'x'.repeat(76) + '\u{1F469}\u200d\u{1F3A4}' }, (h) => h.name, 'x'.repeat(76)],
+    [{ notes: 'n'.repeat(499) + '\u{1F3BB}' }, (h) => h.notes, 'n'.repeat(499)],
     [{ name: 12 }, (h) => h.name, '12'],
     [{ id: 'a"b' }, (h) => /^h[0-9a-z]+$/.test(h.id), true],
     [{ id: 'h-ok_1' }, (h) => h.id, 'h-ok_1'],
@@ -344,7 +347,7 @@ test('a received hall never replaces a stored one: a taken name gets a free one,
     ['a name taken in another letter case', [own], received, 'MAIN HALL (2)', 'Main Hall'],
     ['"(2)" taken as well', [own, { id: 'h2', name: 'main hall (2)', savedAt: 2 }], received, 'MAIN HALL (3)', 'Main Hall'],
     ['the id of a stored hall with other contents', [own], { ...received, id: 'hMain' }, 'MAIN HALL (2)', 'Main Hall'],
-    ['a taken name of the longest length', [{ id: 'hL', name: long, savedAt: 3 }], { id: 'hR', name: long.toLowerCase() }, 'l'.repeat(76) + ' (2)', long],
+    ['a taken name of the longest length', [{ id: 'hL', name: long, savedAt: 3 }], { id: 'hR', name: long.toLowerCase(), notes: 'theirs' }, 'l'.repeat(76) + ' (2)', long],
   ];
   const doc = await openPage();
   for (const [what, halls, hall, storedAs, kept] of cases) {
@@ -363,23 +366,66 @@ test('a received hall never replaces a stored one: a taken name gets a free one,
   done(doc);
 });
 
-test('the same hall link opened again stores no second copy', async () => {
+test('a received hall whose long name is taken gets " (2)" cut between whole characters, and travels whole', async () => {
   const doc = await openPage();
-  const packed = await doc.run('_packSession')({ hall: { id: 'hB', name: 'Brennick', savedAt: 5, instruments: [chair()] }, _v: 4 });
-  doc.storage.setItem(KEY, JSON.stringify([{ id: 'hOther', name: 'Other' }]));
-  for (const round of [1, 2]) {
+  const name = 'Salle ' + 'é'.repeat(69) + '\u{1F3BB}\u{1F3BB}';
+  assert.strictEqual(name.length, 79);
+  doc.storage.setItem(KEY, JSON.stringify([{ id: 'hMine', name }]));
+  await doc.run('_openSharedHall')(await doc.run('_packSession')({ hall: { id: 'hR', name, notes: 'theirs' }, _v: 4 }));
+  assert.ok(offer(doc).text.startsWith('Hall shared with you: ' + name + ' ('));
+  offer(doc).click();
+  assert.deepStrictEqual(names(doc), ['Salle ' + 'é'.repeat(69) + ' (2)', name]);
+  // Shared again from here, the name arrives as it is stored.
+  const packed = await doc.run('_packSession')({ hall: plain(doc.run('loadHalls()'))[0], _v: 4 });
+  const back = plain(await doc.run('_unpackSession')(packed)).hall.name;
+  assert.strictEqual(back, names(doc)[0]);
+  assert.doesNotMatch(back, /\uFFFD/);
+  done(doc);
+});
+
+test('the same hall link opened again stores no second copy, whatever name its copy was stored under', async () => {
+  const doc = await openPage();
+  const seat = chair({ id: 'seat1' });
+  const flown = mic({ id: 'flown1', stand: 'Flown' });
+  const hall = { id: 'hB', name: 'Main Hall', savedAt: 5, instruments: [seat], mics: [flown] };
+  const packed = await doc.run('_packSession')({ hall, _v: 4 });
+  doc.storage.setItem(KEY, JSON.stringify([{ id: 'hMine', name: 'main hall', notes: 'my own' }]));
+  const loadOffer = () => notices(doc).findLast((n) => n.action === 'Load it now');
+  await doc.run('_openSharedHall')(packed);
+  offer(doc).click();
+  assert.deepStrictEqual(names(doc), ['Main Hall (2)', 'main hall']);
+  for (const round of [2, 3]) {
+    const before = stored(doc);
     await doc.run('_openSharedHall')(packed);
-    assert.ok(!offer(doc).text.includes('Adding it keeps'), `round ${round}`);
-    offer(doc).click();
-    assert.deepStrictEqual(names(doc), ['Brennick', 'Other'], `round ${round}`);
+    assert.strictEqual(offer(doc), undefined, `round ${round}: nothing to add`);
+    assert.strictEqual(loadOffer(doc).text, 'Hall shared with you: Main Hall (concert hall · 66 × 46 ft · 1 seats · 1 house mic). It\'s already in Templates → Your halls as “Main Hall (2)”.', `round ${round}`);
+    loadOffer(doc).click();
+    assert.strictEqual(stored(doc), before, `round ${round}: nothing stored`);
+    assert.strictEqual(last(doc)[0], 'Main Hall (2) loaded · 1 seats · ' + (round === 2 ? '1 house mic added' : 'house mics already on the plot'));
   }
-  assert.strictEqual(plain(doc.run('loadHalls()'))[0].id, 'hB');
+  // Under its own name, and when it is stored meanwhile by another offer of the same link.
+  const other = await openPage();
+  const packedOther = await other.run('_packSession')({ hall: { ...hall, id: 'hC', name: 'Brennick', savedAt: 9 }, _v: 4 });
+  await other.run('_openSharedHall')(packedOther);
+  const first = offer(other);
+  other.storage.setItem(KEY, JSON.stringify([{ id: 'hX', name: 'Brennick', savedAt: 1, instruments: [seat], mics: [flown] }]));
+  const before = stored(other);
+  first.click();
+  assert.strictEqual(stored(other), before);
+  assert.strictEqual(last(other)[0], 'Brennick is already in Templates → Your halls.');
+  await other.run('_openSharedHall')(await other.run('_packSession')({ hall: { ...hall, id: 'hD', name: 'Brennick' }, _v: 4 }));
+  assert.ok(notices(other).at(-1).text.endsWith('(concert hall · 66 × 46 ft · 1 seats · 1 house mic). It\'s already in Templates → Your halls.'));
+  // Another room under the same name is another hall.
+  await other.run('_openSharedHall')(await other.run('_packSession')({ hall: { ...hall, id: 'hE', name: 'Brennick', notes: 'rigged lower' }, _v: 4 }));
+  offer(other).click();
+  assert.deepStrictEqual(plain(other.run('loadHalls()')).map((h) => h.name), ['Brennick (2)', 'Brennick']);
+  done(other);
   done(doc);
 });
 
 test('a received hall that cannot be stored yet keeps its offer until it can', async () => {
   const storage = new MemoryStorage();
-  storage.setItem(KEY, JSON.stringify([{ id: 'h0', name: 'Brennick' }, ...hallsOf(23, 1)]));
+  storage.setItem(KEY, JSON.stringify([{ id: 'h0', name: 'Brennick', notes: 'mine' }, ...hallsOf(23, 1)]));
   const doc = await openPage({ storage });
   const before = stored(doc);
   await doc.run('_openSharedHall')(await doc.run('_packSession')({ hall: { id: 'hR', name: 'brennick' }, _v: 4 }));

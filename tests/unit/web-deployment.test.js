@@ -195,3 +195,76 @@ test('the static server serves only what lies inside its folder, streams files o
   failing.mock.restore();
   assert.deepStrictEqual(await get('/notes.txt'), [200, 'inside']);
 });
+
+test('a link swapped in while the server opens a file never serves a byte from outside the folder', async (t) => {
+  const top = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-swap-'));
+  t.after(() => fs.rmSync(top, { recursive: true, force: true }));
+  const root = path.join(top, 'site');
+  fs.mkdirSync(root);
+  fs.writeFileSync(path.join(root, '404.html'), 'missing');
+  fs.writeFileSync(path.join(root, 'inside.txt'), 'inside');
+  fs.writeFileSync(path.join(top, 'secret.txt'), 'secret');
+  fs.symlinkSync('inside.txt', path.join(root, 'swap.txt'));
+  // Someone who can write in the folder points swap.txt at the file inside
+  // and at the secret outside by turns, as fast as they can, from a process
+  // of their own; they stop after 30 s at the latest.
+  const { spawn } = require('node:child_process');
+  const swapper = spawn(process.execPath, ['-e', `
+    const fs = require('fs');
+    const [root, secret] = process.argv.slice(1);
+    const until = Date.now() + 30000;
+    for (let i = 0; Date.now() < until; i++) {
+      const tmp = root + '/.swap' + (i % 2);
+      try { fs.unlinkSync(tmp); } catch (e) {}
+      fs.symlinkSync(i % 2 ? secret : 'inside.txt', tmp);
+      fs.renameSync(tmp, root + '/swap.txt');
+    }
+  `, root, path.join(top, 'secret.txt')], { stdio: 'ignore' });
+  t.after(() => swapper.kill());
+  // Once it has begun (the link has pointed outside at least once).
+  const began = Date.now();
+  while (!fs.readlinkSync(path.join(root, 'swap.txt')).endsWith('secret.txt')) {
+    assert.ok(Date.now() - began < 20000, 'the swapper never started');
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+
+  const server = await serveWeb({ root });
+  t.after(() => server.close());
+  const seen = new Map();
+  let left = 1500;
+  const client = async () => {
+    while (left-- > 0) {
+      const r = await fetch(server.origin + '/swap.txt');
+      const key = r.status + ' ' + (await r.text());
+      seen.set(key, (seen.get(key) || 0) + 1);
+    }
+  };
+  await Promise.all(Array.from({ length: 8 }, client));
+  swapper.kill();
+  assert.deepStrictEqual([...seen.keys()].filter((k) => k !== '200 inside' && k !== '404 missing'), [], JSON.stringify([...seen]));
+  assert.ok(seen.get('200 inside') > 0 && seen.get('404 missing') > 0, JSON.stringify([...seen]));
+
+  // The swap at the worst moment, every time: just before the server opens
+  // the name it was given.
+  const link = path.join(root, 'swap.txt');
+  const open = fs.open;
+  let swaps = 0;
+  t.mock.method(fs, 'open', (file, ...rest) => {
+    if (String(file) === link) {
+      const target = swaps++ % 2 ? 'inside.txt' : path.join(top, 'secret.txt');
+      fs.symlinkSync(target, link + '.new');
+      fs.renameSync(link + '.new', link);
+    }
+    return open(file, ...rest);
+  });
+  for (const start of ['inside.txt', path.join(top, 'secret.txt')]) {
+    fs.symlinkSync(start, link + '.new');
+    fs.renameSync(link + '.new', link);
+    for (let i = 0; i < 4; i++) {
+      const r = await fetch(server.origin + '/swap.txt');
+      const body = await r.text();
+      assert.ok(body === 'inside' ? r.status === 200 : r.status === 404 && body === 'missing', `${r.status} ${body}`);
+    }
+  }
+  assert.strictEqual(swaps, 8);
+});

@@ -64,7 +64,7 @@ function _briefPrompt(brief) {
   return [
     'You are drafting a microphone setup for a professional orchestral / classical recording engineer, from this brief:',
     '<brief>',
-    _cellText(brief).slice(0, _BRIEF_MAX),
+    _cutText(_cellText(brief), _BRIEF_MAX),
     '</brief>',
     '',
     'CONTEXT',
@@ -143,7 +143,7 @@ async function analyseFromBrief() {
       built = _docBuildSession(list, null, { venue, keepStand: true });
     }
     if (_BRIEF_KEEP_RE.test(brief)) _briefKeepExisting(built);
-    built.notes = (Array.isArray(answer.notes) ? answer.notes : []).filter((n) => typeof n === 'string').slice(0, 6).map((n) => n.slice(0, 240));
+    built.notes = (Array.isArray(answer.notes) ? answer.notes : []).filter((n) => typeof n === 'string').slice(0, 6).map((n) => _cutText(n, 240));
     built.session = '';
     const summary = _cut(answer.summary, 300);
     briefResult = { built, ensemble, summary };

@@ -10,5 +10,5 @@ function _stageField(id, fallback) {
 }
 
 function _cut(v, max) {
-  return _cellText(v).slice(0, max);
+  return _cutText(_cellText(v), max);
 }

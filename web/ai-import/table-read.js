@@ -73,14 +73,14 @@ function _tableDelimiter(s) {
 // hostile file costs no more than a normal one.
 function _parseTable(text) {
   let s = _toText(text == null ? '' : text);
-  if (s.length > _TABLE_MAX_TEXT) s = s.slice(0, _TABLE_MAX_TEXT);
+  if (s.length > _TABLE_MAX_TEXT) s = _cutText(s, _TABLE_MAX_TEXT);
   s = s.replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n');
   // A spreadsheet's own binary format, or any other binary file, is no table.
   if (/[\u0000-\u0008\u000e-\u001f]/.test(s.slice(0, 65536))) throw new Error('not a text table');
   const delim = _tableDelimiter(s);
   const rows = [];
   const keep = (cells) => {
-    const clean = cells.map((c) => c.trim().slice(0, _TABLE_MAX_CELL).replace(_TABLE_GUARD_RE, ''));
+    const clean = cells.map((c) => _cutText(c.trim(), _TABLE_MAX_CELL).replace(_TABLE_GUARD_RE, ''));
     if (clean.some((c) => c !== '')) rows.push(clean);
   };
   let cells = [];

@@ -9,11 +9,6 @@ const PHOTO_JPEG_QUALITY = 0.9;
 const HEIC_JPEG_QUALITY = 0.92;
 const HEIC_DECODER_SCRIPT = 'libheif.js';
 const HEIC_DECODER_WASM = 'libheif.wasm';
-// The largest picture the page decodes: twice a 48 MP phone photo, 400 MB as
-// RGBA pixels. A file that declares more is refused before anything decodes
-// it, so a few hundred bytes that claim 23000 × 23000 cannot take gigabytes.
-const IMAGE_MAX_PIXELS = 100 * 1000 * 1000;
-
 const _PHOTO_EXT = /\.(jpe?g|png|gif|webp|heic|heif|bmp|tiff?|avif|svg)$/i;
 const _VIDEO_EXT = /\.(mp4|mov|m4v|webm|mkv|avi|3gp|hevc)$/i;
 const _HEIC_BRANDS = ['heic', 'heix', 'hevc', 'hevx', 'heim', 'heis', 'mif1', 'msf1'];
@@ -133,97 +128,18 @@ async function _readBytes(file) {
   }
 }
 
-const _u16be = (b, i) => (b[i] << 8) | b[i + 1];
-const _u16le = (b, i) => b[i] | (b[i + 1] << 8);
-const _u24le = (b, i) => b[i] | (b[i + 1] << 8) | (b[i + 2] << 16);
-const _u32be = (b, i) => ((b[i] << 24) >>> 0) + ((b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]);
-const _u32le = (b, i) => ((b[i + 3] << 24) >>> 0) + ((b[i + 2] << 16) | (b[i + 1] << 8) | b[i]);
-const _fourcc = (b, i) => String.fromCharCode(b[i], b[i + 1], b[i + 2], b[i + 3]);
-
-// The boxes of an ISO media file between start and end: [type, body start,
-// box end]. A box that runs past the end ends the walk.
-function _isoBoxes(b, start, end) {
-  const out = [];
-  let i = start;
-  while (i + 8 <= end) {
-    let size = _u32be(b, i);
-    let body = i + 8;
-    if (size === 1) {
-      if (i + 16 > end) break;
-      size = _u32be(b, i + 8) * 0x100000000 + _u32be(b, i + 12);
-      body = i + 16;
-    } else if (size === 0) {
-      size = end - i;
-    }
-    if (size < body - i || i + size > end) break;
-    out.push([_fourcc(b, i + 4), body, i + size]);
-    i += size;
+// Why a picture is not decoded, or '' when it may be.
+function _imageSizeProblem(check, bytes, name) {
+  if (check.ok) return '';
+  if (_isHeic(bytes, name)) return _heicFailedText(name);
+  if (check.why === 'large') {
+    return 'Couldn\'t read "' + name + '" as an image \u2014 at ' + check.w + ' \u00d7 ' + check.h
+      + ' pixels it is over the ' + IMAGE_MAX_PIXELS / 1e6 + '-megapixel limit. Save a smaller copy and try again.';
   }
-  return out;
-}
-
-// The largest picture a HEIF/HEIC/AVIF file declares: the "ispe" sizes among
-// the item properties (meta → iprp → ipco).
-function _heifDeclaredSize(b) {
-  let best = null;
-  for (const [type, body, end] of _isoBoxes(b, 0, b.length)) {
-    if (type !== 'meta') continue;
-    for (const [t1, b1, e1] of _isoBoxes(b, body + 4, end)) {
-      if (t1 !== 'iprp') continue;
-      for (const [t2, b2, e2] of _isoBoxes(b, b1, e1)) {
-        if (t2 !== 'ipco') continue;
-        for (const [t3, b3, e3] of _isoBoxes(b, b2, e2)) {
-          if (t3 !== 'ispe' || b3 + 12 > e3) continue;
-          const size = { w: _u32be(b, b3 + 4), h: _u32be(b, b3 + 8) };
-          if (!best || size.w * size.h > best.w * best.h) best = size;
-        }
-      }
-    }
+  if (check.why === 'unreadable') {
+    return 'Couldn\'t read "' + name + '" as an image \u2014 its size can\'t be read, so it was not opened. Save it again as a JPG or PNG and try again.';
   }
-  return best;
-}
-
-// The first frame header of a JPEG: the markers are walked by their lengths,
-// so a thumbnail inside the Exif data is never taken for the picture.
-function _jpegDeclaredSize(b) {
-  let i = 2;
-  while (i + 8 < b.length) {
-    if (b[i] !== 0xff) return null;
-    const m = b[i + 1];
-    if (m === 0xff) { i += 1; continue; }
-    if (m === 0x01 || (m >= 0xd0 && m <= 0xd8)) { i += 2; continue; }
-    if (m === 0xd9 || m === 0xda) return null;
-    if (m >= 0xc0 && m <= 0xcf && m !== 0xc4 && m !== 0xc8 && m !== 0xcc) return { w: _u16be(b, i + 7), h: _u16be(b, i + 5) };
-    i += 2 + _u16be(b, i + 2);
-  }
-  return null;
-}
-
-// The pixel size an image file declares in its header, read without
-// decoding it: { w, h }, or null for a format or header it does not know.
-function _imageDeclaredSize(bytes) {
-  const b = bytes || new Uint8Array(0);
-  if (b.length < 16) return null;
-  const head = _fourcc(b, 0);
-  if (head === '\x89PNG' && _fourcc(b, 12) === 'IHDR' && b.length >= 24) return { w: _u32be(b, 16), h: _u32be(b, 20) };
-  if (b[0] === 0xff && b[1] === 0xd8) return _jpegDeclaredSize(b);
-  if (head === 'GIF8') return { w: _u16le(b, 6), h: _u16le(b, 8) };
-  if (head === 'RIFF' && _fourcc(b, 8) === 'WEBP' && b.length >= 30) {
-    const chunk = _fourcc(b, 12);
-    if (chunk === 'VP8X') return { w: _u24le(b, 24) + 1, h: _u24le(b, 27) + 1 };
-    if (chunk === 'VP8L') {
-      const bits = _u32le(b, 21);
-      return { w: (bits & 0x3fff) + 1, h: ((bits >>> 14) & 0x3fff) + 1 };
-    }
-    if (chunk === 'VP8 ') return { w: _u16le(b, 26) & 0x3fff, h: _u16le(b, 28) & 0x3fff };
-    return null;
-  }
-  if (b[0] === 0x42 && b[1] === 0x4d && b.length >= 26) {
-    if (_u32le(b, 14) === 12) return { w: _u16le(b, 18), h: _u16le(b, 20) };
-    return { w: Math.abs(_u32le(b, 18) | 0), h: Math.abs(_u32le(b, 22) | 0) };
-  }
-  if (_fourcc(b, 4) === 'ftyp') return _heifDeclaredSize(b);
-  return null;
+  return 'Couldn\'t read "' + name + '" as an image \u2014 use a JPG, PNG or PDF.';
 }
 
 function _heicFailedText(name) {
@@ -235,12 +151,8 @@ function _heicFailedText(name) {
 async function _imageFileForApi(file, max = MEDIA_MAX_SIDE, noRetry = false) {
   const name = (file && file.name) || 'photo';
   const bytes = await _readBytes(file);
-  const declared = _imageDeclaredSize(bytes);
-  if (declared && declared.w * declared.h > IMAGE_MAX_PIXELS) {
-    if (_isHeic(bytes, name)) throw new Error(_heicFailedText(name));
-    throw new Error('Couldn\'t read "' + name + '" as an image \u2014 at ' + declared.w + ' \u00d7 ' + declared.h
-      + ' pixels it is over the ' + IMAGE_MAX_PIXELS / 1e6 + '-megapixel limit. Save a smaller copy and try again.');
-  }
+  const problem = _imageSizeProblem(_imageSizeCheck(bytes), bytes, name);
+  if (problem) throw new Error(problem);
   const image = await _decodeImage(new Blob([bytes], { type: file.type || '' }));
   if (image) {
     try {

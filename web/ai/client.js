@@ -116,7 +116,7 @@ function _refusalMessage(status, text) {
   try {
     parsed = JSON.parse(text);
   } catch (err) {
-    return message + ' ' + String(text).slice(0, 120);
+    return message + ' ' + _cutText(text, 120);
   }
   const e = parsed && parsed.error;
   if (e && typeof e === 'object' && typeof e.message === 'string' && e.message) message = e.message;

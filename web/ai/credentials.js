@@ -120,7 +120,7 @@ async function _aiPickBackend() {
 // The store's own message is shown (the keychain says when it is locked);
 // the value never is.
 function _aiCredentialFailureText(err) {
-  const why = err && err.message ? ' (' + String(err.message).slice(0, 120) + ')' : '';
+  const why = err && err.message ? ' (' + _cutText(err.message, 120) + ')' : '';
   return 'Couldn\u2019t keep the AI key in this device\u2019s secure store' + why + ' \u2014 it lasts only until Orvane closes.';
 }
 

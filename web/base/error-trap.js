@@ -31,7 +31,7 @@ function _onTrappedError(event) {
   _errorToastShown = true;
   try {
     const suffix = _autosaveUpToDate ? ERROR_TOAST_SUFFIX : ERROR_TOAST_SUFFIX_UNSAVED;
-    toast(ERROR_TOAST_PREFIX + message.slice(0, ERROR_TOAST_MAX) + suffix, 'err', ERROR_TOAST_MS);
+    toast(ERROR_TOAST_PREFIX + _cutText(message, ERROR_TOAST_MAX) + suffix, 'err', ERROR_TOAST_MS);
   } catch (e) { /* never let the trap raise an error of its own */ }
 }
 
@@ -45,7 +45,7 @@ function _onTrappedRejection(event) {
   } catch (e) { text = ''; }
   if (!text) text = 'async error';
   try {
-    toast(ERROR_TOAST_PREFIX + text.slice(0, ERROR_TOAST_MAX), 'err', ERROR_TOAST_MS);
+    toast(ERROR_TOAST_PREFIX + _cutText(text, ERROR_TOAST_MAX), 'err', ERROR_TOAST_MS);
   } catch (e) { /* as above */ }
 }
 

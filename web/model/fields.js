@@ -30,11 +30,6 @@ function _isMicColor(value) {
   return typeof value === 'string' && MIC_COLOR_RE.test(value);
 }
 
-function _cutText(text, max) {
-  const s = text === null || text === undefined ? '' : String(text);
-  return s.length > max ? s.slice(0, max) : s;
-}
-
 // A typed length in display units (metres when `metric`, feet otherwise), or
 // NaN. A bare number is in the display units. A number with units is read
 // in those units whatever the setting: feet and inches (5'3, 5' 3", 7ft 6in,
@@ -95,7 +90,7 @@ function _micText(value, max) {
   if (typeof value === 'string') text = value;
   else if (typeof value === 'number' || typeof value === 'boolean') text = String(value);
   else text = '';
-  return text.length > max ? text.slice(0, max) : text;
+  return _cutText(text, max);
 }
 
 // Channel and gain: absent, null and empty text stay; anything else becomes a
@@ -256,7 +251,7 @@ const CHAIR_FIELDS = _fieldTable([
   },
   {
     name: 'label', kind: 'text', max: 60, default: 'Inst', when: 'always',
-    clean: (v) => ((v === undefined || v === null) ? 'Inst' : _toText(v)).slice(0, 60),
+    clean: (v) => _cutText((v === undefined || v === null) ? 'Inst' : _toText(v), 60),
   },
   { name: 'riser', kind: 'riser', fields: _RISER_FIELDS, when: 'own', clean: _cleanRiser },
   {
@@ -285,7 +280,7 @@ const PANEL_FIELDS = _fieldTable([
   { name: 'h', kind: 'length', default: 6.5, min: 0, max: 20, clean: (v) => _clamp(num(v, 6.5), 0, 20) },
   {
     name: 'label', kind: 'text', max: 40, default: '',
-    clean: (v) => ((v === undefined || v === null) ? '' : _toText(v)).slice(0, 40),
+    clean: (v) => _cutText((v === undefined || v === null) ? '' : _toText(v), 40),
   },
 ]);
 

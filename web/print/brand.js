@@ -5,6 +5,7 @@ const BRAND_KEY = STORAGE_KEYS.brand;
 const BRAND_LOGO_MAX_BYTES = 8388608;
 const BRAND_LOGO_BOX = { w: 600, h: 200 };
 const BRAND_PNG_MAX_CHARS = 300000;
+const BRAND_LOGO_UNREADABLE = 'Couldn’t read that image. Try a PNG or JPEG.';
 const BRAND_SAVE_FAILED = 'Couldn’t save your printout details (storage full?).';
 
 // The stored record, read clean (the rules are the printout's: web/printout/brand-html.js).
@@ -103,6 +104,23 @@ async function _setBrandLogoFile(file) {
     toast('That image is too large. Use a logo under 8 MB.', 'err', 4000);
     return false;
   }
+  // The picture's size is read from its bytes before it is decoded: one that
+  // is too large, or whose size cannot be read, never reaches the decoder.
+  let check;
+  try {
+    check = _imageSizeCheck(new Uint8Array(await file.arrayBuffer()));
+  } catch (e) {
+    check = { ok: false, why: 'unreadable' };
+  }
+  if (!check.ok) {
+    if (check.why === 'large') {
+      toast('Couldn’t use “' + (file.name || 'logo') + '” as a logo — at ' + check.w + ' × ' + check.h + ' pixels it is over the '
+        + IMAGE_MAX_PIXELS / 1e6 + '-megapixel limit. Save a smaller copy and try again.', 'err', 6000);
+    } else {
+      toast(BRAND_LOGO_UNREADABLE, 'err', 4000);
+    }
+    return false;
+  }
   const url = URL.createObjectURL(file);
   try {
     let dataUrl;
@@ -122,7 +140,7 @@ async function _setBrandLogoFile(file) {
       }
       if (!BRAND_LOGO_RE.test(dataUrl)) throw new Error('encode');
     } catch (e) {
-      toast('Couldn’t read that image. Try a PNG or JPEG.', 'err', 4000);
+      toast(BRAND_LOGO_UNREADABLE, 'err', 4000);
       return false;
     }
     const rec = _brand();

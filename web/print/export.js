@@ -41,6 +41,6 @@ function exportStagePng() {
       _downloadBlob(blob, _exportBase(title) + '_stage.png', 'Stage image saved (.png)');
     }, 'image/png');
   } catch (e) {
-    toast('Image export failed: ' + String((e && e.message) || e).slice(0, 60), 'err');
+    toast('Image export failed: ' + _cutText((e && e.message) || e, 60), 'err');
   }
 }

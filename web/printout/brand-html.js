@@ -7,7 +7,7 @@ const BRAND_LINE_MAX = 120;
 const BRAND_LOGO_RE = /^data:image\/(?:png|jpeg);base64,[A-Za-z0-9+/=]+$/;
 
 function _brandText(v, max) {
-  return (v == null ? '' : String(v)).slice(0, max);
+  return _cutText(v, max);
 }
 
 // A clean BrandRecord from a parsed stored value: the three fields only.

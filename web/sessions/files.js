@@ -40,7 +40,7 @@ function _downloadBlobClassic(blob, name) {
 }
 
 function _saveFailed(err) {
-  const why = err && err.message ? ': ' + String(err.message).slice(0, 120) : '';
+  const why = err && err.message ? ': ' + _cutText(err.message, 120) : '';
   _sessionToast('Could not save the file' + why + ' — nothing was saved.', 'err', 7000);
   return 'failed';
 }

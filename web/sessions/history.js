@@ -60,7 +60,7 @@ function _historyKeep(reason, text) {
   const entry = {
     t: Number.isFinite(savedAt) && savedAt !== 0 ? savedAt : now,
     at: now,
-    name: typeof rec.session === 'string' ? rec.session.slice(0, _HISTORY_NAME_MAX) : '',
+    name: typeof rec.session === 'string' ? _cutText(rec.session, _HISTORY_NAME_MAX) : '',
     n: Array.isArray(rec.mics) ? rec.mics.length : 0,
     why: reason || '',
     data,

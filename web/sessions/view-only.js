@@ -20,7 +20,7 @@ var _viewOnly = _viewOnly === true;
 // the caps left some out).
 function _viewBannerText(name, micCount, countText) {
   const n = typeof name === 'string' ? name.trim() : '';
-  const who = n ? '“' + n.slice(0, _VIEW_NAME_MAX) + '”' : 'a shared plot';
+  const who = n ? '“' + _cutText(n, _VIEW_NAME_MAX) + '”' : 'a shared plot';
   const count = countText || micCount + (micCount === 1 ? ' mic' : ' mics');
   return 'Viewing ' + who + ' · ' + count + '. Changes aren’t saved.';
 }

@@ -60,24 +60,32 @@ async function _openSharedHall(text) {
 }
 
 // How a received hall joins the stored list: it never replaces one of the
-// user's halls. Only a stored hall identical to it (the same link opened
-// again) gives way to it; otherwise a name taken in any letter case gets a
-// free "name (2)" and a taken id a new one, and both halls are kept.
-// → {list: the stored halls that stay, hall: the hall to store, clash: the
-// user's hall whose name it shares, or null}.
-function _sharedHallPlacement(received, stored) {
-  const same = stored.find((h) => _sameHallRecord(h, received));
-  if (same) return { list: stored.filter((h) => h !== same), hall: received, clash: null };
-  const clash = stored.find((h) => _sameHallName(h.name, received.name)) || null;
-  const hall = { ...received, name: _freeHallName(received.name, stored) };
-  if (stored.some((h) => h.id === received.id)) hall.id = _newHallId();
-  return { list: stored, hall, clash };
+// user's halls, and a hall already stored (the same room, under its name or
+// the "name (2)" it was stored under) is not stored again. Otherwise a name taken in any letter case gets
+// a free "name (2)" and a taken id a new one, and both halls are kept.
+// → {stored: the stored hall that is the same hall, or null; list: the
+// stored halls; hall: the hall to store; clash: the user's hall whose name
+// it shares, or null}.
+function _sharedHallPlacement(received, halls) {
+  const same = halls.find((h) => _sameStoredHall(h, received)) || null;
+  if (same) return { stored: same, list: halls, hall: same, clash: null };
+  const clash = halls.find((h) => _sameHallName(h.name, received.name)) || null;
+  const hall = { ...received, name: _freeHallName(received.name, halls) };
+  if (halls.some((h) => h.id === received.id)) hall.id = _newHallId();
+  return { stored: null, list: halls, hall, clash };
 }
 
-function _sharedHallOfferText(hall) {
+// "It's already in Templates → Your halls", naming the stored copy when it
+// goes by another name.
+function _hallAlreadyStoredText(received, stored) {
+  return 'It\'s already in Templates \u2192 Your halls' + (stored.name === received.name ? '' : ' as \u201c' + stored.name + '\u201d') + '.';
+}
+
+function _sharedHallOfferText(hall, placement) {
   let text = 'Hall shared with you: ' + hall.name + ' (' + _sharedHallSummary(hall) + ').';
-  const { hall: placed, clash } = _sharedHallPlacement(hall, loadHalls());
-  if (clash) text += ' Adding it keeps your “' + clash.name + '” as it is and names this one “' + placed.name + '”.';
+  const { hall: placed, clash, stored } = placement;
+  if (stored) text += ' ' + _hallAlreadyStoredText(hall, stored);
+  else if (clash) text += ' Adding it keeps your \u201c' + clash.name + '\u201d as it is and names this one \u201c' + placed.name + '\u201d.';
   return text;
 }
 
@@ -91,27 +99,49 @@ function _dropHallFragment(text) {
 
 // The offer stays until the user adds the hall or closes the offer; the same
 // link routed again while it is open (a launch of the installed app with its
-// address, say) does not offer it twice.
+// address, say) does not offer it twice. A hall already stored is offered to
+// load instead.
 function _offerSharedHall(hall, text) {
   const tag = 'hall:' + text;
   const open = [...document.querySelectorAll('#toast-container .toast button[data-offer]')].some((b) => b.dataset.offer === tag);
   if (open) return;
-  toast(_sharedHallOfferText(hall), 'info', TOAST_UNTIL_ANSWERED, {
-    label: 'Add to my halls',
-    tag,
-    onClick: () => {
+  const placement = _sharedHallPlacement(hall, loadHalls());
+  const answer = placement.stored
+    ? { label: 'Load it now', onClick: () => _loadStoredSharedHall(placement.stored.id, text) }
+    : { label: 'Add to my halls', onClick: () => {
       const added = _addSharedHall(hall);
       if (added) _dropHallFragment(text);
       return added;
-    },
+    } };
+  toast(_sharedHallOfferText(hall, placement), 'info', TOAST_UNTIL_ANSWERED, {
+    ...answer,
+    tag,
     onClose: () => _dropHallFragment(text),
   });
 }
 
-// "Add to my halls": true when the hall was stored. A refusal (24 halls
-// stored, storage full) has said why, and the offer stays.
+// "Load it now" on the offer of a hall that is already stored: the stored
+// hall as it is when the button is pressed (a removed one cannot be loaded,
+// and the offer stays).
+function _loadStoredSharedHall(id, text) {
+  const hall = loadHalls().find((h) => h.id === id);
+  if (!hall) {
+    toast('That hall is no longer in Templates \u2192 Your halls \u2014 open the link again to add it.', 'info', 5000);
+    return false;
+  }
+  _dropHallFragment(text);
+  applyHall(hall);
+  return true;
+}
+
+// "Add to my halls": true when the hall was stored, or is there already. A
+// refusal (24 halls stored, storage full) has said why, and the offer stays.
 function _addSharedHall(received) {
-  const { list, hall } = _sharedHallPlacement(received, loadHalls());
+  const { stored, list, hall } = _sharedHallPlacement(received, loadHalls());
+  if (stored) {
+    toast(stored.name + ' is already in Templates \u2192 Your halls.', 'ok', 6000, { label: 'Load it now', onClick: () => applyHall(stored) });
+    return true;
+  }
   if (list.length >= _HALLS_MAX) {
     toast(_HALL_MSG_FULL, 'info', 4000);
     return false;
@@ -119,6 +149,6 @@ function _addSharedHall(received) {
   list.unshift(hall);
   if (!_writeHalls(list)) return false;
   renderHallCards();
-  toast(hall.name + ' added — it\'s in Templates → Your halls.', 'ok', 6000, { label: 'Load it now', onClick: () => applyHall(hall) });
+  toast(hall.name + ' added \u2014 it\'s in Templates \u2192 Your halls.', 'ok', 6000, { label: 'Load it now', onClick: () => applyHall(hall) });
   return true;
 }

@@ -32,7 +32,7 @@ function _hallText(value) {
 function _sanitizeHall(input, fallbackId) {
   if (!_isRecordLike(input) || Array.isArray(input)) return null;
   const get = (key) => _hallField(input, key);
-  const name = _hallText(get('name')).replace(/[\u0000-\u001f]/g, '').trim().slice(0, _HALL_NAME_MAX);
+  const name = _cutText(_hallText(get('name')).replace(/[\u0000-\u001f]/g, '').trim(), _HALL_NAME_MAX);
   if (!name) return null;
   const id = get('id');
   const saved = get('savedAt');
@@ -44,7 +44,7 @@ function _sanitizeHall(input, fallbackId) {
     venue: get('venue') === 'studio' ? 'studio' : 'hall',
     stageW: _clamp(num(get('stageW'), getStageW()), 10, 200),
     stageD: _clamp(num(get('stageD'), getStageD()), 10, 200),
-    notes: _hallText(get('notes')).slice(0, _HALL_NOTES_MAX),
+    notes: _cutText(_hallText(get('notes')), _HALL_NOTES_MAX),
     instruments: _hallList(get('instruments'), 2000).map(_sanitizeInst),
     panels: (Array.isArray(get('panels')) ? get('panels').slice(0, 60) : []).map(_sanitizePanel).filter(Boolean),
     mics: _hallList(get('mics'), 500).map(_sanitizeMic),
@@ -101,14 +101,29 @@ function _freeHallName(name, halls) {
   if (!taken(name)) return name;
   for (let n = 2; ; n++) {
     const suffix = ' (' + n + ')';
-    const candidate = name.slice(0, _HALL_NAME_MAX - suffix.length).trimEnd() + suffix;
+    const candidate = _cutText(name, _HALL_NAME_MAX - suffix.length).trimEnd() + suffix;
     if (!taken(candidate)) return candidate;
   }
 }
 
-// Two sanitised halls that are the same in every field, id and date included.
-function _sameHallRecord(a, b) {
-  return JSON.stringify(a) === JSON.stringify(b);
+// Whether a stored hall's name is `name` as a received hall may have been
+// stored under it: the name itself or a "name (2)" that _freeHallName gave it
+// (any letter case).
+function _hallStoredAs(storedName, name) {
+  if (_sameHallName(storedName, name)) return true;
+  const m = / \((\d+)\)$/.exec(storedName);
+  if (!m) return false;
+  const candidate = _cutText(name, _HALL_NAME_MAX - m[0].length).trimEnd() + m[0];
+  return _sameHallName(storedName, candidate);
+}
+
+// A stored hall that is the received one: the same room (every field but the
+// id, the name and the date the same) under its name or the name it was
+// stored under when that was taken. The same link opened again finds the
+// copy stored as "Main Hall (2)".
+function _sameStoredHall(stored, received) {
+  const content = (h) => JSON.stringify([h.venue, h.stageW, h.stageD, h.notes, h.instruments, h.panels, h.mics]);
+  return _hallStoredAs(stored.name, received.name) && content(stored) === content(received);
 }
 
 // The packed text of a "#hall=" fragment, or empty: exactly the prefix, a
