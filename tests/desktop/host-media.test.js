@@ -52,18 +52,14 @@ test('a HEIC photo becomes a frame through the decoder of the asset table', { sk
 });
 
 test('an MP4 clip gives five frames at 1, 3, 5, 7 and 9 s', { skip }, async () => {
-  const out = await session.runAsync(withFile(`(file) => new Promise((resolve) => {
-      const item = addVideoItem(file);
-      const started = Date.now();
-      (function poll() {
-        if ((!item._extracting && item.frames.length === 5) || item._loadError || Date.now() - started > 30000) {
-          resolve({ labels: item.frames.map((f) => f.label), error: !!item._loadError, duration: item.duration,
-            sizes: item.frames.map((f) => f.base64.length > 1000) });
-        } else setTimeout(poll, 100);
-      })();
-    })`), fs.readFileSync(MP4).toString('base64'), 'rehearsal.mp4', 'video/mp4');
-  assert.ok(!out.error, out.error);
-  const v = out.value;
+  const added = await session.runAsync(withFile('async (file) => { window.__clip = addVideoItem(file); return true; }'),
+    fs.readFileSync(MP4).toString('base64'), 'rehearsal.mp4', 'video/mp4');
+  assert.ok(!added.error, added.error);
+  const clip = () => session.run(`const item = window.__clip;
+    return { done: !item._extracting && item.frames.length === 5, error: !!item._loadError, labels: item.frames.map((f) => f.label),
+      sizes: item.frames.map((f) => f.base64.length > 1000) };`);
+  const v = await h.waitFor(async () => `the clip's five frames (now ${JSON.stringify(await clip())})`,
+    async () => { const c = await clip(); return c.done || c.error ? c : null; }, 30000);
   assert.strictEqual(v.error, false, 'the clip loads (GStreamer plugins installed)');
   assert.deepStrictEqual(v.labels, ['rehearsal.mp4 @0:01', 'rehearsal.mp4 @0:03', 'rehearsal.mp4 @0:05', 'rehearsal.mp4 @0:07', 'rehearsal.mp4 @0:09']);
   assert.deepStrictEqual(v.sizes, [true, true, true, true, true]);

@@ -11,6 +11,7 @@ const assert = require('node:assert');
 const { startAiSession, aiTabEnded } = require('../support/ai-page');
 const { answer, GOOD_KEY } = require('../support/fake-provider');
 const { startRedirectTarget } = require('../support/redirect-target');
+const { waitFor } = require('../support/wait');
 
 let session;
 let fake;
@@ -140,7 +141,7 @@ test('a server that never answers: the 90 s timer gives up and closes the connec
     assert.strictEqual(fake.messages()[0].aborted, false);
     await page.clock.runFor(1500);
     assert.strictEqual((await pending).error, 'Request timed out after 90 seconds \u2014 API may be busy. Try again, or reduce images.');
-    await until(() => fake.messages()[0].aborted, 'the server to see the connection close');
+    await waitFor('the server to see the connection close', () => fake.messages()[0].aborted);
     assert.strictEqual(fake.messages().length, 1, 'a time-out is not retried');
 
     fake.reset();
@@ -151,7 +152,7 @@ test('a server that never answers: the 90 s timer gives up and closes the connec
     await fake.waitForMessages(1);
     await page.locator('#aiStatus-mics .ai-cancel-btn').click();
     assert.deepStrictEqual(await cancelled, { error: 'Cancelled', name: 'CancelledError' });
-    await until(() => fake.messages()[0].aborted, 'the server to see the cancelled connection close');
+    await waitFor('the server to see the cancelled connection close', () => fake.messages()[0].aborted);
   } finally {
     await context.close();
   }
@@ -270,15 +271,6 @@ test('without IndexedDB the key lives for the page only, the hint says so, and a
   }
 });
 
-// Resolves once `check()` holds, polling; fails after `ms`.
-async function until(check, what, ms = 10000) {
-  const end = Date.now() + ms;
-  while (!check()) {
-    if (Date.now() > end) throw new Error('still waiting: ' + what);
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}
-
 test('a redirect from the provider or the relay is never followed: the key, the token and the request go nowhere else', async () => {
   const elsewhere = await startRedirectTarget();
   const { page, context } = await session.openPage('/index.html');
@@ -326,7 +318,7 @@ test('an answer that stalls after its headers ends the draft with the time-out m
     await page.click('#btnAnalyse-brief');
     await fake.waitForMessages(1);
     const [sent] = fake.messages();
-    await until(() => sent.answered === 200, 'the headers to go out');
+    await waitFor('the headers to go out', () => sent.answered === 200);
     await page.clock.runFor(89000);
     assert.ok(await page.evaluate(() => document.getElementById('aiStatus-brief').classList.contains('thinking')), 'still drafting at 89 s');
     assert.strictEqual(sent.aborted, false);
@@ -334,7 +326,7 @@ test('an answer that stalls after its headers ends the draft with the time-out m
     const ended = await aiTabEnded(page, 'brief');
     assert.strictEqual(ended.title, 'Analysis failed');
     assert.strictEqual(ended.body, 'Draft: Request timed out after 90 seconds \u2014 API may be busy. Try again, or reduce images.');
-    await until(() => sent.aborted, 'the connection to close');
+    await waitFor('the connection to close', () => sent.aborted);
     assert.strictEqual(fake.messages().length, 1, 'a time-out is not retried');
   } finally {
     await context.close();
@@ -355,7 +347,7 @@ test('an answer over 4 MB is refused while it streams in: the connection closes 
       const out = await ask(page);
       assert.strictEqual(out.error, 'The AI service sent an answer larger than 4 MB, which is no answer to this request \u2014 it was not read. Try again.');
       const [sent] = fake.messages();
-      await until(() => sent.endedAt !== null, 'the connection to close');
+      await waitFor('the connection to close', () => sent.endedAt !== null);
       assert.ok(sent.aborted && sent.bytesSent < total / 4, `declared ${declareLength}: ${sent.bytesSent} bytes went out`);
       assert.strictEqual(fake.messages().length, 1, 'not retried');
     }

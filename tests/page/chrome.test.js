@@ -20,24 +20,28 @@ function openAtStart(pathname = '/index.html', options = {}) {
   return session.openPage(pathname, { clockAt: START, ...options });
 }
 
-// Counts calls of a page function from now on.
-const countCalls = (page, name) => page.evaluate((fn) => {
-  const original = window[fn];
-  window.__calls = window.__calls || {};
-  window.__calls[fn] = 0;
-  window[fn] = function counted(...args) {
-    window.__calls[fn] += 1;
-    return typeof original === 'function' ? original.apply(this, args) : undefined;
+// The stage canvas's backing store and the box it is laid out in, in device
+// pixels.
+const canvasAndBox = (page) => page.evaluate(() => {
+  const ratio = Math.min(window.devicePixelRatio || 1, 2);
+  return {
+    backing: [canvas.width, canvas.height],
+    box: [Math.round(canvas.parentElement.clientWidth * ratio), Math.round(canvas.clientHeight * ratio)],
   };
-}, name);
-const calls = (page, name) => page.evaluate((fn) => window.__calls[fn], name);
+});
 
 test('each tab shows its own content and only the Input List rebuilds on choosing it', async () => {
   const { page, context, errors } = await openAtStart();
   try {
-    await countCalls(page, 'renderInputTable');
-    for (const [label, key, rebuilds] of [['Input List', 'export', 1], ['Stage Plot', 'stageplot', 0], ['Mic List', 'mics', 0]]) {
-      await page.evaluate(() => { window.__calls.renderInputTable = 0; });
+    // The input table's rows as they are now, marked: a rebuilt table has
+    // none of them.
+    const markRows = () => page.evaluate(() => { for (const row of document.getElementById('inputTableBody').rows) row.__shown = true; });
+    const rebuilt = () => page.evaluate(() => {
+      const rows = [...document.getElementById('inputTableBody').rows];
+      return rows.length > 0 && rows.every((row) => !row.__shown);
+    });
+    for (const [label, key, rebuilds] of [['Input List', 'export', true], ['Stage Plot', 'stageplot', false], ['Mic List', 'mics', false]]) {
+      await markRows();
       await page.getByRole('tab', { name: label }).click();
       const state = await page.evaluate(() => ({
         selected: [...document.querySelectorAll('#sidePanel [role="tab"]')].map((t) => [t.getAttribute('aria-selected'), t.classList.contains('active')]),
@@ -46,7 +50,7 @@ test('each tab shows its own content and only the Input List rebuilds on choosin
       const order = ['mics', 'export', 'stageplot'];
       assert.deepStrictEqual(state.selected, order.map((k) => (k === key ? ['true', true] : ['false', false])), label);
       assert.deepStrictEqual(state.shown, [`tab-${key}`], label);
-      assert.strictEqual(await calls(page, 'renderInputTable'), rebuilds, label);
+      assert.strictEqual(await rebuilt(), rebuilds, label);
     }
     assert.deepStrictEqual(errors, []);
   } finally {
@@ -57,7 +61,8 @@ test('each tab shows its own content and only the Input List rebuilds on choosin
 test('the expanded stage view hides header and panel and is left by its exit button', async () => {
   const { page, context, errors } = await openAtStart();
   try {
-    await countCalls(page, 'resizeCanvas');
+    await page.clock.runFor(1000);
+    const before = await canvasAndBox(page);
     await page.locator('#btnFullscreen').click();
     const on = await page.evaluate(() => ({
       pane: document.getElementById('stagePane').classList.contains('fake-fullscreen'),
@@ -74,9 +79,11 @@ test('the expanded stage view hides header and panel and is left by its exit but
       pane: true, body: true, header: 'none', panel: 'none', first: 'Exit Fullscreen', firstShown: true,
       title: 'Exit expanded view', float: ['\u2715', 'Exit fullscreen'],
     });
-    assert.strictEqual(await calls(page, 'resizeCanvas'), 0, 'the stage is resized once the layout has settled');
+    // Once the layout has settled the canvas fills the larger stage.
     await page.clock.runFor(100);
-    assert.ok(await calls(page, 'resizeCanvas') >= 1);
+    const expanded = await canvasAndBox(page);
+    assert.deepStrictEqual(expanded.backing, expanded.box);
+    assert.ok(expanded.box[0] > before.box[0] && expanded.box[1] > before.box[1], `${before.box} grew to ${expanded.box}`);
 
     await page.getByRole('button', { name: 'Exit Fullscreen' }).click();
     const off = await page.evaluate(() => ({
@@ -87,6 +94,8 @@ test('the expanded stage view hides header and panel and is left by its exit but
       float: document.getElementById('fsFloatBtn').textContent,
     }));
     assert.deepStrictEqual(off, { pane: false, body: false, exitShown: false, title: 'Expand stage view', float: '\u26f6' });
+    await page.clock.runFor(100);
+    assert.deepStrictEqual(await canvasAndBox(page), before, 'the canvas fits the stage it came back to');
     // Entering again reuses the one exit button.
     await page.locator('#btnFullscreen').click();
     assert.strictEqual(await page.locator('#fsExitBtn').count(), 1);
@@ -368,17 +377,27 @@ test('choosing the studio records one undo step and resets the view; the same ro
   }
 });
 
-test('many resize requests within one frame resize the canvas once', async () => {
+test('many resize requests within one frame measure the stage as often as one does', async () => {
   const { page, context } = await openAtStart();
   try {
     await page.clock.runFor(1000);
-    await countCalls(page, 'resizeCanvas');
-    await page.evaluate(() => { for (let i = 0; i < 25; i++) requestResize(); });
-    await page.clock.runFor(50);
-    assert.strictEqual(await calls(page, 'resizeCanvas'), 1);
-    await page.evaluate(() => { window.dispatchEvent(new Event('resize')); window.dispatchEvent(new Event('resize')); });
-    await page.clock.runFor(50);
-    assert.strictEqual(await calls(page, 'resizeCanvas'), 2);
+    // Every read of the stage pane's width, the layout read a resize costs,
+    // counted by the browser's element.
+    await page.evaluate(() => {
+      window.__measured = 0;
+      const width = Object.getOwnPropertyDescriptor(Element.prototype, 'clientWidth').get;
+      Object.defineProperty(canvas.parentElement, 'clientWidth', { get() { window.__measured += 1; return width.call(this); } });
+    });
+    const measuredAfter = async (ask) => {
+      await page.evaluate(() => { window.__measured = 0; });
+      await page.evaluate(ask);
+      await page.clock.runFor(50);
+      return page.evaluate(() => window.__measured);
+    };
+    const once = await measuredAfter(() => requestResize());
+    assert.ok(once >= 1, 'a resize measures the stage');
+    assert.strictEqual(await measuredAfter(() => { for (let i = 0; i < 25; i++) requestResize(); }), once);
+    assert.strictEqual(await measuredAfter(() => { window.dispatchEvent(new Event('resize')); window.dispatchEvent(new Event('resize')); }), once);
   } finally {
     await context.close();
   }

@@ -179,13 +179,16 @@ test('the host\'s print keeps the layer however long its dialog is open, then re
 test('a print call that throws hands the plot to the system browser; a host failure says where to print', async () => {
   const { page } = await open();
   await page.evaluate(() => {
+    // The browser's new tab, recorded instead of opened.
     window.__opened = [];
-    window.openExternal = (url) => { window.__opened.push(url); return Promise.resolve(); };
+    window.open = (url, target) => { window.__opened.push([url, target]); return {}; };
     window.__printMode = 'throw';
     printChecked('plot');
   });
   await page.waitForFunction(() => window.__opened.length === 1);
-  assert.match(await page.evaluate(() => window.__opened[0]), /#view=[zj][A-Za-z0-9_-]+$/);
+  const [[url, target]] = await page.evaluate(() => window.__opened);
+  assert.match(url, /#view=[zj][A-Za-z0-9_-]+$/);
+  assert.strictEqual(target, '_blank');
   assert.deepStrictEqual(await layerCount(page), [0, 0]);
   assert.match(await page.evaluate(() => document.body.textContent), /Printing opens in your browser: use its Share ▸ Print \(or Save as PDF\)\./);
   await page.evaluate(() => { window.__printMode = 'reject'; printChecked('list'); });
@@ -215,9 +218,22 @@ test('repeated channels stop printing at the preflight; Print anyway and Fix cha
   assert.strictEqual(await page.evaluate(() => document.getElementById('preflightModal').classList.contains('active')), false);
   assert.match(await page.evaluate(() => document.getElementById('_printContent').textContent), /MIC PLOT/);
 
-  await page.evaluate(() => { window.__selected = []; window.selectMic = (id) => window.__selected.push(id); printChecked('list'); });
+  // Fix channels: the second mic on the lowest repeated channel is selected
+  // and its editor open, the channel field focused with its number selected,
+  // so what the user types replaces it.
+  await page.evaluate(() => printChecked('list'));
   await page.click('#preflightFix');
-  assert.deepStrictEqual(await page.evaluate(() => window.__selected), ['s7'], 'the second mic on the lowest repeated channel');
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'f_ch');
+  const fixing = await page.evaluate(() => ({
+    selectedCards: [...document.querySelectorAll('#micList .mic-card.selected')].map((c) => c.getAttribute('data-mic-id')),
+    selectionBar: document.getElementById('selBarName').textContent,
+    editing: [document.getElementById('f_name').value, document.getElementById('f_ch').value],
+  }));
+  assert.deepStrictEqual(fixing, { selectedCards: ['s7'], selectionBar: 'CH1 \u2014 Surr R', editing: ['Surr R', '1'] });
+  assert.ok(await page.locator('#editForm').isVisible(), 'the editor is open');
+  assert.ok(await page.locator('#f_ch').isVisible(), 'the channel field is in view');
+  await page.keyboard.type('7');
+  assert.strictEqual(await page.inputValue('#f_ch'), '7', 'the typed channel replaced the selected one');
   assert.strictEqual(await page.evaluate(() => window.__prints.length), 1, 'the input list was dropped');
   // A click outside the box closes without printing.
   await page.evaluate(() => printChecked('plot'));

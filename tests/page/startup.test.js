@@ -176,17 +176,36 @@ test('a view link start never writes the autosave', async () => {
   }
 });
 
-test('the canvas is sized again 150 and 500 ms after start', async () => {
-  const { page, context, errors } = await openAtStart('/index.html');
+// The stage canvas's backing store and the box it is laid out in, in device
+// pixels.
+const canvasAndBox = (page) => page.evaluate(() => {
+  const ratio = Math.min(window.devicePixelRatio || 1, 2);
+  return {
+    backing: [canvas.width, canvas.height],
+    box: [Math.round(canvas.parentElement.clientWidth * ratio), Math.round(canvas.clientHeight * ratio)],
+  };
+});
+
+test('the canvas matches its box once the start settles, even where no resize is reported', async () => {
+  // A browser that does not report the stage's box changing (here: none that
+  // can) still gets a canvas that fits: the layout changes twice while the
+  // page starts, the header growing as its fonts come in, say.
+  const { page, context, errors } = await openAtStart('/index.html', { init: () => { delete window.ResizeObserver; } });
   try {
-    await page.evaluate(() => {
-      window.__resizes = [];
-      const original = resizeCanvas;
-      window.resizeCanvas = function counted() { window.__resizes.push(Date.now()); return original(); };
-    });
-    await page.clock.runFor(600);
-    const at = await page.evaluate((t0) => window.__resizes.map((t) => t - t0), START);
-    assert.ok(at.includes(150) && at.includes(500), `resizes at ${at}`);
+    const fits = async (what) => {
+      const { backing, box } = await canvasAndBox(page);
+      assert.deepStrictEqual(backing, box, what);
+    };
+    await fits('at start');
+    const growHeader = (px) => page.evaluate((p) => { document.querySelector('header').style.paddingBottom = p + 'px'; }, px);
+    await page.clock.runFor(100);
+    await growHeader(30);
+    await page.clock.runFor(50);
+    await fits('150 ms after start');
+    await page.clock.runFor(150);
+    await growHeader(60);
+    await page.clock.runFor(200);
+    await fits('500 ms after start');
     assert.deepStrictEqual(errors, []);
   } finally {
     await context.close();

@@ -140,17 +140,6 @@ function lastNotice(doc) {
   return notices(doc).at(-1) || null;
 }
 
-// Waits until `check()` is truthy, polling every few milliseconds.
-async function until(check, { timeout = 3000, every = 5 } = {}) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = check();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for the page');
-    await new Promise((r) => setTimeout(r, every));
-  }
-}
-
 // The browser's print call, recorded: each print hands over the print
 // layer's content as it stands when printing starts, then ends at once the
 // way a closed print dialog does. Returns the list of printed bodies.
@@ -204,4 +193,4 @@ function recordTimers(window) {
   return { timers, toastMs };
 }
 
-module.exports = { recordWrites, recordTimers, recordPrints, recordDownloads, QuotaStorage, MemoryStorage, useStorage, useWebStreams, useCanvasRecorder, nextFrame, notices, lastNotice, until };
+module.exports = { recordWrites, recordTimers, recordPrints, recordDownloads, QuotaStorage, MemoryStorage, useStorage, useWebStreams, useCanvasRecorder, nextFrame, notices, lastNotice };

@@ -11,6 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { QUIET } = require('./load-web');
+const { waitFor } = require('./wait');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const BUILD = pathToFileURL(path.join(ROOT, 'tools', 'build-web.mjs')).href;
@@ -55,6 +56,8 @@ function lockIsStale(lock) {
 
 const CACHE_PREFIX = 'orvane-unit-page-';
 const CACHE_DAYS = 2;
+// Building the page takes seconds, a few minutes on a machine under heavy load.
+const BUILD_WAIT_MS = 10 * 60 * 1000;
 
 // Pages built from sources of days ago: no run asks for them any more.
 function pruneCache() {
@@ -90,8 +93,8 @@ async function cachedBuild(key, make) {
       fd = fs.openSync(lock, 'wx');
     } catch (err) {
       if (err.code !== 'EEXIST') throw err;
+      await waitFor(`the page another test process builds (${lock})`, () => lockIsStale(lock) || !fs.existsSync(lock), BUILD_WAIT_MS);
       if (lockIsStale(lock)) fs.rmSync(lock, { force: true });
-      else await new Promise((resolve) => setTimeout(resolve, 50));
       continue;
     }
     try {

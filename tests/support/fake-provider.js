@@ -5,6 +5,7 @@
 // request. Test code only; never shipped.
 'use strict';
 const http = require('node:http');
+const { waitFor } = require('./wait');
 
 const ALLOWED_HEADERS = [
   'content-type', 'x-api-key', 'anthropic-version', 'anthropic-dangerous-direct-browser-access',
@@ -235,12 +236,8 @@ async function startFakeProvider({ models } = {}) {
       state.log.length = 0;
     },
     // Resolves once `n` message requests have arrived.
-    async waitForMessages(n, timeoutMs = 10000) {
-      const end = Date.now() + timeoutMs;
-      while (this.messages().length < n) {
-        if (Date.now() > end) throw new Error(`expected ${n} requests, got ${this.messages().length}`);
-        await new Promise((r) => setTimeout(r, 20));
-      }
+    async waitForMessages(n, timeoutMs) {
+      await waitFor(() => `${n} message requests (${this.messages().length} came)`, () => this.messages().length >= n, timeoutMs);
       return this.messages();
     },
     close() {

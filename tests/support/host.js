@@ -6,6 +6,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { waitFor } = require('./wait');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const HOST = process.env.ORVANE_HOST_BINARY || path.join(ROOT, 'build', 'test', 'orvane');
@@ -48,16 +49,6 @@ process.on('exit', () => {
 
 function delay(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function waitFor(what, check, timeoutMs = 15000, stepMs = 100) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await delay(stepMs);
-  }
 }
 
 function freePort() {
@@ -329,7 +320,7 @@ async function keysUntilGone(display, title, first, { again = first, everyMs = 1
       keys = again;
       pressedAt = Date.now();
       return false;
-    }, timeoutMs, 50);
+    }, timeoutMs);
   } catch (err) {
     throw failure ? new Error(`${err.message}; the keys last failed with: ${failure.message}`) : err;
   }

@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { waitFor } = require('./wait');
 
 const CUPSD = '/usr/sbin/cupsd';
 const PDF_PRINTER_PPD = '/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd';
@@ -78,14 +79,15 @@ async function startPrintServer() {
     fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
   };
   process.on('exit', () => { try { proc.kill('SIGKILL'); } catch { /* gone */ } });
-  const end = Date.now() + 15000;
-  while (!(await socketAnswers(socket))) {
-    if (proc.exitCode !== null || Date.now() > end) {
-      const log = fs.existsSync(path.join(dir, 'log', 'error_log')) ? fs.readFileSync(path.join(dir, 'log', 'error_log'), 'utf8') : '';
-      await stop();
-      throw new Error(`the print server did not start: ${log.slice(-500)}`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
+  try {
+    await waitFor('the print server to answer on its socket', async () => {
+      if (proc.exitCode !== null) throw new Error(`the print server ended with status ${proc.exitCode}`);
+      return socketAnswers(socket);
+    });
+  } catch (err) {
+    const log = fs.existsSync(path.join(dir, 'log', 'error_log')) ? fs.readFileSync(path.join(dir, 'log', 'error_log'), 'utf8') : '';
+    await stop();
+    throw new Error(`the print server did not start (${err.message}): ${log.slice(-500)}`);
   }
   return { socket, output, stop };
 }

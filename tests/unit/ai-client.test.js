@@ -400,6 +400,33 @@ test('answers with status 200: errors in the body, refusals, cut-off and empty a
   }
 });
 
+test('the step after a refusal: a schema complaint drops structured output only when the attempt asked for it; retry-after counts only as seconds', async () => {
+  const { doc, run } = await aiPage();
+  const step = (reply, attempt, structured) => {
+    try {
+      return { next: JSON.parse(run(`JSON.stringify(_aiOnRefusal(${JSON.stringify(reply)}, ${attempt}, ${structured}))`)) };
+    } catch (err) {
+      return { error: err.message };
+    }
+  };
+  try {
+    const schemaComplaint = { status: 400, text: JSON.stringify({ error: { message: 'output_format: json_schema unsupported' } }), retryAfterMs: null };
+    assert.deepStrictEqual(step(schemaComplaint, 0, false), { error: 'output_format: json_schema unsupported [status=400]' });
+    assert.strictEqual(run('_structuredOff'), false, 'a request sent without a schema keeps structured output for the next');
+    assert.deepStrictEqual(step(schemaComplaint, 0, true), { next: { retry: true, waitMs: 0, plain: false, notice: '' } });
+    assert.strictEqual(run('_structuredOff'), true);
+    assert.deepStrictEqual(step({ status: 408, text: '', retryAfterMs: 1500 }, 1, false),
+      { next: { retry: true, waitMs: 1500, plain: false, notice: 'API error 408 \u2014 retrying in 2s (2/4)' } });
+
+    const retryAfter = (value) => run(`_retryAfterMs({ headers: { get: (name) => name === 'retry-after' ? ${JSON.stringify(value)} : null } })`);
+    const cases = [['2', 2000], ['0.5', 500], ['120', 30000], ['0', null], ['-3', null], ['', null], [null, null], ['soon', null],
+      ['Wed, 21 Oct 2015 07:28:00 GMT', null]];
+    assert.deepStrictEqual(cases.map(([value]) => retryAfter(value)), cases.map(([, ms]) => ms));
+  } finally {
+    doc.close();
+  }
+});
+
 test('a refused structured output is retried at once without it, and stays off for the page', async () => {
   const schemaRefusal = refused(400, 'output_config.format.json_schema: unsupported for this model');
   const { doc, net, clock } = await aiPage({ steps: [schemaRefusal, ok('{"x":1}'), ok('{"y":2}')] });

@@ -5,7 +5,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument } = require('../support/document');
-const { notices, until } = require('../support/browser-fakes');
+const { notices } = require('../support/browser-fakes');
+const { waitFor } = require('../support/wait');
 const { useFakeClock } = require('../support/ai-fakes');
 
 const KEY = 'sk-ant-unit-0123456789abcdefghij';
@@ -229,7 +230,7 @@ test('Settings over the dialog: the dialog closes and comes back on its tab; Sav
     $(doc, 'settingsApiKey').value = '  ' + KEY + ' ';
     doc.run('saveSettings()');
     // "Saved" shows once the key store has answered.
-    await until(() => $(doc, 'settingsSavedMsg').style.opacity === '1');
+    await waitFor('"Saved" in Settings', () => $(doc, 'settingsSavedMsg').style.opacity === '1');
     assert.strictEqual($(doc, 'apiKeyInput').value, KEY);
     assert.ok($(doc, 'apiKeyInput').classList.contains('valid'));
     assert.strictEqual(doc.run("_aiCredential('orvane_apikey')"), KEY);

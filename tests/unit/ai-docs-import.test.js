@@ -5,7 +5,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument } = require('../support/document');
-const { notices, lastNotice, until, useWebStreams } = require('../support/browser-fakes');
+const { notices, lastNotice, useWebStreams } = require('../support/browser-fakes');
+const { waitFor } = require('../support/wait');
 const { plain, mic, chair, panel } = require('../support/records');
 const sheets = require('../support/spreadsheet-files');
 
@@ -149,7 +150,7 @@ test('a CSV reaches the documents tab from Open .csv…, from a document slot an
     const choose = async (input, file) => {
       Object.defineProperty(input, 'files', { value: [file], configurable: true });
       input.dispatchEvent(new w.Event('change'));
-      await until(() => $(doc, 'aiStatusText-docs').textContent.includes(file.name));
+      await waitFor(`the documents tab to name ${file.name}`, () => $(doc, 'aiStatusText-docs').textContent.includes(file.name));
     };
     await choose($(doc, 'tableFile'), csvFile('first.csv', 'Source,Mic\nVc,KM184\n'));
     assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '1 channels from first.csv');
@@ -199,7 +200,7 @@ test('a table file over the size limit is refused as too large, chosen in the pa
     Object.defineProperty(field, 'files', { value: [big], configurable: true });
     field.dispatchEvent(new w.Event('change'));
     const message = 'Full season.csv is too large for an input list (the limit is 2 MB). Export just the sheet with the channels as CSV and load it again.';
-    await until(() => lastNotice(doc) && lastNotice(doc).text === message);
+    await waitFor(`the notice "${message}"`, () => lastNotice(doc) && lastNotice(doc).text === message);
     assert.strictEqual(lastNotice(doc).kind, 'err');
     assert.strictEqual(doc.run('docImportResult'), null);
     // The host reads the text itself; the same limit holds, counted in UTF-8.
@@ -222,7 +223,7 @@ test('a document slot refuses a PDF over the size cap and an unreadable image, a
       Object.defineProperty(field, 'files', { value: [file], configurable: true });
       const before = notices(doc).length;
       field.dispatchEvent(new w.Event('change'));
-      await until(() => notices(doc).length > before || !$(doc, 'docOrvanePreview').hidden);
+      await waitFor(`a notice or the slot's preview for ${file.name}`, () => notices(doc).length > before || !$(doc, 'docOrvanePreview').hidden);
     };
     await choose(new w.File(['%PDF-1.4 small'], 'plot.pdf', { type: 'application/pdf' }));
     assert.strictEqual($(doc, 'docOrvaneName').textContent, '📄 plot.pdf');

@@ -172,7 +172,8 @@ function itemsWith(counts) {
   }));
 }
 
-test('sampleFrames takes frames round-robin across sources, with their source names', () => {
+test('sampleFrames takes frames round-robin across sources, with their source names', (t) => {
+  t.after(() => doc.run('mediaItems = []'));
   const sample = (counts, n) => {
     page().mediaItems = itemsWith(counts);
     doc.run('mediaItems = window.mediaItems');
@@ -192,7 +193,6 @@ test('sampleFrames takes frames round-robin across sources, with their source na
   const first = sample([['v.mp4', 2]], 24)[0];
   assert.strictEqual(first.sourceName, 'v.mp4');
   assert.ok(!('sourceName' in doc.run('mediaItems[0].frames[0]')), 'the sample is a copy');
-  doc.run('mediaItems = []');
 });
 
 test('frames go in batches of three; the seating pass sees five frames spread over the sample', () => {

@@ -6,7 +6,8 @@ const assert = require('node:assert');
 const { openDocument } = require('../support/document');
 const { loadWeb } = require('../support/load-web');
 const { mic, chair, panel, plain } = require('../support/records');
-const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, recordTimers, notices, until } = require('../support/browser-fakes');
+const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, recordTimers, notices } = require('../support/browser-fakes');
+const { waitFor } = require('../support/wait');
 
 const KEY = 'orvane_halls';
 const FULL = 'You can keep 24 halls — delete one first.';
@@ -318,7 +319,7 @@ test('a hall link: copied with its name; received, it is only offered until "Add
   storage.setItem(KEY, JSON.stringify([{ id: 'keep', name: 'Keep' }]));
   const receiver = await openPage({ storage, url: link });
   const before = stored(receiver);
-  await until(() => offer(receiver), { timeout: 3000 });
+  await waitFor('the offer of the received hall', () => offer(receiver));
   assert.strictEqual(offer(receiver).text, 'Hall shared with you: Brennick (concert hall · 66 × 46 ft · 1 seats · 2 panels · 1 house mic).');
   assert.strictEqual(receiver.window.location.hash, link.slice(link.indexOf('#')), 'the link stays in the address while it is offered');
   assert.strictEqual(stored(receiver), before, 'nothing stored yet');
@@ -442,7 +443,7 @@ test('a received hall that cannot be stored yet keeps its offer until it can', a
 
 test('a damaged hall link says so and stores nothing; a hostile name stays text', async () => {
   const damaged = await openPage({ url: 'http://127.0.0.1/index.html#hall=zAAAAAAAAAAAA' });
-  await until(() => notices(damaged).length, { timeout: 3000 });
+  await waitFor('a notice about the damaged hall link', () => notices(damaged).length);
   assert.deepStrictEqual(last(damaged), ['This hall link is incomplete or damaged — ask for it again.', 'err', 7000]);
   assert.strictEqual(stored(damaged), null);
   assert.strictEqual(damaged.window.location.hash, '#hall=zAAAAAAAAAAAA', 'the fragment stays');

@@ -25,6 +25,22 @@ test.before(async () => {
 });
 test.after(() => page.close());
 
+// What a test changes in the shared page (the session, the seating, the units,
+// the delay settings, the spot-page setting, the print call) goes back when
+// it ends, whether it passed or failed, so a failure stays its own.
+let printCall;
+test.beforeEach(() => {
+  printCall = page.window.print;
+  page.run(`window.__kept = { mics: mics.map((m) => ({ ...m })), seating: INSTRUMENTS.slice(), useMetric, DELAY,
+    spotPage: _store.get('orvane_print_spotpage') };`);
+});
+test.afterEach(() => {
+  page.window.print = printCall;
+  page.run(`mics = __kept.mics; INSTRUMENTS.length = 0; for (const c of __kept.seating) INSTRUMENTS.push(c);
+    useMetric = __kept.useMetric; DELAY = __kept.DELAY;
+    if (__kept.spotPage === null) _store.del('orvane_print_spotpage'); else _store.set('orvane_print_spotpage', __kept.spotPage);`);
+});
+
 const mic = (id, ch, name, x, z, stand = 'Tall boom', extra = {}) => micRecord({ id, ch, name, x, z, height: 8, stand, ...extra });
 const rows = (html) => html.match(/<tr style[^]*?<\/tr>/g) || [];
 const unescape = (t) => t.replace(/&#39;/g, "'").replace(/&quot;/g, '"').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
@@ -58,7 +74,6 @@ test('the spot-page setting is read from storage: absent or "1" means on, "0" of
     page.run(stored === null ? "_store.del('orvane_print_spotpage')" : `_store.set('orvane_print_spotpage', '${stored}')`);
     assert.strictEqual(page.run('_printSnapshot().spotPage'), want, String(stored));
   }
-  page.run("_store.del('orvane_print_spotpage')");
 });
 
 test('the spot-page box shows the stored choice at load, and the printout follows the box', async () => {
@@ -87,22 +102,14 @@ test('the plan and preflight helpers called without a snapshot work on the live 
   const chair = page.run('({ x: INSTRUMENTS[0].x, z: INSTRUMENTS[0].z })');
   assert.strictEqual(page.run(`_nearPlayer(${chair.x}, ${chair.z})`), true, 'on a chair of the seating');
   assert.strictEqual(page.run('_nearPlayer(0, -30)'), false, 'out in the audience');
-  const saved = page.run('INSTRUMENTS.slice()');
   page.run('INSTRUMENTS.length = 0;');
   assert.strictEqual(page.run(`_nearPlayer(${chair.x}, ${chair.z})`), false, 'the seating as it is now');
-  page.window.__saved = saved;
-  page.run('for (const c of window.__saved) INSTRUMENTS.push(c);');
 
-  const metric = page.run('useMetric');
-  try {
-    page.run('useMetric = false;');
-    assert.strictEqual(page.run('_plotLen(-6.5)'), '6\'6"');
-    page.run('useMetric = true;');
-    assert.strictEqual(page.run('_plotLen(6)'), '1.83m');
-    assert.strictEqual(page.run('_plotLen(6, { metric: false })'), "6'", 'a printout passes its own units');
-  } finally {
-    page.run(`useMetric = ${metric};`);
-  }
+  page.run('useMetric = false;');
+  assert.strictEqual(page.run('_plotLen(-6.5)'), '6\'6"');
+  page.run('useMetric = true;');
+  assert.strictEqual(page.run('_plotLen(6)'), '1.83m');
+  assert.strictEqual(page.run('_plotLen(6, { metric: false })'), "6'", 'a printout passes its own units');
 });
 
 test('no microphones: a toast and nothing printed; no chairs: no stage plot', () => {
@@ -113,12 +120,9 @@ test('no microphones: a toast and nothing printed; no chairs: no stage plot', ()
   assert.strictEqual(printed.length, 0);
   assert.deepStrictEqual(toastTexts(page).slice(before, before + 3).length, 3);
   assert.ok(toastTexts(page).slice(before).every((t) => t === 'No microphones to print. Add mics first.'), toastTexts(page).join('|'));
-  const saved = page.run('INSTRUMENTS.slice()');
   page.run('INSTRUMENTS.length = 0; printStagePlot();');
   assert.strictEqual(toastTexts(page).pop(), 'No instruments on stage. Add instruments first.');
   assert.strictEqual(printed.length, 0);
-  page.window.__saved = saved;
-  page.run('for (const c of window.__saved) INSTRUMENTS.push(c);');
 });
 
 test('channel table rows: order, badges, lengths, sides and gains', () => {

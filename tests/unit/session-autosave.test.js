@@ -2,7 +2,8 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { openDocument, builtPage, toastTexts } = require('../support/document');
-const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, notices, lastNotice, until } = require('../support/browser-fakes');
+const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, notices, lastNotice } = require('../support/browser-fakes');
+const { waitFor } = require('../support/wait');
 const { plain } = require('../support/records');
 const { useFakeClock } = require('../support/ai-fakes');
 
@@ -342,7 +343,7 @@ test('while a shared plot is on screen, nothing is written and the user\'s store
   const link = await maker.run('_packSession')({ session: 'Shared', mics: [{ id: 'shared' }], _v: 4 });
   const doc = await pageOn(storage, { hash: '#view=' + link });
   try {
-    await until(() => doc.run('mics.length === 1 && mics[0].id === "shared"'));
+    await waitFor('the shared plot on screen', () => doc.run('mics.length === 1 && mics[0].id === "shared"'));
     assert.strictEqual(doc.run('_viewOnly'), true);
     doc.run("applySessionData({ session: 'Shared', mics: [{ id: 'shared' }] })");
     assert.strictEqual(doc.run('_autosaveTimer'), null, 'nothing scheduled');

@@ -5,7 +5,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { WEB, loadWeb } = require('../support/load-web');
 const { openDocument } = require('../support/document');
-const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, lastNotice, until } = require('../support/browser-fakes');
+const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, lastNotice } = require('../support/browser-fakes');
+const { waitFor } = require('../support/wait');
 const { plain } = require('../support/records');
 const { useFakeClock } = require('../support/ai-fakes');
 
@@ -66,7 +67,7 @@ async function press(doc, offer) {
   const shown = () => [...doc.document.querySelectorAll('#toast-container .toast')];
   const before = new Set(shown());
   offer.click();
-  await until(() => shown().some((t) => !before.has(t)));
+  await waitFor(`the notice that "${offer.textContent}" leads to`, () => shown().some((t) => !before.has(t)));
   return notice(doc);
 }
 
@@ -239,7 +240,7 @@ test('a damaged or unreadable link brings the user\'s own session back and says 
   storage.setItem('orvane_autosave', mine);
   const opened = await sharePage({ storage, hash: '#view=zAAAAAAAAAAAA' });
   try {
-    await until(() => lastNotice(opened));
+    await waitFor('a notice about the damaged view link', () => lastNotice(opened));
     assert.deepStrictEqual(notice(opened), [DAMAGED, 'err']);
     assert.deepStrictEqual(ids(opened), ['mine']);
     assert.strictEqual(opened.run('_viewOnly'), false);
@@ -268,7 +269,7 @@ test('keeping a shared plot files the previous session under Earlier versions an
   const link = await linkFor({ session: 'Theirs', mics: [{ id: 'theirs' }] });
   const doc = await sharePage({ storage, hash: '#view=' + link });
   try {
-    await until(() => ids(doc)[0] === 'theirs');
+    await waitFor('the shared plot on screen', () => ids(doc)[0] === 'theirs');
     assert.strictEqual(doc.run('_viewOnly'), true);
     assert.strictEqual(banner(doc).hidden, false);
 
@@ -302,7 +303,7 @@ test('closing a shared plot cancels any pending write and reloads without the vi
   const link = await linkFor({ mics: [{ id: 'theirs' }] });
   const doc = await sharePage({ storage, hash: '#view=' + link });
   try {
-    await until(() => ids(doc)[0] === 'theirs');
+    await waitFor('the shared plot on screen', () => ids(doc)[0] === 'theirs');
     doc.run('_autosaveTimer = setTimeout(_autosaveNow, 800)');
     clickBanner(doc, 'Close');
     assert.strictEqual(doc.run('_autosaveTimer'), null);
@@ -355,7 +356,7 @@ test('fragments: which are routed, and what each one does', async () => {
     doc.window.location.hash = '#view=' + await linkFor({ mics: [{ id: 'v1' }] });
     // The fragment change is announced in a task of its own.
     await doc.clock.advance(0);
-    await until(() => ids(doc)[0] === 'v1');
+    await waitFor('the plot of the typed view link on screen', () => ids(doc)[0] === 'v1');
     assert.strictEqual(doc.run('_viewOnly'), true);
     assert.strictEqual(banner(doc).hidden, false);
   } finally {

@@ -2,7 +2,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument, pastStartup } = require('../support/document');
-const { useCanvasRecorder, until, nextFrame } = require('../support/browser-fakes');
+const { useCanvasRecorder, nextFrame } = require('../support/browser-fakes');
+const { waitFor } = require('../support/wait');
 const { useFakeClock } = require('../support/ai-fakes');
 
 const TOOLBAR = 40;
@@ -139,7 +140,7 @@ test('resizing paints at once, and falls back to a frame request when painting f
     assert.doesNotThrow(() => doc.run('resizeCanvas()'));
     assert.strictEqual(doc.run('_rafPending'), true, 'a frame was requested');
     recorder.failOn = null;
-    await until(() => cleared().length === 1);
+    await waitFor('the stage painted once more', () => cleared().length === 1);
     assert.strictEqual(doc.run('_rafPending'), false);
     assert.deepStrictEqual(doc.errors, []);
   } finally {

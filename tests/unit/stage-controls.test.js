@@ -2,7 +2,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument, pastStartup, toastTexts } = require('../support/document');
-const { useCanvasRecorder, until } = require('../support/browser-fakes');
+const { useCanvasRecorder } = require('../support/browser-fakes');
+const { waitFor } = require('../support/wait');
 const { plain } = require('../support/records');
 const { useFakeClock } = require('../support/ai-fakes');
 
@@ -47,7 +48,7 @@ test('reset in a hall: built-in seating, microphones as loaded, default view, on
     assert.strictEqual(el(doc, 'inputTableBody').querySelectorAll('tr').length, 1);
     assert.match(el(doc, 'spFooter').textContent, /^89 positions/);
     assert.deepStrictEqual(toastTexts(doc), ['View, layout and mic positions reset']);
-    await until(() => doc.run('_stagePaintCount') > paints);
+    await waitFor('the stage painted after the reset', () => doc.run('_stagePaintCount') > paints);
 
     assert.strictEqual(el(doc, 'btnUndo').title, 'Undo: view reset (1)');
     // The step holds copies: later edits of the live records leave it alone.

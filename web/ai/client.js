@@ -216,32 +216,37 @@ function _joinedText(content) {
   return content.filter((b) => b && b.type === 'text').map((b) => (typeof b.text === 'string' ? b.text : '')).join('');
 }
 
-async function callClaude(content, system, options) {
-  const blocks = Array.isArray(content) ? content : [];
-  const schema = options && options.schema ? options.schema : null;
-  if (_aiMode() === 'demo') {
-    await _sleep(AI_TIMING.demoMs);
-    _aiCheckCancelled();
-    return _demoResponse(blocks, options);
-  }
-  await _aiUntilCredentials();
+// A demo answer: the canned reply for these blocks, after a short wait that a
+// cancel cuts short. Nothing is sent and nothing is checked.
+async function _aiDemoAnswer(blocks, options) {
+  await _sleep(AI_TIMING.demoMs);
+  _aiCheckCancelled();
+  return _demoResponse(blocks, options);
+}
+
+// What fails a request before anything is sent, in this order: no usable key
+// (the access check of _aiRequest; its address is not needed yet), then too
+// many images. Documents and text do not count as images.
+function _aiCheckSendable(blocks) {
   _aiRequest('/v1/messages');
   const images = blocks.filter((b) => b && b.type === 'image').length;
   if (images > AI_MAX_IMAGES) {
     throw new Error('Too many images in one request (' + images + '). Max 6 per call \u2014 reduce frames or sources.');
   }
-  const hasDocument = blocks.some((b) => b && b.type === 'document');
+}
 
-  for (let attempt = 0; attempt < AI_ATTEMPTS; attempt++) {
-    _aiCheckCancelled();
-    const structured = !!schema && !_structuredOff;
-    const body = _aiBody(blocks, system, schema, hasDocument);
-    const abort = new AbortController();
-    _aiCurrentAbort = abort;
-    let timedOut = false;
-    // One limit for the whole exchange: sending, the status and headers, and
-    // the body to its last byte, so an answer that stalls halfway ends too.
-    const timer = setTimeout(() => { timedOut = true; abort.abort(); }, AI_TIMING.answerTimeoutMs);
+// One exchange with the service: sends the body and reads the answer to its
+// last byte, all under one time limit, so an answer that stalls halfway ends
+// too. Answers { status, text, retryAfterMs }, where text is null when the
+// body broke off (a refusal then counts as empty, a success as not JSON), or
+// { transportError } when no answer came. Fails, for no retry, on a time-out,
+// a cancel, a redirect or an oversized answer.
+async function _aiExchange(body) {
+  const abort = new AbortController();
+  _aiCurrentAbort = abort;
+  let timedOut = false;
+  const timer = setTimeout(() => { timedOut = true; abort.abort(); }, AI_TIMING.answerTimeoutMs);
+  try {
     let res;
     let mode;
     try {
@@ -255,24 +260,15 @@ async function callClaude(content, system, options) {
         redirect: 'manual',
       });
     } catch (err) {
-      clearTimeout(timer);
       _aiCheckCancelled();
       const why = err && err.message ? String(err.message) : String(err);
       if (timedOut || why === 'TIMEOUT') throw new Error(AI_MSG.timeout);
-      if (attempt === 0) {
-        await _sleep(AI_TIMING.transportRetryMs);
-        continue;
-      }
-      throw new Error('Network error \u2014 check your connection and try again. (' + why + ')');
+      return { transportError: why };
     }
     if (_isRedirectAnswer(res)) {
-      clearTimeout(timer);
       abort.abort();
       throw new Error(_redirectMessage(res, mode));
     }
-    // The body; null when it broke off (a refusal then counts as empty, a
-    // success as not JSON). A time-out, a cancel or an oversized body ends
-    // the request without a retry.
     let text = null;
     try {
       text = await _readAnswerText(res);
@@ -283,81 +279,133 @@ async function callClaude(content, system, options) {
         abort.abort();
         throw err;
       }
-    } finally {
-      clearTimeout(timer);
     }
-    const last = attempt >= AI_ATTEMPTS - 1;
-
-    if (res.status < 200 || res.status > 299) {
-      const status = res.status;
-      if (text === null) text = '';
-      if (status === 402) {
-        let relayMessage = '';
-        try {
-          const e = JSON.parse(text).error;
-          if (e && typeof e.message === 'string') relayMessage = e.message;
-        } catch (err) { /* no message in the answer */ }
-        const m = relayMessage || 'HTTP ' + status;
-        throw new Error(m.includes('Settings') ? m : m + ' (Settings \u2192 AI import access \u2192 use your own key)');
-      }
-      const message = _refusalMessage(status, text);
-      if (structured && status === 400 && /output_config|json_schema|output_format|schema/i.test(message)) {
-        _structuredOff = true;
-        if (!last) continue;
-        throw new Error(message + ' [status=' + status + ']');
-      }
-      if (status === 503 && _aiMode() === 'cloud' && /temporarily unavailable/i.test(message)) throw new Error(message);
-      if (_isRetryableStatus(status) && !last) {
-        const wait = _retryAfterMs(res) ?? _backoffMs(attempt);
-        const what = status === 429 ? 'rate-limited' : status === 529 ? 'overloaded' : 'error ' + status;
-        toast('API ' + what + ' \u2014 retrying in ' + Math.round(wait / 1000) + 's (' + (attempt + 1) + '/4)', 'info', Math.min(wait, AI_TIMING.toastCapMs));
-        await _sleep(wait);
-        continue;
-      }
-      if (status === 401) {
-        throw new Error(_aiMode() === 'cloud' ? AI_MSG.cloud401 : 'API key rejected (401) \u2014 check the key at ' + AI_CONSOLE_URL + '.');
-      }
-      if (status === 429) throw new Error('Rate limit reached (429) after retries \u2014 wait a minute, or use fewer images per batch. ' + message);
-      if (status === 529) throw new Error(AI_MSG.overloaded529);
-      throw new Error(message + ' [status=' + status + ']');
-    }
-
-    let data;
-    try {
-      data = JSON.parse(text === null ? '' : text);
-    } catch (err) {
-      throw new Error(AI_MSG.notJson);
-    }
-    if (!data || typeof data !== 'object') throw new Error(AI_MSG.notJson);
-    const e = data.error;
-    if (e && typeof e === 'object') {
-      if (e.type === 'exceeded_limit' && e.representativeClaim === 'concurrents') {
-        if (!last) {
-          await _plainWait(AI_TIMING.concurrentStepMs * (attempt + 1));
-          continue;
-        }
-        throw new Error(AI_MSG.concurrent);
-      }
-      if (e.type === 'exceeded_limit' || e.type === 'rate_limit_error') {
-        const kind = e.representativeClaim === 'five_hour' ? '5-hour' : 'rate';
-        throw new Error('API ' + kind + ' limit reached' + _limitReset(e.resetsAt) + '. Tip: try with fewer images, or wait for the limit to reset.');
-      }
-      if (e.type === 'overloaded_error') {
-        if (!last) {
-          await _plainWait(AI_TIMING.overloadedStepMs * (attempt + 1));
-          continue;
-        }
-        throw new Error(AI_MSG.overloaded);
-      }
-      console.log('API error full:', JSON.stringify(e));
-      throw new Error(typeof e.message === 'string' && e.message ? e.message : (typeof e.type === 'string' && e.type ? e.type : JSON.stringify(e)));
-    }
-    if (data.stop_reason === 'refusal') throw new Error(AI_MSG.refusal);
-    if (data.stop_reason === 'max_tokens') throw new Error(AI_MSG.maxTokens);
-    if (!Array.isArray(data.content) || !data.content.length) throw new Error(AI_MSG.empty);
-    return _joinedText(data.content);
+    return { status: res.status, text, retryAfterMs: _retryAfterMs(res) };
+  } finally {
+    clearTimeout(timer);
   }
-  // Every path of the last attempt returns or throws; this is never reached.
+}
+
+// What an attempt leads to, short of failing: the answer's text, or another
+// attempt after `waitMs` (a wait a cancel cuts short, unless `plain`), with a
+// notice shown meanwhile when there is one.
+function _aiAnswered(text) {
+  return { retry: false, text };
+}
+
+function _aiRetryAfter(waitMs, { plain = false, notice = '' } = {}) {
+  return { retry: true, waitMs, plain, notice };
+}
+
+function _aiIsLastAttempt(attempt) {
+  return attempt >= AI_ATTEMPTS - 1;
+}
+
+// No answer at all: the first attempt is tried again after a short wait.
+function _aiOnTransportError(why, attempt) {
+  if (attempt === 0) return _aiRetryAfter(AI_TIMING.transportRetryMs);
+  throw new Error('Network error \u2014 check your connection and try again. (' + why + ')');
+}
+
+// The relay's refusal for want of allowance (402), pointing to the user's own
+// key unless its message already does.
+function _aiPaymentMessage(text) {
+  let relayMessage = '';
+  try {
+    const e = JSON.parse(text).error;
+    if (e && typeof e.message === 'string') relayMessage = e.message;
+  } catch (err) { /* no message in the answer */ }
+  const m = relayMessage || 'HTTP 402';
+  return m.includes('Settings') ? m : m + ' (Settings \u2192 AI import access \u2192 use your own key)';
+}
+
+// A refused request (a status outside 200..299): another attempt, or the error
+// to fail with. `structured`: this attempt asked for structured output.
+function _aiOnRefusal({ status, text, retryAfterMs }, attempt, structured) {
+  const last = _aiIsLastAttempt(attempt);
+  const body = text === null ? '' : text;
+  if (status === 402) throw new Error(_aiPaymentMessage(body));
+  const message = _refusalMessage(status, body);
+  if (structured && status === 400 && /output_config|json_schema|output_format|schema/i.test(message)) {
+    _structuredOff = true;
+    if (!last) return _aiRetryAfter(0);
+    throw new Error(message + ' [status=' + status + ']');
+  }
+  if (status === 503 && _aiMode() === 'cloud' && /temporarily unavailable/i.test(message)) throw new Error(message);
+  if (_isRetryableStatus(status) && !last) {
+    const wait = retryAfterMs ?? _backoffMs(attempt);
+    const what = status === 429 ? 'rate-limited' : status === 529 ? 'overloaded' : 'error ' + status;
+    return _aiRetryAfter(wait, { notice: 'API ' + what + ' \u2014 retrying in ' + Math.round(wait / 1000) + 's (' + (attempt + 1) + '/4)' });
+  }
+  if (status === 401) {
+    throw new Error(_aiMode() === 'cloud' ? AI_MSG.cloud401 : 'API key rejected (401) \u2014 check the key at ' + AI_CONSOLE_URL + '.');
+  }
+  if (status === 429) throw new Error('Rate limit reached (429) after retries \u2014 wait a minute, or use fewer images per batch. ' + message);
+  if (status === 529) throw new Error(AI_MSG.overloaded529);
+  throw new Error(message + ' [status=' + status + ']');
+}
+
+// An accepted request's body that reports an error instead of an answer.
+// Its waits are plain: a cancel takes effect when the next attempt opens.
+function _aiOnAnswerError(e, attempt) {
+  const last = _aiIsLastAttempt(attempt);
+  if (e.type === 'exceeded_limit' && e.representativeClaim === 'concurrents') {
+    if (!last) return _aiRetryAfter(AI_TIMING.concurrentStepMs * (attempt + 1), { plain: true });
+    throw new Error(AI_MSG.concurrent);
+  }
+  if (e.type === 'exceeded_limit' || e.type === 'rate_limit_error') {
+    const kind = e.representativeClaim === 'five_hour' ? '5-hour' : 'rate';
+    throw new Error('API ' + kind + ' limit reached' + _limitReset(e.resetsAt) + '. Tip: try with fewer images, or wait for the limit to reset.');
+  }
+  if (e.type === 'overloaded_error') {
+    if (!last) return _aiRetryAfter(AI_TIMING.overloadedStepMs * (attempt + 1), { plain: true });
+    throw new Error(AI_MSG.overloaded);
+  }
+  console.log('API error full:', JSON.stringify(e));
+  throw new Error(typeof e.message === 'string' && e.message ? e.message : (typeof e.type === 'string' && e.type ? e.type : JSON.stringify(e)));
+}
+
+// An accepted request (a status inside 200..299): the answer's text, another
+// attempt, or the error to fail with. `text` is null when the body broke off.
+function _aiOnAnswer(text, attempt) {
+  let data;
+  try {
+    data = JSON.parse(text === null ? '' : text);
+  } catch (err) {
+    throw new Error(AI_MSG.notJson);
+  }
+  if (!data || typeof data !== 'object') throw new Error(AI_MSG.notJson);
+  if (data.error && typeof data.error === 'object') return _aiOnAnswerError(data.error, attempt);
+  if (data.stop_reason === 'refusal') throw new Error(AI_MSG.refusal);
+  if (data.stop_reason === 'max_tokens') throw new Error(AI_MSG.maxTokens);
+  if (!Array.isArray(data.content) || !data.content.length) throw new Error(AI_MSG.empty);
+  return _aiAnswered(_joinedText(data.content));
+}
+
+async function _aiWaitToRetry({ waitMs, plain, notice }) {
+  if (notice) toast(notice, 'info', Math.min(waitMs, AI_TIMING.toastCapMs));
+  if (waitMs > 0) await (plain ? _plainWait(waitMs) : _sleep(waitMs));
+}
+
+async function callClaude(content, system, options) {
+  const blocks = Array.isArray(content) ? content : [];
+  const schema = options && options.schema ? options.schema : null;
+  if (_aiMode() === 'demo') return _aiDemoAnswer(blocks, options);
+  await _aiUntilCredentials();
+  _aiCheckSendable(blocks);
+  const hasDocument = blocks.some((b) => b && b.type === 'document');
+  for (let attempt = 0; attempt < AI_ATTEMPTS; attempt++) {
+    _aiCheckCancelled();
+    const structured = !!schema && !_structuredOff;
+    const reply = await _aiExchange(_aiBody(blocks, system, schema, hasDocument));
+    let next;
+    if ('transportError' in reply) next = _aiOnTransportError(reply.transportError, attempt);
+    else if (reply.status >= 200 && reply.status <= 299) next = _aiOnAnswer(reply.text, attempt);
+    else next = _aiOnRefusal(reply, attempt, structured);
+    if (!next.retry) return next.text;
+    await _aiWaitToRetry(next);
+  }
+  // Every step of the last attempt answers or fails; this is never reached.
   throw new Error(AI_MSG.empty);
 }
 
