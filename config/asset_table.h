@@ -29,7 +29,8 @@ struct AssetTable {
   const AssetBlob* find(std::string_view key) const;
 };
 
-// The table generated from dist/web at build time.
+// The table generated at build time from the web output of the build's kind
+// (dist/web or dist/web-test).
 const AssetTable& embedded_asset_table();
 
 // Decompresses a whole brotli stream; nothing when it is not one.

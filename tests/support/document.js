@@ -1,5 +1,5 @@
 // The document as the page runs it, for node tests: the page is built from
-// web/ (exactly what tools/build-web.mjs writes to dist/web) and run in jsdom
+// web/ (exactly what tools/build-web.mjs writes to index.html) and run in jsdom
 // with all of its scripts, start-up included. Nothing of the
 // document is replaced; tests drive it through its own functions and read the
 // DOM, storage and hooks.
