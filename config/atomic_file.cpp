@@ -22,7 +22,12 @@ constexpr const char* kTempMark = ".orvane-tmp-";
 // Keeps the temporary name within the 255 bytes of a name.
 constexpr std::size_t kMaxStemInTempName = 120;
 
-std::string reason(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+// The failing step in words, and its errno kept for the caller.
+std::string reason(const char* step, int* cause) {
+  const int number = errno;
+  if (cause) *cause = number;
+  return std::string(step) + ": " + std::strerror(number);
+}
 
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -96,7 +101,9 @@ long temporary_file_owner(const std::string& name) {
   return pid;
 }
 
-bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error) {
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error,
+                           int* cause) {
+  if (cause) *cause = 0;
   const auto slash = path.rfind('/');
   if (path.empty() || path.front() != '/' || slash == std::string::npos || slash + 1 == path.size()) {
     error = "not a file path";
@@ -110,7 +117,7 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
   const std::string folder_path = slash == 0 ? "/" : path.substr(0, slash);
   const int folder = open_resolved(folder_path, O_PATH | O_DIRECTORY);
   if (folder < 0) {
-    error = errno == ELOOP ? "the folder is reached through a link that was not checked" : reason("cannot open the folder");
+    error = errno == ELOOP ? "the folder is reached through a link that was not checked" : reason("cannot open the folder", cause);
     return false;
   }
   struct stat existing;
@@ -142,21 +149,21 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-      error = reason("cannot create a temporary file");
+      error = reason("cannot create a temporary file", cause);
       close(folder);
       return false;
     }
     named = true;
   }
   bool ok = write_all(fd, static_cast<const char*>(data), size);
-  if (!ok) error = reason("cannot write");
+  if (!ok) error = reason("cannot write", cause);
   if (ok && fchmod(fd, mode) != 0) {
     ok = false;
-    error = reason("cannot set permissions");
+    error = reason("cannot set permissions", cause);
   }
   if (ok && fsync(fd) != 0) {
     ok = false;
-    error = reason("cannot sync");
+    error = reason("cannot sync", cause);
   }
   if (ok && !named) {
     temporary = temporary_name(name);
@@ -164,18 +171,28 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
       named = true;
     } else {
       ok = false;
-      error = reason("cannot name the written file");
+      error = reason("cannot name the written file", cause);
     }
   }
   if (close(fd) != 0 && ok) {
     ok = false;
-    error = reason("cannot close");
+    error = reason("cannot close", cause);
   }
   if (ok && renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
     ok = false;
-    error = reason("cannot replace the file");
+    error = reason("cannot replace the file", cause);
   }
   if (!ok && named) unlinkat(folder, temporary.c_str(), 0);
+  // The new name is on the disk only once the folder is: until then a power
+  // cut can bring back the old file.
+  if (ok) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0 || fsync(listing) != 0) {
+      ok = false;
+      error = reason("cannot sync the folder", cause);
+    }
+    if (listing >= 0) close(listing);
+  }
   close(folder);
   return ok;
 }
