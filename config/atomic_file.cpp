@@ -22,7 +22,12 @@ constexpr const char* kTempMark = ".orvane-tmp-";
 // Keeps the temporary name within the 255 bytes of a name.
 constexpr std::size_t kMaxStemInTempName = 120;
 
-std::string reason(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+// The failing step in words, and its errno kept for the caller.
+std::string reason(const char* step, int* cause) {
+  const int number = errno;
+  if (cause) *cause = number;
+  return std::string(step) + ": " + std::strerror(number);
+}
 
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -96,7 +101,9 @@ long temporary_file_owner(const std::string& name) {
   return pid;
 }
 
-bool write_file_atomically(const std::string& path, const void* data, std::size_t size, HostError& error) {
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size, HostError& error,
+                           int* cause) {
+  if (cause) *cause = 0;
   const auto slash = path.rfind('/');
   if (path.empty() || path.front() != '/' || slash == std::string::npos || slash + 1 == path.size()) {
     error = HostError{error_code::kNotAFile, "not a file path"};
@@ -111,7 +118,7 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
   const int folder = open_resolved(folder_path, O_PATH | O_DIRECTORY);
   if (folder < 0) {
     error = errno == ELOOP ? HostError{error_code::kRefused, "the folder is reached through a link that was not checked"}
-                          : HostError{code_for_errno(errno), reason("cannot open the folder")};
+                          : HostError{code_for_errno(errno), reason("cannot open the folder", cause)};
     return false;
   }
   struct stat existing;
@@ -143,21 +150,21 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-      error = HostError{code_for_errno(errno), reason("cannot create a temporary file")};
+      error = HostError{code_for_errno(errno), reason("cannot create a temporary file", cause)};
       close(folder);
       return false;
     }
     named = true;
   }
   bool ok = write_all(fd, static_cast<const char*>(data), size);
-  if (!ok) error = HostError{code_for_errno(errno), reason("cannot write")};
+  if (!ok) error = HostError{code_for_errno(errno), reason("cannot write", cause)};
   if (ok && fchmod(fd, mode) != 0) {
     ok = false;
-    error = HostError{code_for_errno(errno), reason("cannot set permissions")};
+    error = HostError{code_for_errno(errno), reason("cannot set permissions", cause)};
   }
   if (ok && fsync(fd) != 0) {
     ok = false;
-    error = HostError{code_for_errno(errno), reason("cannot sync")};
+    error = HostError{code_for_errno(errno), reason("cannot sync", cause)};
   }
   if (ok && !named) {
     temporary = temporary_name(name);
@@ -165,25 +172,36 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
       named = true;
     } else {
       ok = false;
-      error = HostError{code_for_errno(errno), reason("cannot name the written file")};
+      error = HostError{code_for_errno(errno), reason("cannot name the written file", cause)};
     }
   }
   if (close(fd) != 0 && ok) {
     ok = false;
-    error = HostError{code_for_errno(errno), reason("cannot close")};
+    error = HostError{code_for_errno(errno), reason("cannot close", cause)};
   }
   if (ok && renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
     ok = false;
-    error = HostError{code_for_errno(errno), reason("cannot replace the file")};
+    error = HostError{code_for_errno(errno), reason("cannot replace the file", cause)};
   }
   if (!ok && named) unlinkat(folder, temporary.c_str(), 0);
+  // The new name is on the disk only once the folder is: until then a power
+  // cut can bring back the old file.
+  if (ok) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0 || fsync(listing) != 0) {
+      ok = false;
+      error = HostError{code_for_errno(errno), reason("cannot sync the folder", cause)};
+    }
+    if (listing >= 0) close(listing);
+  }
   close(folder);
   return ok;
 }
 
-bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error) {
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error,
+                           int* cause) {
   HostError coded;
-  if (write_file_atomically(path, data, size, coded)) return true;
+  if (write_file_atomically(path, data, size, coded, cause)) return true;
   error = coded.message;
   return false;
 }

@@ -14,14 +14,19 @@ namespace orvane {
 // on the way is followed, and a link in it, or as the target itself, makes
 // the write fail, so what is written is exactly what was checked. An existing
 // file keeps its permission bits. On failure the temporary file is removed,
-// `error` says why, and the target is as it was.
+// `error` says why, `cause` (when given) receives the errno of the failing
+// step, and the target is as it was (unless only the last step, syncing the
+// folder after the rename, failed). Success means the new contents and the
+// new name have both been synced to the disk.
 //
 // The temporary file has no name while it is written (O_TMPFILE), so a
 // process killed mid-write leaves nothing behind. Where the file system
 // cannot do that, it is named ".NAME.orvane-tmp-PID-XXXXXX"; each write first
 // removes such files of processes that no longer run.
-bool write_file_atomically(const std::string& path, const void* data, std::size_t size, HostError& error);
-bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error);
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size, HostError& error,
+                           int* cause = nullptr);
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error,
+                           int* cause = nullptr);
 
 // The part of a temporary file's name that says which process wrote it:
 // the process id in ".NAME.orvane-tmp-PID-XXXXXX", or 0 for any other name.

@@ -36,10 +36,12 @@ inline constexpr const char* kAppPagePrefix = "orvane://localhost/";
 // so the permission check and its tests always see the commands the host
 // runs. Never add: message/ask/confirm dialogs, other file commands (remove,
 // rename, copy, list, binary reads), process commands, window changes,
-// serving local files by path.
+// serving local files by path. "autosave.write" takes no path: it writes the
+// one autosave file of the host's data folder.
 inline constexpr std::string_view kGrantedCommands[] = {
     "dialog.open",  "dialog.save",   "fs.read_text_file", "fs.write_file",  "shell.open",
     "event.listen", "webview.print", "secret.get",        "secret.set",     "secret.delete",
+    "autosave.write",
 };
 
 constexpr bool granted_names_are_distinct() {

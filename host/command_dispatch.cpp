@@ -33,6 +33,7 @@ constexpr CommandEntry kCommands[] = {
     {"secret.get", run_secret_get},
     {"secret.set", run_secret_set},
     {"secret.delete", run_secret_delete},
+    {"autosave.write", run_autosave_write},
 };
 
 // Each granted name has exactly one entry, and there are no others (the

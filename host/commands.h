@@ -17,5 +17,7 @@ void run_webview_print(const CommandCallPtr& call);
 void run_secret_get(const CommandCallPtr& call);
 void run_secret_set(const CommandCallPtr& call);
 void run_secret_delete(const CommandCallPtr& call);
+// The page's autosave, in a file of the data folder (autosave_commands.cpp).
+void run_autosave_write(const CommandCallPtr& call);
 
 }  // namespace orvane

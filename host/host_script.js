@@ -8,6 +8,14 @@
   if (!handler) return;
   // Keep our own references: page scripts may replace globals later.
   const post = handler.postMessage.bind(handler);
+  // The autosave the host keeps on the disk, handed over by the script the
+  // host runs just before this one; no page script sees the global.
+  let storedAutosave = null;
+  try {
+    const stored = window.__ORVANE_STORED_AUTOSAVE__;
+    if (typeof stored === 'string') storedAutosave = stored;
+    delete window.__ORVANE_STORED_AUTOSAVE__;
+  } catch (err) { /* no stored autosave */ }
   const listeners = new Map();
 
   // The host rejects with "orvane-error:" and {code, message} as JSON when it
@@ -109,6 +117,13 @@
       get(name) { return invoke('secret.get', { name: String(name) }); },
       set(name, value) { return invoke('secret.set', { name: String(name), value: toBase64(new TextEncoder().encode(String(value))) }); },
       delete(name) { return invoke('secret.delete', { name: String(name) }); },
+    }),
+    // The session autosaved in the host's data folder: `stored` is its text
+    // as the page started (or null), write(text) replaces it and settles once
+    // the text is on the disk ("saved"), failing with the reason otherwise.
+    autosave: Object.freeze({
+      stored: storedAutosave,
+      write(text) { return invoke('autosave.write', { text: String(text) }); },
     }),
     // The host calls this to deliver an event; a listener that throws does
     // not keep the others from running.

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app_context.h"
@@ -29,6 +30,16 @@ struct Host {
   GObjectPtr<GtkPrintSettings> last_print_choice;
   bool quitting = false;
   guint quit_timeout = 0;
+  // The autosave kept in the data folder ($XDG_DATA_HOME/orvane): the text
+  // last written there (read at start), the scripts that hand it to the next
+  // page, and the writes not yet finished, which quitting waits for.
+  std::string data_folder;
+  std::optional<std::string> stored_autosave;
+  WebKitUserScriptPtr stored_autosave_script;
+  WebKitUserScriptPtr host_script;
+  unsigned autosave_writes_pending = 0;
+  bool quit_after_writes = false;
+  guint quit_writes_timeout = 0;
 };
 
 }  // namespace orvane

@@ -17,6 +17,15 @@ void on_blank_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_FINISHED) finish_quit(*static_cast<Host*>(data));
 }
 
+gboolean on_writes_timeout(gpointer data) {
+  auto* host = static_cast<Host*>(data);
+  host->quit_writes_timeout = 0;
+  g_warning("the autosave was not written within %u ms; quitting anyway", kWritesTimeoutMs);
+  host->autosave_writes_pending = 0;
+  finish_quit(*host);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean on_blank_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
   finish_quit(*static_cast<Host*>(data));
   return FALSE;
@@ -58,6 +67,17 @@ void finish_quit(Host& host) {
     host.quit_timeout = 0;
   }
   host.quitting = true;
+  // The page's last autosave (sent by its beforeunload or pagehide handler)
+  // is still being written: the process ends once it is on the disk.
+  if (host.autosave_writes_pending > 0) {
+    host.quit_after_writes = true;
+    if (!host.quit_writes_timeout) host.quit_writes_timeout = g_timeout_add(kWritesTimeoutMs, on_writes_timeout, &host);
+    return;
+  }
+  if (host.quit_writes_timeout) {
+    g_source_remove(host.quit_writes_timeout);
+    host.quit_writes_timeout = 0;
+  }
   if (host.window) {
     GtkWidget* window = GTK_WIDGET(host.window);
     host.window = nullptr;

@@ -8,13 +8,17 @@
 namespace orvane {
 
 inline constexpr guint kCloseTimeoutMs = 2000;
+// How long quitting waits for autosave writes still running (a disk that
+// hangs); the write is atomic, so cutting it short keeps the previous file.
+inline constexpr guint kWritesTimeoutMs = 10000;
 
 void request_quit(Host& host);
 
 // The view's "close" signal: the page agreed to close.
 void on_page_closed(Host& host);
 
-// Ends the application now.
+// Ends the application now, or as soon as the autosave writes still running
+// are done.
 void finish_quit(Host& host);
 
 }  // namespace orvane

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "autosave.h"
 #include "command_dispatch.h"
+#include "config/autosave_store.h"
 #include "gobject_ptr.h"
 #include "host_script.h"
 #include "navigation_policy.h"
@@ -46,10 +48,11 @@ bool create_web_context(Host& host, GError*& error) {
   host.content_manager = webkit_user_content_manager_new();
   give_page_test_settings(host);
   if (host.context.expose_script_interface) {
-    const WebKitUserScriptPtr script(webkit_user_script_new(kHostScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                                            nullptr));
-    webkit_user_content_manager_add_script(host.content_manager, script.get());
+    // The page restores its session while its script runs, before it could
+    // ask for anything: the stored autosave comes with the host's script.
+    host.data_folder = data_dir;
+    host.stored_autosave = read_stored_autosave(data_dir);
+    refresh_host_scripts(host);
     connect_command_handler(host, kMessageHandlerName);
     webkit_user_content_manager_register_script_message_handler_with_reply(host.content_manager,
                                                                            kMessageHandlerName, nullptr);
@@ -74,6 +77,23 @@ WebKitWebView* create_web_view(Host& host, bool controlled_by_automation) {
   g_signal_connect(view, "print", G_CALLBACK(on_print_requested), &host);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), &host);
   return view;
+}
+
+void refresh_host_scripts(Host& host) {
+  if (!host.content_manager || !host.context.expose_script_interface) return;
+  for (WebKitUserScriptPtr* old : {&host.stored_autosave_script, &host.host_script}) {
+    if (*old) webkit_user_content_manager_remove_script(host.content_manager, old->get());
+    old->reset();
+  }
+  const std::string stored = stored_autosave_script(host.stored_autosave);
+  host.stored_autosave_script.reset(webkit_user_script_new(stored.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                           nullptr));
+  host.host_script.reset(webkit_user_script_new(kHostScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  // In this order: the host's script takes the stored text and removes it.
+  webkit_user_content_manager_add_script(host.content_manager, host.stored_autosave_script.get());
+  webkit_user_content_manager_add_script(host.content_manager, host.host_script.get());
 }
 
 }  // namespace orvane

@@ -13,4 +13,8 @@ bool create_web_context(Host& host, GError*& error);
 // Views driven by WebDriver must be created as such (a construct-only flag).
 WebKitWebView* create_web_view(Host& host, bool controlled_by_automation);
 
+// (Re)installs the host's script interface with the autosave the host holds
+// now (host.stored_autosave), for every page loaded from here on.
+void refresh_host_scripts(Host& host);
+
 }  // namespace orvane

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -70,11 +72,13 @@ TEST_F(AtomicFileTest, failedWriteLeavesTheOldFileWhole) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string replacement(8192, 'n');
   std::string error;
-  const bool written = write_file_atomically(file, replacement.data(), replacement.size(), error);
+  int cause = 0;
+  const bool written = write_file_atomically(file, replacement.data(), replacement.size(), error, &cause);
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(written);
   EXPECT_FALSE(error.empty());
+  EXPECT_EQ(cause, EFBIG) << "the caller learns which failure it was";
   EXPECT_EQ(read(file), original);
   EXPECT_EQ(entries(), 1u) << "the temporary file must be removed";
 }

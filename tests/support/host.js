@@ -158,14 +158,19 @@ function orvaneWindows(display) {
 }
 
 class Driver {
-  constructor(display, env) {
+  // `launcher(driverArgs)` gives the command that starts the driver as
+  // [program, ...args] (one that ends by exec'ing it keeps its process id);
+  // by default the driver is started directly.
+  constructor(display, env, { launcher = null } = {}) {
     this.display = display;
     this.env = env;
+    this.launcher = launcher;
   }
 
   async start() {
     this.port = await freePort();
-    this.proc = track(spawn(DRIVER, [`--port=${this.port}`], { env: this.env, stdio: ['ignore', 'ignore', 'pipe'] }));
+    const [program, ...args] = this.launcher ? this.launcher([DRIVER, `--port=${this.port}`]) : [DRIVER, `--port=${this.port}`];
+    this.proc = track(spawn(program, args, { env: this.env, stdio: ['ignore', 'ignore', 'pipe'] }));
     this.log = '';
     this.proc.stderr.on('data', (c) => { this.log += c; });
     await waitFor('WebKitWebDriver', async () => {
@@ -344,8 +349,8 @@ function answerFileDialog(display, title, filePath) {
 // the host's environment adds (files in the profile, a bus started for it);
 // what it starts, it hands to atStop. stop() ends everything, the last
 // started first; with `keepProfile` the profile stays and its folder is
-// printed.
-async function startDesktop({ driver = true, session = driver, env = () => ({}), keepProfile = false } = {}) {
+// printed. `launcher(profile)` gives the Driver's launcher, if any.
+async function startDesktop({ driver = true, session = driver, env = () => ({}), keepProfile = false, launcher = null } = {}) {
   const started = [];
   const desktop = {
     stop: async () => {
@@ -360,7 +365,7 @@ async function startDesktop({ driver = true, session = driver, env = () => ({}),
     Object.assign(desktop, { profile, x, display: x.display });
     desktop.env = hostEnv(x.display, profile, await env(profile, (end) => started.push(end)));
     if (driver) {
-      desktop.driver = await new Driver(x.display, desktop.env).start();
+      desktop.driver = await new Driver(x.display, desktop.env, { launcher: launcher && launcher(profile) }).start();
       started.push(() => desktop.driver.stop());
     }
     if (session) {

@@ -307,3 +307,28 @@ test('a host without a usable event module still gets the bridge', async () => {
     doc.close();
   }
 });
+
+test('with the host\'s autosave file, the bridge hands over its text and its write', async () => {
+  const { host } = fakeHost();
+  const written = [];
+  const cases = [
+    ['{"mics":[]}', '{"mics":[]}'],
+    [null, null],
+    [42, null],
+  ];
+  for (const [stored, expected] of cases) {
+    const doc = await openInHost({ ...host, autosave: { stored, write: (text) => { written.push(text); return Promise.resolve('saved'); } } });
+    try {
+      assert.deepStrictEqual(Object.keys(doc.window.OrvaneNative).sort(),
+        ['openExternal', 'openFile', 'platform', 'saveFile', 'storedAutosave', 'writeAutosave']);
+      assert.strictEqual(doc.window.OrvaneNative.storedAutosave, expected);
+      assert.strictEqual(await doc.window.OrvaneNative.writeAutosave('{"a":1}'), 'saved');
+    } finally {
+      doc.close();
+    }
+  }
+  assert.deepStrictEqual(written, ['{"a":1}', '{"a":1}', '{"a":1}']);
+  const failing = await openInHost({ ...host, autosave: { stored: null, write: () => { throw new Error('the disk is full'); } } });
+  await assert.rejects(failing.window.OrvaneNative.writeAutosave('{}'), /the disk is full/);
+  failing.close();
+});

@@ -69,12 +69,13 @@ test('autosave on a filling storage drops the seating, then gives up, warning on
 
     storage.quota = 1e9;
     assert.strictEqual(doc.run('_autosaveNow()'), 'full');
+    assert.deepStrictEqual([lastNotice(doc).text, lastNotice(doc).kind], ['Autosave is working again.', 'ok']);
     storage.quota = 10;
     assert.strictEqual(doc.run('_autosaveNow()'), false);
     const warning = lastNotice(doc);
     assert.deepStrictEqual([warning.text, warning.kind],
       ['Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.', 'err']);
-    assert.strictEqual(notices(doc).length, 2);
+    assert.strictEqual(notices(doc).filter((n) => n.kind === 'err').length, 2);
   } finally {
     doc.close();
   }

@@ -101,12 +101,26 @@
     await host.shell.open(String(url));
   }
 
-  win.OrvaneNative = Object.freeze({
+  var members = {
     platform: detectPlatform(win.navigator && win.navigator.userAgent),
     saveFile: saveFile,
     openFile: openFile,
     openExternal: openExternal,
-  });
+  };
+  // The autosave the host keeps on the disk: its text as this page started
+  // (or null), and the write that resolves only once a new text is there.
+  var autosave = host.autosave;
+  if (autosave && typeof autosave.write === 'function') {
+    members.storedAutosave = typeof autosave.stored === 'string' ? autosave.stored : null;
+    members.writeAutosave = function writeAutosave(text) {
+      try {
+        return Promise.resolve(autosave.write(String(text)));
+      } catch (err) {
+        return Promise.reject(err);
+      }
+    };
+  }
+  win.OrvaneNative = Object.freeze(members);
 
   // Menu choices of the native menu bar arrive as "menu" events whose payload
   // is the item's id. The document's dispatcher is defined later by the main

@@ -1,11 +1,26 @@
 // Autosave: every change schedules one write of the whole session 800 ms after
 // the last change; leaving the page writes a pending change at once. At start
 // the session comes back from the app file's slot or from the stored record.
+//
+// Inside the desktop host each write also goes to a file the host keeps in
+// its data folder. Local storage accepts a write at once and reaches the disk
+// later, in another process, without telling anyone when that fails; the
+// host answers only once the file is on the disk, so in the host its answer
+// says whether the session is kept, and at start the newer of the two
+// stored records comes back.
 
 const _AUTOSAVE_KEY = STORAGE_KEYS.autosave;
 const _AUTOSAVE_DELAY = 800;
 const _AUTOSAVE_MSG_PARTIAL = 'Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.';
 const _AUTOSAVE_MSG_NONE = 'Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.';
+const _AUTOSAVE_MSG_BACK = 'Autosave is working again.';
+// Why the browser's storage did not keep the session, for the status line.
+const _AUTOSAVE_REASON_LOCAL_PARTIAL = 'this browser’s storage is nearly full, so the seating is not saved';
+const _AUTOSAVE_REASON_LOCAL_NONE = 'this browser’s storage is full or blocked';
+
+function _autosaveDiskMessage(reason) {
+  return 'Couldn’t autosave: ' + reason + '. Your latest changes are not kept on this computer; free some space, or use ⬇ Save to keep them elsewhere.';
+}
 
 let _autosaveTimer = null;
 let _autosaveFailWarned = false;
@@ -18,6 +33,15 @@ let _autosaveKnownText;
 let _autosaveHold = null;
 let _autosaveHoldShownAt = 0;
 let _otherWindowNoticed = false;
+// Why the latest write did not keep the whole session (null when it did),
+// shown by the storage status line until a write succeeds again.
+let _autosaveProblem = null;
+// The host's file: the text last known to be on the disk (undefined until
+// first asked for), the number of the newest write sent, and what the
+// newest write came to ('full' or false; the local result outside the host).
+let _diskAutosaveText;
+let _diskWriteSeq = 0;
+let _autosaveOutcome = Promise.resolve(null);
 const _AUTOSAVE_HOLD_REMIND_MS = 60000;
 const _OTHER_WINDOW_MSG = 'This session was changed in another Orvane window. Your next change here replaces it; the other window’s version is kept in Settings → Earlier versions.';
 const _OTHER_WINDOW_NO_ROOM = 'This session was changed in another Orvane window, and storage is full, so that version could not be kept as an earlier version. Nothing here is autosaved over it until you choose Replace it.';
@@ -59,6 +83,78 @@ function _autosaveWarn(message, ms) {
   if (_autosaveFailWarned) return;
   _autosaveFailWarned = true;
   _sessionToast(message, 'err', ms);
+}
+
+// The bridge's autosave file, inside the host only.
+function _hostAutosave() {
+  let bridge = null;
+  try { bridge = _native(); } catch (e) { bridge = null; }
+  return bridge && typeof bridge.writeAutosave === 'function' ? bridge : null;
+}
+
+// The text the host has on the disk: what it handed over at start, then what
+// this page has written since.
+function _diskStoredText() {
+  if (_diskAutosaveText === undefined) {
+    const bridge = _hostAutosave();
+    _diskAutosaveText = bridge && typeof bridge.storedAutosave === 'string' ? bridge.storedAutosave : null;
+  }
+  return _diskAutosaveText;
+}
+
+// The status line and the error notice follow the latest write.
+function _setAutosaveProblem(reason) {
+  const was = _autosaveProblem;
+  _autosaveProblem = reason || null;
+  if (was !== _autosaveProblem) {
+    try { _syncStorageStatus(); } catch (e) { /* the line catches up when Settings opens */ }
+  }
+}
+
+// A write that kept the whole session: the warning is armed again, and a
+// user who was told of a failure is told that it works again.
+function _autosaveKept() {
+  const hadProblem = _autosaveProblem !== null && _autosaveFailWarned;
+  _autosaveFailWarned = false;
+  _setAutosaveProblem(null);
+  if (hadProblem) _sessionToast(_AUTOSAVE_MSG_BACK, 'ok', 3000);
+}
+
+// Sends the text to the host's file. Only the answer to the newest write
+// counts: an older one settling later says nothing about what is on screen.
+function _autosaveToDisk(bridge, text) {
+  const seq = ++_diskWriteSeq;
+  noteAutosaveState(false);
+  let sent;
+  try { sent = bridge.writeAutosave(text); } catch (e) { sent = Promise.reject(e); }
+  _autosaveOutcome = Promise.resolve(sent).then(() => {
+    _diskAutosaveText = text;
+    if (seq !== _diskWriteSeq) return 'full';
+    noteAutosaveState(true);
+    _autosaveKept();
+    return 'full';
+  }, (err) => {
+    if (seq !== _diskWriteSeq) return false;
+    const reason = _diskFailureReason(err);
+    noteAutosaveState(false);
+    _setAutosaveProblem(reason);
+    _autosaveWarn(_autosaveDiskMessage(reason), 10000);
+    return false;
+  });
+  return _autosaveOutcome;
+}
+
+function _diskFailureReason(err) {
+  let text = '';
+  try { text = String(err && err.message ? err.message : err || ''); } catch (e) { text = ''; }
+  text = text.trim().replace(/\.$/, '');
+  return text ? text.slice(0, 120) : 'the write failed';
+}
+
+// What the newest write came to once it has settled: 'full', 'partial' or
+// false. Outside the host, the answer of local storage.
+function _autosaveSettled() {
+  return _autosaveOutcome;
 }
 
 function _showAutosaveHold() {
@@ -117,9 +213,10 @@ function _onAutosaveStorageEvent(event) {
   _sessionToast(_OTHER_WINDOW_MSG, 'info', 9000);
 }
 
-// Writes the autosave record now. Answers 'full', 'partial' (seating left out)
-// or false (nothing written); never throws, since it runs from timers and page
-// events.
+// Writes the autosave record now. Answers what local storage took: 'full',
+// 'partial' (seating left out) or false (nothing written); inside the host
+// the disk's answer follows (_autosaveSettled). Never throws, since it runs
+// from timers and page events.
 function _autosaveNow() {
   if (_isViewOnlyNow()) return false;
   // A direct write carries the latest state; a pending one would only repeat it.
@@ -141,28 +238,109 @@ function _autosaveNow() {
     texts = _autosaveTexts(_liveSession(), Date.now());
   } catch (e) {
     noteAutosaveState(false);
+    _setAutosaveProblem(_AUTOSAVE_REASON_LOCAL_NONE);
     _autosaveWarn(_AUTOSAVE_MSG_NONE, 7000);
+    _autosaveOutcome = Promise.resolve(false);
     return false;
   }
+  const bridge = _hostAutosave();
+  const local = _autosaveLocally(texts, !bridge);
+  if (bridge) _autosaveToDisk(bridge, texts.full);
+  return local;
+}
+
+// The write to local storage. Outside the host it is the only one, and its
+// result is what the user is told; inside, the host's file is.
+function _autosaveLocally(texts, tell) {
   if (_sessionStoreSet(_AUTOSAVE_KEY, texts.full)) {
-    _autosaveWritten(texts.full, true);
-    _autosaveFailWarned = false;
+    _autosaveWritten(texts.full, true, tell);
+    if (tell) _autosaveOutcome = _confirmBrowserWrite(++_diskWriteSeq, texts.full);
     return 'full';
   }
   if (_sessionStoreSet(_AUTOSAVE_KEY, texts.micsOnly)) {
-    _autosaveWritten(texts.micsOnly, false);
-    _autosaveWarn(_AUTOSAVE_MSG_PARTIAL, 6000);
+    _autosaveWritten(texts.micsOnly, false, tell);
+    if (tell) {
+      ++_diskWriteSeq;
+      _autosaveOutcome = Promise.resolve('partial');
+      _setAutosaveProblem(_AUTOSAVE_REASON_LOCAL_PARTIAL);
+      _autosaveWarn(_AUTOSAVE_MSG_PARTIAL, 6000);
+    }
     return 'partial';
   }
-  noteAutosaveState(false);
-  _autosaveWarn(_AUTOSAVE_MSG_NONE, 7000);
+  if (tell) {
+    ++_diskWriteSeq;
+    _autosaveOutcome = Promise.resolve(false);
+    noteAutosaveState(false);
+    _setAutosaveProblem(_AUTOSAVE_REASON_LOCAL_NONE);
+    _autosaveWarn(_AUTOSAVE_MSG_NONE, 7000);
+  }
   return false;
 }
 
-function _autosaveWritten(text, complete) {
+function _autosaveWritten(text, complete, tell) {
   _autosaveKnownText = text;
   _otherWindowNoticed = false;
-  noteAutosaveState(complete);
+  if (tell) noteAutosaveState(complete);
+}
+
+// Outside the host, local storage takes a write even when the browser cannot
+// put it on the disk: Chromium on a full disk accepts it, reads it back, and
+// has lost it (with what was stored before) at the next start, while its
+// storage estimate still shows room. What it does report is a failed
+// IndexedDB write, so the same text is written there too, and a write that
+// fails means the autosave cannot be trusted to survive.
+const _DISK_CHECK_DB = 'orvane_autosave_check';
+const _DISK_CHECK_STORE = 'session';
+const _AUTOSAVE_REASON_BROWSER_DISK = 'this browser could not write its storage to the disk (it may be full)';
+const _AUTOSAVE_MSG_BROWSER_DISK = 'Autosave may not survive: this browser could not write its storage to the disk (it may be full). Free some space, or use ⬇ Save to keep your session in a file.';
+
+function _browserDiskCheck(text) {
+  let idb = null;
+  try { idb = typeof indexedDB === 'undefined' ? null : indexedDB; } catch (e) { idb = null; }
+  if (!idb || typeof idb.open !== 'function') return null;
+  return new Promise((resolve, reject) => {
+    let request;
+    try { request = idb.open(_DISK_CHECK_DB, 1); } catch (e) { reject(e); return; }
+    request.onupgradeneeded = () => {
+      try { request.result.createObjectStore(_DISK_CHECK_STORE); } catch (e) { /* the write below fails */ }
+    };
+    request.onerror = () => reject(request.error || new Error('open failed'));
+    request.onsuccess = () => {
+      const db = request.result;
+      let tx;
+      try {
+        tx = db.transaction(_DISK_CHECK_STORE, 'readwrite');
+        tx.objectStore(_DISK_CHECK_STORE).put(String(text), 'autosave');
+      } catch (e) {
+        try { db.close(); } catch (e2) { /* closing anyway */ }
+        reject(e);
+        return;
+      }
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onabort = () => { try { db.close(); } catch (e) { /* closing anyway */ } reject(tx.error || new Error('aborted')); };
+    };
+  });
+}
+
+// After local storage took the whole session: kept, unless the browser
+// reports that it cannot write to its disk. Only the newest check counts.
+function _confirmBrowserWrite(seq, text) {
+  let check = null;
+  try { check = _browserDiskCheck(text); } catch (e) { check = null; }
+  if (!check) {
+    _autosaveKept();
+    return Promise.resolve('full');
+  }
+  return check.then(() => {
+    if (seq === _diskWriteSeq) _autosaveKept();
+    return 'full';
+  }, () => {
+    if (seq !== _diskWriteSeq) return false;
+    noteAutosaveState(false);
+    _setAutosaveProblem(_AUTOSAVE_REASON_BROWSER_DISK);
+    _autosaveWarn(_AUTOSAVE_MSG_BROWSER_DISK, 10000);
+    return false;
+  });
 }
 
 // The age wording of the restore notification; null when the record has no time.
@@ -246,19 +424,49 @@ function _embeddedProblemNotice(problem, storedShown) {
   _sessionToast(what + '; ' + shown, 'err', 8000);
 }
 
-// The stored autosave, parsed: { rec } or { rec: null } when there is none or
-// it holds no work. Unreadable text is set aside before anything replaces it.
+function _parsedRecord(text) {
+  if (typeof text !== 'string' || text === '') return null;
+  try {
+    const rec = JSON.parse(text);
+    return _isPlainObject(rec) ? rec : undefined;
+  } catch (e) {
+    return undefined;
+  }
+}
+
+function _savedAtOf(rec) {
+  const t = Number(rec && rec._savedAt);
+  return Number.isFinite(t) ? t : 0;
+}
+
+// Of the record in local storage and the one in the host's file (either may
+// be null), the one saved last; on a tie the host's, which is known to be on
+// the disk.
+function _newerRecord(localRec, diskRec) {
+  if (!localRec) return diskRec || null;
+  if (!diskRec) return localRec;
+  return _savedAtOf(localRec) > _savedAtOf(diskRec) ? localRec : diskRec;
+}
+
+// The stored autosave, parsed, or null when there is none or it holds no
+// work. Inside the host the newer of local storage and the host's file.
+// Unreadable text in local storage is set aside before anything replaces
+// it, unless the host's file holds the session.
 function _storedRecordAtStart() {
   const text = _sessionStoreGet(_AUTOSAVE_KEY);
   _autosaveKnownText = text;
-  if (typeof text !== 'string' || text === '') return null;
-  let rec;
-  try { rec = JSON.parse(text); } catch (e) { rec = undefined; }
-  if (!_isPlainObject(rec)) {
-    _setAsideUnreadable(text);
-    return null;
+  let localRec = _parsedRecord(text);
+  let diskRec = _parsedRecord(_diskStoredText());
+  if (diskRec === undefined) diskRec = null;
+  if (localRec === undefined) {
+    if (!diskRec) {
+      _setAsideUnreadable(text);
+      return null;
+    }
+    localRec = null;
   }
-  return _sessionHasContent(rec) ? rec : null;
+  const rec = _newerRecord(localRec, diskRec);
+  return rec && _sessionHasContent(rec) ? rec : null;
 }
 
 // Brings back the session at start. True when one was put on stage: any

@@ -57,8 +57,12 @@ function _askPersist() {
   } catch (e) { /* answers and failures are ignored */ }
 }
 
-function _storageStatusText(versions) {
-  let text = 'Sessions autosave on this device';
+// `problem`: why the latest autosave did not keep the session (the disk is
+// full, say), or nothing while autosaving works.
+function _storageStatusText(versions, problem) {
+  let text = problem
+    ? 'Autosave stopped: ' + problem + '. Your latest changes are not kept on this device'
+    : 'Sessions autosave on this device';
   if (versions > 0) text += ' · ' + versions + ' earlier version' + (versions === 1 ? '' : 's') + ' kept';
   return text + '.';
 }
@@ -68,8 +72,10 @@ function _syncStorageStatus() {
   if (!line) return;
   let versions = 0;
   try { versions = _historyList().length; } catch (e) { versions = 0; }
-  const base = _storageStatusText(versions);
+  const problem = _autosaveProblem;
+  const base = _storageStatusText(versions, problem);
   line.textContent = base;
+  line.classList.toggle('settings-hint-problem', !!problem);
   const sm = _isWebPage() ? _storageManager() : null;
   if (!sm) return;
   try {

@@ -95,6 +95,12 @@ function keepSharedCopy() {
   }
   _leaveView();
   const written = _autosaveNow();
+  // Inside the host the session is kept once the host has it on the disk.
+  if (_hostAutosave()) _autosaveSettled().then(_tellSharedCopyKept);
+  else _tellSharedCopyKept(written);
+}
+
+function _tellSharedCopyKept(written) {
   if (!written) {
     _sessionToast(_VIEW_MSG_KEEP_NOT_WRITTEN, 'err', 8000);
     return;

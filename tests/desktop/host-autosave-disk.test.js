@@ -1,0 +1,144 @@
+'use strict';
+// The autosave on a data folder that fills up: the host's data folder is a
+// small tmpfs of its own (a mount namespace made by `unshare`, no root
+// needed), filled while the user works. The user is told at once, Settings
+// says so, and what comes back at the next start is the newest session that
+// reached the disk; once there is room again, autosaving recovers and the
+// last change before Quit is kept.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const h = require('../support/host');
+const { skipUnless } = require('../support/need');
+
+const TMPFS_SIZE = '16m';
+
+function canMountTmpfs() {
+  const r = spawnSync('unshare', ['--user', '--map-root-user', '--mount', 'sh', '-c',
+    'd=$(mktemp -d) && mount -t tmpfs -o size=1m tmpfs "$d" && umount "$d"; s=$?; rmdir "$d"; exit $s'], { stdio: 'ignore' });
+  return r.status === 0;
+}
+
+const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`)
+  || skipUnless(canMountTmpfs(), 'needs `unshare --user --map-root-user --mount` to mount a tmpfs');
+
+// The driver, and every host it starts, see the profile's data folder as a
+// tmpfs of TMPFS_SIZE; the test reaches it through the driver's /proc root.
+const launcher = (profile) => (driverArgs) => ['unshare', '--user', '--map-root-user', '--mount', 'sh', '-c',
+  `mount -t tmpfs -o size=${TMPFS_SIZE},mode=700 tmpfs "$0" && exec "$@"`, path.join(profile.base, 'data'), ...driverArgs];
+
+const TOASTS = "return [...document.querySelectorAll('#toast-container .toast')].map((t) => [t.querySelector('.toast-text').textContent, [...t.classList].find((c) => c.startsWith('toast-') && c !== 'toast-text')])";
+const NAMES = 'return mics.map((m) => m.name)';
+const RENAME = `selectMic(mics[arguments[0]].id); document.getElementById('f_name').value = arguments[1]; saveMic(); closeMicEditor();`;
+const ADD_MICS = 'for (let i = 0; i < arguments[0]; i++) placeMicAt(-30 + (i % 30) * 2, 20 + Math.floor(i / 30) * 3);';
+const STATUS = "openSettings(); const line = document.getElementById('storageStatus'); const t = line.textContent; closeSettings(); return t;";
+const FULL_DISK = 'Couldn’t autosave: the disk is full. Your latest changes are not kept on this computer; free some space, or use ⬇ Save to keep them elsewhere.';
+
+// The tmpfs as the test sees it.
+function dataFolder(driver, profile) {
+  return path.join('/proc', String(driver.proc.pid), 'root', profile.base, 'data');
+}
+
+function fillDisk(folder) {
+  const fd = fs.openSync(path.join(folder, 'filler'), 'a');
+  try {
+    for (const size of [1 << 20, 64 << 10, 4096, 1]) {
+      const chunk = Buffer.alloc(size, 1);
+      try { for (;;) fs.writeSync(fd, chunk); } catch (err) { if (err.code !== 'ENOSPC') throw err; }
+    }
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
+function storedOnDisk(folder) {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(folder, 'orvane', 'autosave.json'), 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+async function quit(session, display) {
+  const pid = session.hostPid();
+  assert.ok(pid, 'host process not found');
+  const [win] = h.orvaneWindows(display);
+  h.xdotool(display, 'windowfocus', '--sync', win.id);
+  h.xdotool(display, 'key', 'ctrl+q');
+  await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
+  await session.close();
+}
+
+async function toastsOf(session, kind) {
+  return (await session.run(TOASTS)).filter(([, k]) => k === `toast-${kind}`).map(([text]) => text);
+}
+
+test('a data folder that fills up: told at once, the newest saved session comes back, autosave recovers', { skip }, async (t) => {
+  const desktop = await h.startDesktop({ session: false, launcher });
+  t.after(desktop.stop);
+  const { driver, profile, x } = desktop;
+  const folder = dataFolder(driver, profile);
+
+  // Run 1: a renamed mic reaches the disk; then the disk fills, and a second
+  // rename and 40 more mics cannot be kept.
+  let session = await driver.newSession();
+  const samples = (await session.run(NAMES)).length;
+  assert.ok(samples > 1, 'the sample mics are on stage');
+  await session.run(RENAME, 0, 'Kept Before Full');
+  await h.waitFor('the renamed mic on the disk', () => {
+    const rec = storedOnDisk(folder);
+    return rec && rec.mics[0].name === 'Kept Before Full';
+  });
+  assert.deepStrictEqual(await toastsOf(session, 'err'), []);
+  assert.match(await session.run(STATUS), /^Sessions autosave on this device/);
+
+  fillDisk(folder);
+  await session.run(RENAME, 1, 'Lost To Full Disk');
+  await session.run(ADD_MICS, 40);
+  await h.waitFor('the full-disk warning', async () => (await toastsOf(session, 'err')).includes(FULL_DISK));
+  assert.match(await session.run(STATUS), /^Autosave stopped: the disk is full\. Your latest changes are not kept on this device[ .]/);
+  assert.strictEqual(await session.run('return _autosaveUpToDate'), false, 'the error notice no longer says the data is autosaved');
+  // One warning until a write succeeds again, however many changes follow.
+  await session.run(ADD_MICS, 1);
+  await h.waitFor('the write of that change', () => session.run('return _autosaveTimer === null'));
+  await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](true))');
+  assert.deepStrictEqual(await toastsOf(session, 'err'), [FULL_DISK]);
+  assert.strictEqual(storedOnDisk(folder).mics[0].name, 'Kept Before Full', 'the old file is whole');
+  await quit(session, x.display);
+
+  // Run 2, the disk still full: the session that reached the disk comes
+  // back, and the user is told again that autosaving does not work. (What
+  // the web view let go of as it quit may have left room for the write the
+  // start makes; the disk is filled up again first.)
+  session = await driver.newSession();
+  let names = await session.run(NAMES);
+  assert.strictEqual(names.length, samples);
+  assert.strictEqual(names[0], 'Kept Before Full');
+  assert.notStrictEqual(names[1], 'Lost To Full Disk');
+  fillDisk(folder);
+  await session.run(ADD_MICS, 1);
+  await h.waitFor('the full-disk warning after the start', async () => (await toastsOf(session, 'err')).includes(FULL_DISK));
+  await session.run('undo()');
+
+  // Room again: the next change is kept, Settings says so, and a change made
+  // just before Quit (written by the page as it closes) reaches the disk.
+  fs.unlinkSync(path.join(folder, 'filler'));
+  await session.run(ADD_MICS, 40);
+  await h.waitFor('autosave working again', async () => (await toastsOf(session, 'ok')).includes('Autosave is working again.'));
+  assert.match(await session.run(STATUS), /^Sessions autosave on this device/);
+  assert.strictEqual(await session.run('return _autosaveUpToDate'), true);
+  assert.strictEqual(storedOnDisk(folder).mics.length, samples + 40);
+  await session.run(RENAME, 2, 'Written On Quit');
+  await quit(session, x.display);
+  assert.strictEqual(storedOnDisk(folder).mics[2].name, 'Written On Quit', 'the last change was on the disk before the host ended');
+
+  // Run 3: everything that was said to be saved is there.
+  session = await driver.newSession();
+  names = await session.run(NAMES);
+  assert.strictEqual(names.length, samples + 40);
+  assert.deepStrictEqual(names.slice(0, 3).map((n, i) => (i === 1 ? null : n)), ['Kept Before Full', null, 'Written On Quit']);
+  assert.deepStrictEqual(await toastsOf(session, 'err'), []);
+  await session.close();
+});
