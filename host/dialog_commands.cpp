@@ -8,6 +8,7 @@
 
 #include "command_call.h"
 #include "commands.h"
+#include "dialog_folder.h"
 #include "file_rules.h"
 #include "gobject_ptr.h"
 #include "host_state.h"
@@ -97,14 +98,24 @@ void run_dialog(const CommandCallPtr& call, GtkFileChooserAction action) {
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   add_filters(chooser, arguments);
 
-  if (const auto default_path = call->string_arg("defaultPath"); default_path && !default_path->empty()) {
-    const GCharPtr folder(g_path_get_dirname(default_path->c_str()));
-    const GCharPtr name(g_path_get_basename(default_path->c_str()));
-    if (g_path_is_absolute(default_path->c_str())) {
-      if (g_file_test(default_path->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, default_path->c_str());
-      else gtk_file_chooser_set_current_folder(chooser, folder.get());
-    }
-    if (save && !g_file_test(default_path->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_name(chooser, name.get());
+  // A proposed name keeps the folder the dialog starts in; an absolute path
+  // names its own.
+  DialogPlaces places;
+  places.last_session = host.last_session_folder;
+  if (const gchar* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) places.documents = documents;
+  places.home = g_get_home_dir();
+  const std::string& default_path = arguments.default_path;
+  const bool default_is_folder = !default_path.empty() && g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR);
+  if (g_path_is_absolute(default_path.c_str())) {
+    const GCharPtr folder(g_path_get_dirname(default_path.c_str()));
+    places.requested = default_is_folder ? default_path : folder.get();
+  }
+  const std::string start = dialog_start_folder(
+      places, [](const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) != FALSE; });
+  if (!start.empty()) gtk_file_chooser_set_current_folder(chooser, start.c_str());
+  if (save && !default_path.empty() && !default_is_folder) {
+    const GCharPtr name(g_path_get_basename(default_path.c_str()));
+    gtk_file_chooser_set_current_name(chooser, name.get());
   }
   g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), request);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
