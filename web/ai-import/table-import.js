@@ -87,11 +87,15 @@ async function importTableFile(event) {
     _clearDocPreview(_tableTooLargeMessage(_cellText(file.name) || 'That file'));
     return false;
   }
-  let text = '';
+  let text;
   try {
     text = await _readTextFile(file);
   } catch (err) {
-    text = '';
+    // A file that went, or cannot be read, says so: it is not a table
+    // without rows.
+    clearField();
+    _clearDocPreview(_fileReadFailedMessage(err, name));
+    return false;
   }
   clearField();
   return _importTableText(text, name);

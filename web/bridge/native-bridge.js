@@ -55,6 +55,15 @@
     return String(path).split(/[\\/]/).pop();
   }
 
+  // A failed read or write names the file the user chose (`chosenName`), so
+  // the page can say which one; the host's error is kept as it is otherwise.
+  function namedFailure(err, path) {
+    if (err && typeof err === 'object') {
+      try { err.chosenName = lastComponent(path); } catch (e) { /* a frozen error stays as it is */ }
+    }
+    return err;
+  }
+
   async function blobBytes(blob) {
     if (!blob || typeof blob.arrayBuffer !== 'function') throw new Error('nothing to save');
     return new Uint8Array(await blob.arrayBuffer());
@@ -69,7 +78,11 @@
     });
     if (!path) return 'cancelled';
     var bytes = await blobBytes(file && file.blob);
-    await host.fs.writeFile(path, bytes);
+    try {
+      await host.fs.writeFile(path, bytes);
+    } catch (err) {
+      throw namedFailure(err, path);
+    }
     return 'saved';
   }
 
@@ -84,7 +97,12 @@
     });
     var path = Array.isArray(picked) ? picked[0] : picked;
     if (!path) return null;
-    var text = await host.fs.readTextFile(path);
+    var text;
+    try {
+      text = await host.fs.readTextFile(path);
+    } catch (err) {
+      throw namedFailure(err, path);
+    }
     return { name: lastComponent(path), text: text };
   }
 
