@@ -1,5 +1,6 @@
 // dialog.open and dialog.save: the platform's file chooser. Every path the
-// user picks joins the file scope for the rest of the run.
+// user picks joins the file scope for the rest of the run. The page's own
+// file fields get the same chooser, starting in the same place.
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 
 #include "command_call.h"
 #include "commands.h"
+#include "dialog_folder.h"
+#include "file_dialogs.h"
 #include "file_rules.h"
 #include "gobject_ptr.h"
 #include "host_state.h"
@@ -97,20 +100,84 @@ void run_dialog(const CommandCallPtr& call, GtkFileChooserAction action) {
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   add_filters(chooser, arguments);
 
-  if (const auto default_path = call->string_arg("defaultPath"); default_path && !default_path->empty()) {
-    const GCharPtr folder(g_path_get_dirname(default_path->c_str()));
-    const GCharPtr name(g_path_get_basename(default_path->c_str()));
-    if (g_path_is_absolute(default_path->c_str())) {
-      if (g_file_test(default_path->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, default_path->c_str());
-      else gtk_file_chooser_set_current_folder(chooser, folder.get());
-    }
-    if (save && !g_file_test(default_path->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_name(chooser, name.get());
+  // A proposed name keeps the folder the dialog starts in; an absolute path
+  // names its own.
+  const std::string& default_path = arguments.default_path;
+  const bool default_is_folder = !default_path.empty() && g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR);
+  std::string requested;
+  if (g_path_is_absolute(default_path.c_str())) {
+    const GCharPtr folder(g_path_get_dirname(default_path.c_str()));
+    requested = default_is_folder ? default_path : folder.get();
+  }
+  if (const std::string start = file_dialog_start_folder(host, requested); !start.empty()) {
+    gtk_file_chooser_set_current_folder(chooser, start.c_str());
+  }
+  if (save && !default_path.empty() && !default_is_folder) {
+    const GCharPtr name(g_path_get_basename(default_path.c_str()));
+    gtk_file_chooser_set_current_name(chooser, name.get());
   }
   g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), request);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
+// A file field's request, held until the user answers.
+struct FieldRequest {
+  GObjectPtr<WebKitFileChooserRequest> request;
+  GObjectPtr<GtkFileChooserNative> dialog;
+};
+
+void on_field_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<FieldRequest> pending(static_cast<FieldRequest*>(data));
+  const auto paths = response == GTK_RESPONSE_ACCEPT ? chosen_paths(GTK_FILE_CHOOSER(dialog)) : std::vector<std::string>{};
+  if (paths.empty()) {
+    webkit_file_chooser_request_cancel(pending->request.get());
+    return;
+  }
+  std::vector<const gchar*> files;
+  for (const std::string& path : paths) files.push_back(path.c_str());
+  files.push_back(nullptr);
+  webkit_file_chooser_request_select_files(pending->request.get(), files.data());
+}
+
 }  // namespace
+
+std::string file_dialog_start_folder(const Host& host, const std::string& requested) {
+  DialogPlaces places;
+  places.requested = requested;
+  places.last_session = host.last_session_folder;
+  if (const gchar* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) places.documents = documents;
+  places.home = g_get_home_dir();
+  return dialog_start_folder(places,
+                             [](const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) != FALSE; });
+}
+
+gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+  Host& host = *static_cast<Host*>(data);
+  const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(multiple ? "Select Files" : "Select File", host.window,
+                                                             GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, multiple);
+  if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
+    gtk_file_chooser_set_filter(chooser, filter);
+  }
+  // A field that holds a file already starts beside it.
+  const gchar* const* selected = webkit_file_chooser_request_get_selected_files(request);
+  std::string beside;
+  if (selected && selected[0] && g_path_is_absolute(selected[0])) {
+    const GCharPtr folder(g_path_get_dirname(selected[0]));
+    beside = folder.get();
+  }
+  if (const std::string start = file_dialog_start_folder(host, beside); !start.empty()) {
+    gtk_file_chooser_set_current_folder(chooser, start.c_str());
+  }
+  auto* pending = new FieldRequest{GObjectPtr<WebKitFileChooserRequest>(WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))),
+                                   GObjectPtr<GtkFileChooserNative>(dialog)};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_field_dialog_response), pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  return TRUE;
+}
 
 void run_dialog_open(const CommandCallPtr& call) {
   run_dialog(call, call->bool_arg("directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);

@@ -11,6 +11,7 @@
 #include "background.h"
 #include "gobject_ptr.h"
 #include "commands.h"
+#include "dialog_folder.h"
 #include "host_state.h"
 #include "safe_path.h"
 
@@ -40,6 +41,12 @@ bool path_in_scope(const CommandCallPtr& call, std::string& path, std::string& s
   return true;
 }
 
+// After a session file was opened or saved, the next dialog starts in its
+// folder.
+void remember_session_folder(const CommandCallPtr& call, const std::string& shown) {
+  if (std::string folder = session_folder_of(shown); !folder.empty()) call->host().last_session_folder = std::move(folder);
+}
+
 }  // namespace
 
 void run_read_text_file(const CommandCallPtr& call) {
@@ -56,11 +63,9 @@ void run_read_text_file(const CommandCallPtr& call) {
           result->error.message = "failed to read " + shown + ": " + result->error.message;
         }
       },
-      [call, result] {
-        if (!result->ok) {
-          call->fail(result->error);
-          return;
-        }
+      [call, shown, result] {
+        if (!result->ok) return call->fail(result->error);
+        remember_session_folder(call, shown);
         // The text, how it was read, and whether some of it could not be.
         call->resolve_object({
             {"text", std::move(result->read.text)},
@@ -86,9 +91,10 @@ void run_write_file(const CommandCallPtr& call) {
         result->ok = write_file_atomically(path, data->data(), data->size(), result->error);
         if (!result->ok) result->error.message = "failed to write " + shown + ": " + result->error.message;
       },
-      [call, result] {
-        if (result->ok) call->resolve_null();
-        else call->fail(result->error);
+      [call, shown, result] {
+        if (!result->ok) return call->fail(result->error);
+        remember_session_folder(call, shown);
+        call->resolve_null();
       });
 }
 

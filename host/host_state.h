@@ -28,6 +28,9 @@ struct Host {
   // printer and file the user chose last, offered again by the next dialog.
   bool printing = false;
   GObjectPtr<GtkPrintSettings> last_print_choice;
+  // The folder of the session file last opened or saved, where the next
+  // file dialog starts ("" until there is one).
+  std::string last_session_folder;
   bool quitting = false;
   guint quit_timeout = 0;
   // The autosave kept in the data folder ($XDG_DATA_HOME/orvane): the text

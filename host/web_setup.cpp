@@ -5,6 +5,7 @@
 #include "autosave.h"
 #include "command_dispatch.h"
 #include "config/autosave_store.h"
+#include "file_dialogs.h"
 #include "gobject_ptr.h"
 #include "host_script.h"
 #include "navigation_policy.h"
@@ -75,6 +76,7 @@ WebKitWebView* create_web_view(Host& host, bool controlled_by_automation) {
   webkit_web_view_set_background_color(view, &background);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
   g_signal_connect(view, "print", G_CALLBACK(on_print_requested), &host);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), &host);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), &host);
   return view;
 }

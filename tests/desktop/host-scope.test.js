@@ -85,7 +85,7 @@ test('a chosen file past the read limit is refused with a message saying so', { 
   const loaded = await h.waitFor('the refusal', () => session.run('return window.__loaded'));
   assert.deepStrictEqual(loaded, { r: false });
   const said = await session.run("return [...document.querySelectorAll('#toast-container .toast-err .toast-text')].map((t) => t.textContent)");
-  assert.ok(said.includes('Could not load that file: the file is too large to open (the limit is 64 MB) — your current plot is unchanged.'), said.join(' | '));
+  assert.ok(said.includes('Could not load huge.json: the file is too large to open (the limit is 64 MB) — your current plot is unchanged.'), said.join(' | '));
 });
 
 test('texts cut at a NUL never pass as the text before it', { skip }, async () => {

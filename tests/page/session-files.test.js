@@ -151,7 +151,7 @@ test('a session file past the 64 MB read limit is refused before it is read, in 
     const r = await loadSession();
     return { r, same: JSON.stringify(mics) === before, toasts: window.__toasts.map((t) => [t.message, t.kind]) };
   });
-  assert.deepStrictEqual(said, { r: false, same: true, toasts: [['Could not load that file: the file is too large to open (the limit is 64 MB) — your current plot is unchanged.', 'err']] });
+  assert.deepStrictEqual(said, { r: false, same: true, toasts: [['Could not load x.json: the file is too large to open (the limit is 64 MB) — your current plot is unchanged.', 'err']] });
   assert.deepStrictEqual(host.errors, []);
   await host.page.context().close();
 });

@@ -162,8 +162,9 @@ test('saveFile rejects with the host error when the dialog or the write fails, a
     await assert.rejects(doc.window.OrvaneNative.saveFile(file), message);
     if (!file.blob) assert.ok(!calls.some((c) => c[0] === 'fs.writeFile'), 'no write without bytes');
   }
-  Object.assign(answers, { save: '/x/a.json', write: denied });
-  await assert.rejects(doc.window.OrvaneNative.saveFile({ name: 'a.json', blob: blob() }), (err) => err === denied);
+  // The host's own error, naming the file the user chose.
+  Object.assign(answers, { save: '/x/b.json', write: denied });
+  await assert.rejects(doc.window.OrvaneNative.saveFile({ name: 'a.json', blob: blob() }), (err) => err === denied && err.chosenName === 'b.json');
   doc.close();
 });
 
@@ -237,6 +238,12 @@ test('openFile rejects when the dialog or the read fails', async () => {
     Object.assign(answers, given);
     await assert.rejects(doc.window.OrvaneNative.openFile(), /no dialog|forbidden path/);
   }
+  // A failed read names the chosen file; a failed dialog has none to name.
+  const gone = Object.assign(new Error('gone'), { code: 'not-found' });
+  Object.assign(answers, { open: '/srv/gala/input list.csv', read: gone });
+  await assert.rejects(doc.window.OrvaneNative.openFile(), (err) => err === gone && err.code === 'not-found' && err.chosenName === 'input list.csv');
+  Object.assign(answers, { open: new Error('no dialog') });
+  await assert.rejects(doc.window.OrvaneNative.openFile(), (err) => err.chosenName === undefined);
   doc.close();
 });
 

@@ -90,11 +90,15 @@ async function importTableFile(event) {
     _clearDocPreview(_tableTooLargeMessage(_cellText(file.name) || 'That file'));
     return false;
   }
-  let read = { text: '', unreadable: false };
+  let read;
   try {
     read = await _readTextFile(file);
   } catch (err) {
-    /* an unreadable file reads as no table */
+    // A file that went, or cannot be read, says so: it is not a table
+    // without rows.
+    clearField();
+    _clearDocPreview(_fileReadFailedMessage(err, name));
+    return false;
   }
   clearField();
   return _importTableText(read.text, name, read.unreadable);

@@ -155,6 +155,36 @@ async function _readTextFile(file) {
   return _decodeText(await _readFileBytes(file));
 }
 
+// Why a chosen file could not be read, in plain words, decided by what went
+// wrong: the host's refusal code, or the name of the browser's file error.
+// '' when neither tells (the caller says it in general terms). A file over a
+// size limit is each caller's own message.
+function _fileReadReason(err) {
+  const code = err && typeof err.code === 'string' ? err.code : '';
+  switch (code) {
+    case 'not-found': return 'the file no longer exists';
+    case 'no-permission': return 'you don\'t have permission to read it';
+    case 'not-a-file': return 'it is a folder or a device, not a file';
+    case 'refused': return 'Orvane may not open that file (it is in a hidden folder, or reached through a link)';
+    default: break;
+  }
+  switch (err && err.name) {
+    case 'NotFoundError': return 'the file no longer exists';
+    case 'NotReadableError': return 'it can no longer be read (it may have changed since you chose it); choose it again';
+    case 'SecurityError': return 'you don\'t have permission to read it';
+    default: return '';
+  }
+}
+
+// "Couldn't read NAME: the reason" (with the system's words when no reason
+// is known), followed by `after`.
+function _fileReadFailedMessage(err, name, after) {
+  const reason = _fileReadReason(err);
+  const said = err && err.message ? String(err.message).slice(0, 120) : '';
+  const why = reason ? ': ' + reason : said ? ' (' + said + ')' : '';
+  return 'Couldn\'t read ' + (name || 'that file') + why + (after || '.');
+}
+
 // The length of a text in UTF-8 bytes, for the size limits of texts the host
 // has already read.
 function _utf8Size(text) {

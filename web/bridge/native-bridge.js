@@ -55,6 +55,15 @@
     return String(path).split(/[\\/]/).pop();
   }
 
+  // A failed read or write names the file the user chose (`chosenName`), so
+  // the page can say which one; the host's error is kept as it is otherwise.
+  function namedFailure(err, path) {
+    if (err && typeof err === 'object') {
+      try { err.chosenName = lastComponent(path); } catch (e) { /* a frozen error stays as it is */ }
+    }
+    return err;
+  }
+
   async function blobBytes(blob) {
     if (!blob || typeof blob.arrayBuffer !== 'function') throw new Error('nothing to save');
     return new Uint8Array(await blob.arrayBuffer());
@@ -69,7 +78,11 @@
     });
     if (!path) return 'cancelled';
     var bytes = await blobBytes(file && file.blob);
-    await host.fs.writeFile(path, bytes);
+    try {
+      await host.fs.writeFile(path, bytes);
+    } catch (err) {
+      throw namedFailure(err, path);
+    }
     return 'saved';
   }
 
@@ -86,12 +99,16 @@
     if (!path) return null;
     // unreadable: some of the file's bytes could not be read and show as
     // U+FFFD (a real U+FFFD in the file does not count).
-    if (typeof host.fs.readTextFileDecoded === 'function') {
-      var read = await host.fs.readTextFileDecoded(path);
-      return { name: lastComponent(path), text: read.text, unreadable: read.unreadable === true };
+    try {
+      if (typeof host.fs.readTextFileDecoded === 'function') {
+        var read = await host.fs.readTextFileDecoded(path);
+        return { name: lastComponent(path), text: read.text, unreadable: read.unreadable === true };
+      }
+      var text = await host.fs.readTextFile(path);
+      return { name: lastComponent(path), text: text, unreadable: false };
+    } catch (err) {
+      throw namedFailure(err, path);
     }
-    var text = await host.fs.readTextFile(path);
-    return { name: lastComponent(path), text: text, unreadable: false };
   }
 
   // No checks of its own: the host matches the address against its open

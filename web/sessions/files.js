@@ -39,7 +39,27 @@ function _downloadBlobClassic(blob, name) {
   }, 1000);
 }
 
+// Why a write failed, in plain words by the host's code; '' for the rest,
+// which are told in the system's words.
+function _saveFailReason(err) {
+  switch (err && typeof err.code === 'string' ? err.code : '') {
+    case 'no-space': return 'the disk is full';
+    case 'no-permission': return 'you don\'t have permission to write in that folder';
+    case 'read-only': return 'that disk is read-only';
+    case 'not-found': return 'that folder no longer exists';
+    case 'refused': return 'Orvane may not write there (a hidden folder, or reached through a link)';
+    default: return '';
+  }
+}
+
 function _saveFailed(err) {
+  const reason = _saveFailReason(err);
+  if (reason) {
+    const name = err && typeof err.chosenName === 'string' && err.chosenName ? err.chosenName : 'the file';
+    const more = err.code === 'no-space' ? ' Free some space and save again.' : '';
+    _sessionToast('Could not save ' + name + ': ' + reason + ' — nothing was saved.' + more, 'err', 9000);
+    return 'failed';
+  }
   const why = err && err.message ? ': ' + _cutText(err.message, 120) : '';
   _sessionToast('Could not save the file' + why + ' — nothing was saved.', 'err', 7000);
   return 'failed';
@@ -159,6 +179,26 @@ function _isTooLargeRefusal(err) {
   return !!err && err.code === 'too-large';
 }
 
+const _LOAD_UNCHANGED = ' — your current plot is unchanged.';
+
+// What a failed Open in the host says: a file the host could not read says
+// why (a table file as the table import would), a dialog that failed says
+// only that.
+function _hostOpenFailed(err) {
+  const name = err && typeof err.chosenName === 'string' ? err.chosenName : '';
+  const table = !!name && _isTableFile({ name });
+  if (_isTooLargeRefusal(err)) {
+    if (table) _clearDocPreview(_tableTooLargeMessage(name));
+    else _sessionToast(_loadTooLargeMessage(name), 'err', 7000);
+  } else if (name) {
+    if (table) _clearDocPreview(_fileReadFailedMessage(err, name));
+    else _sessionToast(_fileReadFailedMessage(err, name, _LOAD_UNCHANGED), 'err', 7000);
+  } else {
+    _sessionToast('Could not open file', 'err', 3000);
+  }
+  return false;
+}
+
 function _chooseFileInBrowser() {
   const input = document.createElement('input');
   input.type = 'file';
@@ -177,9 +217,9 @@ function _chooseFileInBrowser() {
     _readTextFile(file).then((read) => {
       input.remove();
       _openSessionText(read.text, _browserLoadFailMessage(file), 7000, read.unreadable ? _toText(file.name) || 'that file' : '');
-    }, () => {
+    }, (err) => {
       input.remove();
-      _sessionToast(_browserLoadFailMessage(file), 'err', 7000);
+      _sessionToast(_fileReadFailedMessage(err, file.name, _LOAD_UNCHANGED), 'err', 7000);
     });
   });
   document.body.appendChild(input);
@@ -194,9 +234,7 @@ async function loadSession() {
     try {
       result = await host.openFile({ extensions: ['json', 'html', 'csv', 'tsv'] });
     } catch (err) {
-      if (_isTooLargeRefusal(err)) _sessionToast(_loadTooLargeMessage(''), 'err', 7000);
-      else _sessionToast('Could not open file', 'err', 3000);
-      return false;
+      return _hostOpenFailed(err);
     }
     if (!result) return false;
     const unreadable = result.unreadable === true ? _toText(result.name) || 'that file' : '';
