@@ -6,7 +6,8 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { openDocument } = require('../support/document');
 const { fakeHost, inHost } = require('../support/fake-host');
-const { notices, lastNotice, until } = require('../support/browser-fakes');
+const { notices, lastNotice } = require('../support/browser-fakes');
+const { waitFor } = require('../support/wait');
 const { plain } = require('../support/records');
 
 const LINUX_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15';
@@ -98,7 +99,7 @@ test('in a browser, a chosen file that went away says so instead of finding no r
       doc.run("document.getElementById('toast-container').replaceChildren()");
       Object.defineProperty(input, 'files', { value: [file], configurable: true });
       input.dispatchEvent(new w.Event('change'));
-      await until(() => lastNotice(doc));
+      await waitFor('the notice about the file', () => lastNotice(doc));
       return plain(errors(doc));
     };
     assert.deepStrictEqual(await choose($(doc, 'tableFile'), gone('gala.csv', 'NotFoundError')), ["Couldn't read gala.csv: the file no longer exists."]);

@@ -6,7 +6,8 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const { openDocument, toastTexts } = require('../support/document');
-const { MemoryStorage, QuotaStorage, useStorage, notices, until } = require('../support/browser-fakes');
+const { MemoryStorage, QuotaStorage, useStorage, notices } = require('../support/browser-fakes');
+const { waitFor } = require('../support/wait');
 const { inHost } = require('../support/fake-host');
 const { plain } = require('../support/records');
 const { useFakeClock } = require('../support/ai-fakes');
@@ -231,7 +232,7 @@ test('in a browser, a failed IndexedDB write of the autosave warns that it may n
       state[how] = true;
       assert.strictEqual(doc.run('_autosaveNow()'), 'full', 'local storage took it');
       assert.strictEqual(await settle(doc), false);
-      await until(() => errors(doc).length === 1);
+      await waitFor('the warning that the autosave may not survive', () => errors(doc).length === 1);
       assert.deepStrictEqual(errors(doc), ['Autosave may not survive: this browser could not write its storage to the disk (it may be full). Free some space, or use ⬇ Save to keep your session in a file.']);
       assert.ok(status(doc).startsWith('Autosave stopped: this browser could not write its storage to the disk (it may be full). Your latest changes are not kept on this device'));
       assert.strictEqual(doc.run('_autosaveUpToDate'), false);
