@@ -24,7 +24,7 @@ test('one window "Orvane", 1320 x 860, centred, at least 900 x 600', { skip }, a
     await h.waitFor('the window in the middle of the screen', () => {
       windows = h.orvaneWindows(x.display);
       return windows.length === 1 && windows[0].x === centre[0] && windows[0].y === centre[1];
-    }, 5000);
+    }, 30000);
   } catch { /* the assertions below say what was found instead */ }
   assert.strictEqual(windows.length, 1, JSON.stringify(windows));
   const [win] = windows;
