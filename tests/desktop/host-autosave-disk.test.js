@@ -9,17 +9,11 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
+const { canMountTmpfs, fillDisk } = require('../support/tmpfs');
 
 const TMPFS_SIZE = '16m';
-
-function canMountTmpfs() {
-  const r = spawnSync('unshare', ['--user', '--map-root-user', '--mount', 'sh', '-c',
-    'd=$(mktemp -d) && mount -t tmpfs -o size=1m tmpfs "$d" && umount "$d"; s=$?; rmdir "$d"; exit $s'], { stdio: 'ignore' });
-  return r.status === 0;
-}
 
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`)
   || skipUnless(canMountTmpfs(), 'needs `unshare --user --map-root-user --mount` to mount a tmpfs');
@@ -39,18 +33,6 @@ const FULL_DISK = 'Couldn’t autosave: the disk is full. Your latest changes ar
 // The tmpfs as the test sees it.
 function dataFolder(driver, profile) {
   return path.join('/proc', String(driver.proc.pid), 'root', profile.base, 'data');
-}
-
-function fillDisk(folder) {
-  const fd = fs.openSync(path.join(folder, 'filler'), 'a');
-  try {
-    for (const size of [1 << 20, 64 << 10, 4096, 1]) {
-      const chunk = Buffer.alloc(size, 1);
-      try { for (;;) fs.writeSync(fd, chunk); } catch (err) { if (err.code !== 'ENOSPC') throw err; }
-    }
-  } finally {
-    fs.closeSync(fd);
-  }
 }
 
 function storedOnDisk(folder) {

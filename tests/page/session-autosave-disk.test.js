@@ -8,32 +8,14 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
 const { chromium } = require('playwright-core');
 const { serveDist, browserOptions } = require('../support/browser');
 const { skipUnless } = require('../support/need');
-
-function canMountTmpfs() {
-  const r = spawnSync('unshare', ['--user', '--map-root-user', '--mount', 'sh', '-c',
-    'd=$(mktemp -d) && mount -t tmpfs -o size=1m tmpfs "$d" && umount "$d"; s=$?; rmdir "$d"; exit $s'], { stdio: 'ignore' });
-  return r.status === 0;
-}
+const { canMountTmpfs, fillDisk } = require('../support/tmpfs');
 
 const skip = skipUnless(canMountTmpfs(), 'needs `unshare --user --map-root-user --mount` to mount a tmpfs');
 
 const WARNING = 'Autosave may not survive: this browser could not write its storage to the disk (it may be full). Free some space, or use ⬇ Save to keep your session in a file.';
-
-function fillDisk(folder) {
-  const fd = fs.openSync(path.join(folder, 'filler'), 'a');
-  try {
-    for (const size of [1 << 20, 64 << 10, 4096, 1]) {
-      const chunk = Buffer.alloc(size, 1);
-      try { for (;;) fs.writeSync(fd, chunk); } catch (err) { if (err.code !== 'ENOSPC') throw err; }
-    }
-  } finally {
-    fs.closeSync(fd);
-  }
-}
 
 const toasts = (page, kind) => page.$$eval(`#toast-container .toast-${kind} .toast-text`, (els) => els.map((e) => e.textContent));
 const status = (page) => page.evaluate(() => { _syncStorageStatus(); return document.getElementById('storageStatus').textContent; });
