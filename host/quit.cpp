@@ -1,5 +1,7 @@
 #include "quit.h"
 
+#include "printing.h"
+
 namespace orvane {
 namespace {
 
@@ -58,6 +60,8 @@ void finish_quit(Host& host) {
     host.quit_timeout = 0;
   }
   host.quitting = true;
+  // A print still running ends here, its dialog and files with it.
+  end_print_run(host, {error_code::kWindowClosed, "The window closed before printing"});
   if (host.window) {
     GtkWidget* window = GTK_WIDGET(host.window);
     host.window = nullptr;
