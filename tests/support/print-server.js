@@ -87,7 +87,12 @@ async function startPrintServer() {
     }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  return { socket, output, stop };
+  // pause() holds the server still (SIGSTOP): whatever is sent to it then
+  // waits, as with a print server that stopped answering; resume() lets it
+  // go on.
+  const pause = () => proc.kill('SIGSTOP');
+  const resume = () => proc.kill('SIGCONT');
+  return { socket, output, stop: async () => { resume(); await stop(); }, pause, resume };
 }
 
 module.exports = { startPrintServer, printServerAvailable };
