@@ -138,3 +138,18 @@ for (const how of ['Ctrl+Q', 'Ctrl+W', 'SIGTERM']) {
     }
   });
 }
+
+test('ending the host while its print dialog is open ends the run with it', { skip }, async () => {
+  const session = await desktop.driver.newSession();
+  const pid = session.hostPid();
+  try {
+    await session.run("printChecked('plot'); return 1");
+    await h.waitFor('the print dialog', () => h.fileDialog(desktop.display, 'Print'), 20000);
+    process.kill(pid, 'SIGTERM');
+    await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
+    assert.strictEqual(h.fileDialog(desktop.display, 'Print'), null);
+    assert.deepStrictEqual(folderEntries(), []);
+  } finally {
+    await session.close();
+  }
+});
