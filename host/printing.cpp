@@ -202,7 +202,7 @@ void PrintRun::answered(GtkPrintUnixDialog* dialog, gint response) {
     end(PrintOutcome::Cancelled);
     return;
   }
-  const GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_copy(gtk_print_unix_dialog_get_settings(dialog)));
+  const GObjectPtr<GtkPrintSettings> settings(gtk_print_unix_dialog_get_settings(dialog));  // a new object, ours
   // The dialog's page setup: the printout's paper unless the user chose
   // another; the printout's margins in any case.
   const GObjectPtr<GtkPageSetup> setup(gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(dialog)));
