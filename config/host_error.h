@@ -19,6 +19,14 @@ inline constexpr const char* kNoSpace = "no-space";            // the disk (or q
 inline constexpr const char* kNotAFile = "not-a-file";         // a folder, device or pipe
 inline constexpr const char* kRefused = "refused";             // outside what the page may reach
 inline constexpr const char* kFailed = "failed";               // any other failure
+// Printing: a print already running, a printer that did not take the job or
+// takes no format the pages can be written in, a job that never finished,
+// the window gone before the print did.
+inline constexpr const char* kBusy = "busy";
+inline constexpr const char* kPrinterRefused = "printer-refused";
+inline constexpr const char* kPrinterFormat = "printer-format";
+inline constexpr const char* kTimedOut = "timed-out";
+inline constexpr const char* kWindowClosed = "window-closed";
 }  // namespace error_code
 
 struct HostError {

@@ -157,11 +157,18 @@
     return { pageSize: String(size), pageMargins: margins.map(String) };
   }
 
+  // The page's name for what it prints (on its print layer), which Print to
+  // File proposes as the file's name.
+  function printName() {
+    const layer = document.getElementById('_printContent');
+    return layer && layer.dataset ? String(layer.dataset.printName || '') : '';
+  }
+
   // Printing goes through the host's print dialog, on the paper the document
   // asks for. Unlike a browser's, this print returns a promise: it settles
-  // when the print run is over ("printed" or "cancelled") and fails when
-  // printing failed.
-  window.print = function print() { return invoke('webview.print', pageLayout()); };
+  // when the print run is over ("printed" or "cancelled") and fails, with a
+  // code, when printing failed or another print is still running.
+  window.print = function print() { return invoke('webview.print', { ...pageLayout(), printName: printName() }); };
   // Neither command is granted: these fail, and the document never calls them.
   window.alert = function alert(message) { return invoke('dialog.message', { message: String(message) }); };
   window.confirm = function confirm(message) { return invoke('dialog.confirm', { message: String(message) }); };

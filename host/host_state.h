@@ -14,6 +14,8 @@
 
 namespace orvane {
 
+class PrintRun;
+
 struct Host {
   AppContext context;
   std::unique_ptr<FsScope> fs_scope;
@@ -24,9 +26,10 @@ struct Host {
   WebKitWebContext* web_context = nullptr;
   WebKitUserContentManager* content_manager = nullptr;
   std::string setup_error;  // why the window could not be set up
-  // The print run in progress (dialog open or pages being printed), and the
-  // printer and file the user chose last, offered again by the next dialog.
-  bool printing = false;
+  // The print run in progress (dialog open or pages being printed), its one
+  // owner, and the printer the user chose last, offered again by the next
+  // dialog.
+  std::shared_ptr<PrintRun> print_run;
   GObjectPtr<GtkPrintSettings> last_print_choice;
   // The folder of the session file last opened or saved, where the next
   // file dialog starts ("" until there is one).

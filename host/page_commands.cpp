@@ -32,7 +32,8 @@ void run_event_listen(const CommandCallPtr& call) {
 void run_webview_print(const CommandCallPtr& call) {
   // The value of the printout's "@page { size: ... }", when it has one: the
   // paper and orientation to print on. Anything else prints on the default.
-  PrintLayout layout;
+  PrintRequest request;
+  PrintLayout& layout = request.layout;
   const std::string size = call->string_arg("pageSize").value_or("");
   layout.page = size.size() <= 200 ? page_size_request(size) : PageSizeRequest{};
   if (!layout.page.valid) layout.page = PageSizeRequest{};
@@ -45,10 +46,14 @@ void run_webview_print(const CommandCallPtr& call) {
     layout.has_margins = text.size() <= 40 && page_margin_mm(text, mm[i]);
   }
   if (layout.has_margins) layout.margins = PageMargins{mm[0], mm[1], mm[2], mm[3]};
+  // The page's name for the printout, which Print to File proposes.
+  const std::string name = call->string_arg("printName").value_or("");
+  request.name = name.size() <= 400 ? name : "";
   // The page's promise settles when the print run is over, however long the
-  // user stays in the dialog: the page keeps what it prints until then.
-  print_view(call->host(), layout, [call](PrintOutcome outcome, const std::string& error) {
-    if (outcome == PrintOutcome::Failed) call->reject(error);
+  // user stays in the dialog: the page keeps what it prints until then. A
+  // failure carries a code the page chooses its words by.
+  print_view(call->host(), request, [call](PrintOutcome outcome, const HostError& error) {
+    if (outcome == PrintOutcome::Failed) call->fail(error);
     else call->resolve_string(outcome == PrintOutcome::Printed ? "printed" : "cancelled");
   });
 }

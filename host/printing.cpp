@@ -1,12 +1,11 @@
 #include "printing.h"
 
+#include <errno.h>
 #include <glib/gstdio.h>
 #include <gtk/gtkunixprint.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -14,341 +13,163 @@
 #include "test_hooks.h"
 
 namespace orvane {
+
+// How long the pages may take to be written and the job to reach the
+// printer, from the moment the user pressed Print, before the run gives up.
+inline constexpr guint kPrintRunTimeoutMs = 180000;
+
+// One print run, from the request to its end. The host holds the only
+// strong reference (Host::print_run); everything GTK and WebKit call back
+// with holds a weak one, handed over in a box that GLib frees, so a call
+// that comes after the run has ended finds nothing to act on.
+class PrintRun : public std::enable_shared_from_this<PrintRun> {
+ public:
+  PrintRun(Host& host, GObjectPtr<WebKitPrintOperation> operation, PrintRequest request, PrintDone done)
+      : host_(host), operation_(std::move(operation)), request_(std::move(request)), done_(std::move(done)) {}
+  ~PrintRun() { release(); }
+  PrintRun(const PrintRun&) = delete;
+  PrintRun& operator=(const PrintRun&) = delete;
+
+  void start();
+  // The run is over: its page hears `outcome`, everything it holds goes.
+  void end(PrintOutcome outcome, const HostError& error = {});
+
+ private:
+  using Ref = std::weak_ptr<PrintRun>;
+
+  // A weak reference for a callback: GLib owns the box from here and frees
+  // it with free_ref (or a one-shot callback takes it back).
+  gpointer ref() { return std::make_unique<Ref>(weak_from_this()).release(); }
+  static void free_ref(gpointer box) { std::unique_ptr<Ref> taken(static_cast<Ref*>(box)); }
+  static void free_ref_closure(gpointer box, GClosure*) { free_ref(box); }
+  static std::shared_ptr<PrintRun> from(gpointer box) { return static_cast<Ref*>(box)->lock(); }
+  gulong connect(gpointer instance, const char* signal, GCallback callback) {
+    return g_signal_connect_data(instance, signal, callback, ref(), free_ref_closure, GConnectFlags(0));
+  }
+
+  void show_dialog(GtkPrintSettings* settings, GtkPageSetup* setup);
+  void answered(GtkPrintUnixDialog* dialog, gint response);
+  bool prepare_printer(GtkPrinter* printer, GtkPrintSettings* settings, GtkPageSetup* setup);
+  void write_pages(const Printable& printable);
+  void pages_written();
+  void send_to_printer();
+  HostError write_failure(const std::string& message) const;
+  void close_dialog();
+  void release();
+
+  static void on_response(GtkDialog* dialog, gint response, gpointer box);
+  static void on_dialog_destroyed(GtkWidget* dialog, gpointer box);
+  static void on_width_set(GObject* view, GAsyncResult* result, gpointer box);
+  static void on_finished(WebKitPrintOperation*, gpointer box);
+  static void on_failed(WebKitPrintOperation*, GError* error, gpointer box);
+  static void on_job_sent(GtkPrintJob*, gpointer box, const GError* error);
+  static gboolean on_timeout(gpointer box);
+
+  Host& host_;
+  GObjectPtr<WebKitPrintOperation> operation_;
+  PrintRequest request_;
+  PrintDone done_;
+  GtkWidget* dialog_ = nullptr;  // while the user decides; the window owns it
+  gulong dialog_handlers_[2] = {0, 0};
+  gulong operation_handlers_[2] = {0, 0};
+  guint timeout_ = 0;
+  HostError failure_;  // from WebKit's "failed"; "finished" follows it
+  bool failed_ = false;
+  // Printing on a printer rather than to a file: the web view writes the
+  // pages to a file of this run's own folder, which then goes to the
+  // printer as one job.
+  GObjectPtr<GtkPrinter> printer_;
+  GObjectPtr<GtkPrintSettings> job_settings_;
+  GObjectPtr<GtkPageSetup> job_setup_;
+  GObjectPtr<GtkPrintJob> print_job_;
+  std::string folder_;  // this run's folder under print_temp_root()
+  std::string file_;    // the written pages, in folder_
+  std::string output_;  // the file the pages are written to, for what a failure says
+};
+
 namespace {
 
-using GtkPaperSizePtr = GPtr<GtkPaperSize, gtk_paper_size_free>;
-
-// WebKitGTK lays a printed document out narrower than the paper's printable
-// width (its points taken as CSS pixels, widened by a quarter) and then
-// stretches the result to that width: a page meant for the paper comes out
-// about 7 % too large. A minimum width of exactly the printable width, while
-// printing only, makes the laid-out width the paper's and the scale 100 %.
-// Its vh also stays the window's while printing, so the page is given a
-// printed page's height as --orvane-print-vh (one hundredth of it).
-constexpr const char* kPrintWidthStyleId = "__orvanePrintWidth";
-
-std::string print_width_script(double width_mm, double height_mm) {
-  // The width in whole CSS pixels. The height is the one WebKit places forced
-  // page breaks with: the printable height in points taken as pixels and
-  // widened by a quarter (90 per inch, 15/16 of the printed page). A page of
-  // 100vh any taller ends the print with an empty sheet; a pixel less keeps
-  // clear of rounding.
-  const double width_px = std::round(width_mm / 25.4 * 96.0);
-  const double page_px = std::max(1.0, std::floor(height_mm / 25.4 * 90.0) - 1.0);
-  char width[96];
-  std::snprintf(width, sizeof width, "%.0fpx; --orvane-print-vh: %.2fpx", width_px, page_px / 100.0);
-  return std::string("(function () {\n"
-                     "  let style = document.getElementById('") +
-         kPrintWidthStyleId +
-         "');\n"
-         "  if (!style) { style = document.createElement('style'); style.id = '" +
-         kPrintWidthStyleId +
-         "'; }\n"
-         "  style.textContent = '@media print { html { min-width: " +
-         width +
-         "; } }';\n"
-         "  (document.head || document.documentElement).appendChild(style);\n"
-         "})();";
-}
-
-std::string remove_print_width_script() {
-  return std::string("(function () { const s = document.getElementById('") + kPrintWidthStyleId +
-         "'); if (s) s.remove(); })();";
-}
-
-// One print run, from the request to the end of printing.
-struct PrintJob {
-  Host* host;
-  GObjectPtr<WebKitPrintOperation> operation;
-  PrintLayout layout;
-  PrintDone done;
-  std::string error;  // from "failed"; "finished" follows it
-  // Printing on a printer rather than to a file: the web view writes the
-  // pages to this PDF first, which then goes to the printer as one job.
-  GObjectPtr<GtkPrinter> printer;
-  GObjectPtr<GtkPrintSettings> job_settings;
-  GObjectPtr<GtkPageSetup> job_setup;
-  GObjectPtr<GtkPrintJob> print_job;
-  std::string pdf_path;
-};
-
-GtkPaperSizePtr paper_for(const PageSizeRequest& page) {
-  if (!page.paper.empty()) {
-    GtkPaperSizePtr paper(gtk_paper_size_new(page.paper.c_str()));
-    if (paper) return paper;
-  }
-  if (page.width_mm > 0 && page.height_mm > 0) {
-    // Paper is described upright; the orientation turns it.
-    return GtkPaperSizePtr(gtk_paper_size_new_custom("orvane-page", "Page", std::min(page.width_mm, page.height_mm),
-                                                     std::max(page.width_mm, page.height_mm), GTK_UNIT_MM));
-  }
-  return GtkPaperSizePtr(gtk_paper_size_new(nullptr));  // the user's default paper
-}
-
-struct Printable {
-  double width_mm = 0, height_mm = 0;
-};
-
-// Gives `setup` the printout's margins, on whatever paper and orientation it
-// holds, and returns the printable size the page is laid out on. WebKit lays
-// the page out on the paper less the @page margins and GTK prints it on the
-// paper less the page setup's: they must agree.
-Printable fit_margins(GtkPageSetup* setup, const PrintLayout& layout) {
-  if (!layout.has_margins) {
-    return {gtk_page_setup_get_page_width(setup, GTK_UNIT_MM), gtk_page_setup_get_page_height(setup, GTK_UNIT_MM)};
-  }
-  const GtkPageOrientation turned = gtk_page_setup_get_orientation(setup);
-  const PageOrientation orientation =
-      turned == GTK_PAGE_ORIENTATION_LANDSCAPE || turned == GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE
-          ? PageOrientation::Landscape
-          : PageOrientation::Portrait;
-  const PageMargins gtk = platform_margins(layout.margins, orientation);
-  gtk_page_setup_set_top_margin(setup, gtk.top, GTK_UNIT_MM);
-  gtk_page_setup_set_right_margin(setup, gtk.right, GTK_UNIT_MM);
-  gtk_page_setup_set_bottom_margin(setup, gtk.bottom, GTK_UNIT_MM);
-  gtk_page_setup_set_left_margin(setup, gtk.left, GTK_UNIT_MM);
-  return {gtk_page_setup_get_paper_width(setup, GTK_UNIT_MM) - layout.margins.left - layout.margins.right,
-          gtk_page_setup_get_paper_height(setup, GTK_UNIT_MM) - layout.margins.top - layout.margins.bottom};
-}
-
-// The printout's own paper, orientation and margins, at 100 %: a plan drawn
-// to scale must reach the paper at that scale, never shrunk to fit another
-// paper. `printable` is the size the page is laid out on.
-GObjectPtr<GtkPageSetup> page_setup_for(GtkPrintSettings* settings, const PrintLayout& layout, Printable& printable) {
-  const PageSizeRequest& page = layout.page;
-  GObjectPtr<GtkPageSetup> setup(gtk_page_setup_new());
-  const GtkPaperSizePtr paper = paper_for(page);
-  gtk_page_setup_set_paper_size_and_default_margins(setup.get(), paper.get());
-  const GtkPageOrientation orientation =
-      page.orientation == PageOrientation::Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT;
-  gtk_page_setup_set_orientation(setup.get(), orientation);
-  printable = fit_margins(setup.get(), layout);
-  gtk_print_settings_set_paper_size(settings, paper.get());
-  gtk_print_settings_set_orientation(settings, orientation);
-  gtk_print_settings_set_scale(settings, 100.0);
-  return setup;
-}
-
-bool set_test_file(GtkPrintSettings* settings) {
-  const std::string target = print_to_file_target();
-  if (target.empty()) return false;
-  gtk_print_settings_set_printer(settings, "Print to File");
-  const GCharPtr uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  return true;
-}
-
-// What the next dialog offers again: the printer and, for printing to a
-// file, the file and its format. Copies, ranges and the like start afresh.
-constexpr const char* kRememberedKeys[] = {GTK_PRINT_SETTINGS_PRINTER, GTK_PRINT_SETTINGS_OUTPUT_URI,
-                                           GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT};
-
-GObjectPtr<GtkPrintSettings> settings_from_last_choice(const Host& host) {
-  GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
-  if (host.last_print_choice) {
-    for (const char* key : kRememberedKeys) {
-      const char* value = gtk_print_settings_get(host.last_print_choice.get(), key);
-      if (value) gtk_print_settings_set(settings.get(), key, value);
+// Removes `path` and, for a folder, what it holds, without following links.
+void remove_tree(const std::string& path) {
+  GStatBuf info;
+  if (g_lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    if (GDir* dir = g_dir_open(path.c_str(), 0, nullptr)) {
+      while (const char* name = g_dir_read_name(dir)) remove_tree(path + "/" + name);
+      g_dir_close(dir);
     }
+    g_rmdir(path.c_str());
+  } else {
+    g_remove(path.c_str());
   }
-  return settings;
 }
 
-void remember_choice(Host& host, GtkPrintSettings* chosen) {
-  GObjectPtr<GtkPrintSettings> kept(gtk_print_settings_new());
-  for (const char* key : kRememberedKeys) {
-    const char* value = gtk_print_settings_get(chosen, key);
-    if (value) gtk_print_settings_set(kept.get(), key, value);
-  }
-  host.last_print_choice = std::move(kept);
+// Too little room left where the pages were going: what a failed write most
+// likely met there.
+bool no_room_in(const std::string& folder) {
+  if (folder.empty()) return false;
+  const GObjectPtr<GFile> file(g_file_new_for_path(folder.c_str()));
+  const GObjectPtr<GFileInfo> info(
+      g_file_query_filesystem_info(file.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE, nullptr, nullptr));
+  if (!info || !g_file_info_has_attribute(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE)) return false;
+  return g_file_info_get_attribute_uint64(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE) < 1024 * 1024;
 }
 
-// The web view's print goes to a PDF file at `path`. It lays out what the
-// user chose in the dialog (scale, pages per sheet, which pages, their
-// order); copies are left to the printer.
-void to_pdf_file(GtkPrintSettings* settings, const std::string& path) {
-  gtk_print_settings_set_printer(settings, "Print to File");
-  const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gtk_print_settings_set_n_copies(settings, 1);
+std::string folder_of(const std::string& path) {
+  if (path.empty()) return {};
+  const GCharPtr folder(g_path_get_dirname(path.c_str()));
+  return folder.get();
 }
 
-// What the printer is told about the PDF: the user's choices less what the
-// PDF already holds.
-GObjectPtr<GtkPrintSettings> printer_settings(GtkPrintSettings* chosen) {
-  GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_copy(chosen));
-  gtk_print_settings_set_scale(settings.get(), 100.0);
-  gtk_print_settings_set_number_up(settings.get(), 1);
-  gtk_print_settings_set_page_set(settings.get(), GTK_PAGE_SET_ALL);
-  gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_ALL);
-  gtk_print_settings_set_reverse(settings.get(), FALSE);
-  gtk_print_settings_unset(settings.get(), GTK_PRINT_SETTINGS_PAGE_RANGES);
-  return settings;
+std::string message_of(const GError* error, const char* otherwise) {
+  return error && error->message && *error->message ? error->message : otherwise;
 }
 
-// The print run is over (printed, failed or cancelled): the page's layout
-// goes back to what it was, the page hears how it ended, and the next print
-// may start.
-void end_job(PrintJob* job, PrintOutcome outcome) {
-  g_signal_handlers_disconnect_by_data(job->operation.get(), job);
-  Host& host = *job->host;
-  if (host.view) {
-    webkit_web_view_evaluate_javascript(host.view, remove_print_width_script().c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
-  }
-  host.printing = false;
-  if (!job->pdf_path.empty()) g_remove(job->pdf_path.c_str());
-  if (!job->error.empty()) outcome = PrintOutcome::Failed;
-  const PrintDone done = std::move(job->done);
-  const std::string error = job->error;
-  delete job;
-  if (done) done(outcome, error);
-}
-
-void on_job_sent(GtkPrintJob*, gpointer data, const GError* error) {
-  auto* job = static_cast<PrintJob*>(data);
-  if (error) job->error = error->message && *error->message ? error->message : "The printer did not take the job";
-  end_job(job, PrintOutcome::Printed);
-}
-
-// The pages are in the PDF: hand it to the printer the user chose.
-void send_to_printer(PrintJob* job) {
-  const char* title = job->host->window ? gtk_window_get_title(job->host->window) : nullptr;
-  job->print_job.reset(gtk_print_job_new(title && *title ? title : "Orvane", job->printer.get(), job->job_settings.get(),
-                                         job->job_setup.get()));
-  GErrorPtr error;
-  if (!gtk_print_job_set_source_file(job->print_job.get(), job->pdf_path.c_str(), out(error))) {
-    job->error = error && error->message ? error->message : "The printed pages could not be read";
-    end_job(job, PrintOutcome::Failed);
-    return;
-  }
-  gtk_print_job_send(job->print_job.get(), on_job_sent, job, nullptr);
-}
-
-void on_print_finished(WebKitPrintOperation* operation, gpointer data) {
-  auto* job = static_cast<PrintJob*>(data);
-  if (job->printer && job->error.empty()) {
-    g_signal_handlers_disconnect_by_data(operation, job);
-    send_to_printer(job);
-    return;
-  }
-  end_job(job, PrintOutcome::Printed);
-}
-
-void on_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
-  // "finished" follows and ends the job.
-  auto* job = static_cast<PrintJob*>(data);
-  job->error = error && error->message && *error->message ? error->message : "Printing failed";
-  g_warning("printing failed: %s", job->error.c_str());
-}
-
-// The width is in place: print.
-void on_print_width_set(GObject* view, GAsyncResult* result, gpointer data) {
-  auto* job = static_cast<PrintJob*>(data);
-  {
-    GErrorPtr error;
-    const GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, out(error)));
-    if (error) g_warning("print width not set: %s", error->message);
-  }
-  if (!job->host->view) {  // the window closed meanwhile
-    job->error = "The window closed before printing";
-    end_job(job, PrintOutcome::Failed);
-    return;
-  }
-  WebKitPrintOperation* operation = job->operation.get();
-  g_signal_connect(operation, "finished", G_CALLBACK(on_print_finished), job);
-  g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), job);
-  webkit_print_operation_print(operation);
-}
-
-// Lays the page out for the printable size, then prints.
-void print_with(PrintJob* job, const Printable& printable) {
-  webkit_web_view_evaluate_javascript(job->host->view, print_width_script(printable.width_mm, printable.height_mm).c_str(),
-                                      -1, nullptr, nullptr, nullptr, on_print_width_set, job);
-}
-
-void on_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
-  auto* job = static_cast<PrintJob*>(data);
-  GtkPrintUnixDialog* print_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
-  if (response != GTK_RESPONSE_OK || !job->host->view) {
-    gtk_widget_destroy(GTK_WIDGET(dialog));
-    end_job(job, PrintOutcome::Cancelled);
-    return;
-  }
-  const GObjectPtr<GtkPrintSettings> settings(gtk_print_unix_dialog_get_settings(print_dialog));
-  // The dialog's page setup: the printout's paper unless the user chose
-  // another; the printout's margins in any case.
-  const GObjectPtr<GtkPageSetup> setup(gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(print_dialog)));
-  GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(print_dialog);
-  remember_choice(*job->host, settings.get());
-  const Printable printable = fit_margins(setup.get(), job->layout);
-  if (printer && !gtk_printer_is_virtual(printer)) {
-    // The web view prints whole pages only into a PDF file; for a printer it
-    // hands over pages with nothing on them. So it writes the PDF, and the
-    // printer gets that file.
-    GErrorPtr error;
-    gchar* path = nullptr;
-    const int fd = g_file_open_tmp("orvane-print-XXXXXX.pdf", &path, out(error));
-    if (fd < 0) {
-      gtk_widget_destroy(GTK_WIDGET(dialog));
-      job->error = error && error->message ? error->message : "No room to prepare the pages";
-      end_job(job, PrintOutcome::Failed);
-      return;
-    }
-    close(fd);
-    job->pdf_path = GCharPtr(path).get();
-    job->printer.reset(GTK_PRINTER(g_object_ref(printer)));
-    job->job_setup.reset(gtk_page_setup_copy(setup.get()));
-    job->job_settings = printer_settings(settings.get());
-    to_pdf_file(settings.get(), job->pdf_path);
-  } else if (!gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT)) {
-    // Printing to a file, the dialog leaves the format unsaid when it offers
-    // only one; the web view then writes pages with nothing on them. PDF is
-    // the format it writes.
-    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  }
-  gtk_widget_destroy(GTK_WIDGET(dialog));
-  webkit_print_operation_set_page_setup(job->operation.get(), setup.get());
-  webkit_print_operation_set_print_settings(job->operation.get(), settings.get());
-  print_with(job, printable);
-}
-
-void start_job(Host& host, GObjectPtr<WebKitPrintOperation> operation, const PrintLayout& layout, PrintDone done) {
+void start_run(Host& host, GObjectPtr<WebKitPrintOperation> operation, PrintRequest request, PrintDone done) {
   if (!host.view) {
-    if (done) done(PrintOutcome::Failed, "Nothing to print");
+    if (done) done(PrintOutcome::Failed, {error_code::kWindowClosed, "Nothing to print"});
     return;
   }
-  if (host.printing) {
-    if (done) done(PrintOutcome::Failed, "A print is already open");
+  if (host.print_run) {
+    if (done) done(PrintOutcome::Failed, {error_code::kBusy, "A print is still in progress"});
     return;
   }
-  host.printing = true;
-  auto* job = new PrintJob{};
-  job->host = &host;
-  job->operation = std::move(operation);
-  job->layout = layout;
-  job->done = std::move(done);
-  const GObjectPtr<GtkPrintSettings> settings = settings_from_last_choice(host);
-  const bool to_test_file = set_test_file(settings.get());
+  host.print_run = std::make_shared<PrintRun>(host, std::move(operation), std::move(request), std::move(done));
+  // start() may end the run at once; the host's reference is then gone.
+  const std::shared_ptr<PrintRun> run = host.print_run;
+  run->start();
+}
+
+}  // namespace
+
+void PrintRun::start() {
+  GObjectPtr<GtkPrintSettings> settings = settings_from_last_choice(host_.last_print_choice.get());
   Printable printable;
-  const GObjectPtr<GtkPageSetup> setup = page_setup_for(settings.get(), layout, printable);
-
-  if (to_test_file) {
-    webkit_print_operation_set_page_setup(job->operation.get(), setup.get());
-    webkit_print_operation_set_print_settings(job->operation.get(), settings.get());
-    print_with(job, printable);
+  const GObjectPtr<GtkPageSetup> setup = page_setup_for(settings.get(), request_.layout, printable);
+  const std::string test_target = print_to_file_target();
+  if (test_target.empty()) {
+    show_dialog(settings.get(), setup.get());
     return;
   }
+  to_file(settings.get(), test_target, PrintFormat::Pdf);
+  output_ = test_target;
+  webkit_print_operation_set_page_setup(operation_.get(), setup.get());
+  webkit_print_operation_set_print_settings(operation_.get(), settings.get());
+  write_pages(printable);
+}
 
-  // The platform's print dialog, modal to the window but not a loop of its
-  // own: the page keeps running while the user decides, and its print layer
-  // stays until the run is over.
-  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, host.window);
-  GtkPrintUnixDialog* print_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
-  gtk_print_unix_dialog_set_settings(print_dialog, settings.get());
-  gtk_print_unix_dialog_set_page_setup(print_dialog, setup.get());
+// The platform's print dialog, modal to the window but not a loop of its
+// own: the page keeps running while the user decides, and its print layer
+// stays until the run is over.
+void PrintRun::show_dialog(GtkPrintSettings* settings, GtkPageSetup* setup) {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  propose_output_file(settings,
+                      print_folder(host_.last_session_folder, documents ? documents : "", g_get_home_dir()),
+                      print_file_name(request_.name));
+  dialog_ = gtk_print_unix_dialog_new(nullptr, host_.window);
+  GtkPrintUnixDialog* print_dialog = GTK_PRINT_UNIX_DIALOG(dialog_);
+  gtk_print_unix_dialog_set_settings(print_dialog, settings);
+  gtk_print_unix_dialog_set_page_setup(print_dialog, setup);
   gtk_print_unix_dialog_set_embed_page_setup(print_dialog, TRUE);
   // What the web view does itself when it prints; it writes PDF.
   gtk_print_unix_dialog_set_manual_capabilities(
@@ -356,26 +177,244 @@ void start_job(Host& host, GObjectPtr<WebKitPrintOperation> operation, const Pri
                                                       GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_REVERSE |
                                                       GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
                                                       GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_GENERATE_PDF));
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-  g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), job);
-  gtk_widget_show(dialog);
+  gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
+  // The window going takes the dialog with it, unanswered: the run ends then.
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog_), TRUE);
+  dialog_handlers_[0] = connect(dialog_, "response", G_CALLBACK(on_response));
+  dialog_handlers_[1] = connect(dialog_, "destroy", G_CALLBACK(on_dialog_destroyed));
+  gtk_widget_show(dialog_);
 }
 
-}  // namespace
+void PrintRun::on_response(GtkDialog* dialog, gint response, gpointer box) {
+  if (const auto run = from(box)) run->answered(GTK_PRINT_UNIX_DIALOG(dialog), response);
+}
 
-void print_view(Host& host, const PrintLayout& layout, PrintDone done) {
-  if (!host.view) {
-    if (done) done(PrintOutcome::Failed, "Nothing to print");
+void PrintRun::on_dialog_destroyed(GtkWidget*, gpointer box) {
+  const auto run = from(box);
+  if (!run || !run->dialog_) return;
+  run->dialog_ = nullptr;  // gone already; nothing to disconnect or destroy
+  run->end(PrintOutcome::Failed, {error_code::kWindowClosed, "The window closed before printing"});
+}
+
+void PrintRun::answered(GtkPrintUnixDialog* dialog, gint response) {
+  if (response != GTK_RESPONSE_OK || !host_.view) {
+    close_dialog();
+    end(PrintOutcome::Cancelled);
     return;
   }
-  start_job(host, GObjectPtr<WebKitPrintOperation>(webkit_print_operation_new(host.view)), layout, std::move(done));
+  const GObjectPtr<GtkPrintSettings> settings(gtk_print_unix_dialog_get_settings(dialog));  // a new object, ours
+  // The dialog's page setup: the printout's paper unless the user chose
+  // another; the printout's margins in any case.
+  const GObjectPtr<GtkPageSetup> setup(gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(dialog)));
+  GObjectPtr<GtkPrinter> printer;
+  if (GtkPrinter* selected = gtk_print_unix_dialog_get_selected_printer(dialog))
+    printer.reset(GTK_PRINTER(g_object_ref(selected)));
+  close_dialog();
+  host_.last_print_choice = remembered_choice(settings.get());
+  const Printable printable = fit_margins(setup.get(), request_.layout);
+  if (printer && !gtk_printer_is_virtual(printer.get())) {
+    if (!prepare_printer(printer.get(), settings.get(), setup.get())) return;
+  } else {
+    // Printing to a file, the dialog leaves the format unsaid when it offers
+    // only one; the web view then writes pages with nothing on them. PDF is
+    // the format it writes.
+    if (!gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT))
+      gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    const GCharPtr path(g_filename_from_uri(gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI), nullptr, nullptr));
+    if (path) output_ = path.get();
+  }
+  webkit_print_operation_set_page_setup(operation_.get(), setup.get());
+  webkit_print_operation_set_print_settings(operation_.get(), settings.get());
+  write_pages(printable);
+}
+
+// The web view prints whole pages only into a file; for a printer it hands
+// over pages with nothing on them. So it writes a file in what the printer
+// takes, and the printer gets that file.
+bool PrintRun::prepare_printer(GtkPrinter* printer, GtkPrintSettings* settings, GtkPageSetup* setup) {
+  const PrintFormat format = format_for_printer(gtk_printer_accepts_pdf(printer), gtk_printer_accepts_ps(printer));
+  if (format == PrintFormat::None) {
+    end(PrintOutcome::Failed, {error_code::kPrinterFormat, "The printer takes neither PDF nor PostScript"});
+    return false;
+  }
+  const std::string root = print_temp_root();
+  std::string folder = root + "/run-XXXXXX";
+  if (g_mkdir_with_parents(root.c_str(), 0700) != 0 || !g_mkdtemp_full(folder.data(), 0700)) {
+    const int failure = errno;
+    end(PrintOutcome::Failed, {code_for_errno(failure), std::string("No folder for the pages: ") + g_strerror(failure)});
+    return false;
+  }
+  folder_ = folder;
+  file_ = folder_ + "/orvane-print." + format_name(format);
+  output_ = file_;
+  printer_.reset(GTK_PRINTER(g_object_ref(printer)));
+  job_setup_.reset(gtk_page_setup_copy(setup));
+  job_settings_ = printer_settings(settings);
+  to_file(settings, file_, format);
+  return true;
+}
+
+// Lays the page out for the printable size, then prints. From here the run
+// has a time limit: the user is no longer deciding.
+void PrintRun::write_pages(const Printable& printable) {
+  const guint limit = print_timeout_ms() ? print_timeout_ms() : kPrintRunTimeoutMs;
+  timeout_ = g_timeout_add_full(G_PRIORITY_DEFAULT, limit, on_timeout, ref(), free_ref);
+  webkit_web_view_evaluate_javascript(host_.view, print_width_script(printable).c_str(), -1, nullptr, nullptr, nullptr,
+                                      on_width_set, ref());
+}
+
+void PrintRun::on_width_set(GObject* view, GAsyncResult* result, gpointer box) {
+  const std::unique_ptr<Ref> taken(static_cast<Ref*>(box));
+  {
+    GErrorPtr error;
+    const GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, out(error)));
+    if (error) g_warning("print width not set: %s", error->message);
+  }
+  const auto run = taken->lock();
+  if (!run) return;
+  if (!run->host_.view) {
+    run->end(PrintOutcome::Failed, {error_code::kWindowClosed, "The window closed before printing"});
+    return;
+  }
+  run->operation_handlers_[0] = run->connect(run->operation_.get(), "finished", G_CALLBACK(on_finished));
+  run->operation_handlers_[1] = run->connect(run->operation_.get(), "failed", G_CALLBACK(on_failed));
+  webkit_print_operation_print(run->operation_.get());
+}
+
+void PrintRun::on_failed(WebKitPrintOperation*, GError* error, gpointer box) {
+  const auto run = from(box);
+  if (!run) return;
+  const std::string message = message_of(error, "Printing failed");
+  g_warning("printing failed: %s", message.c_str());
+  run->failed_ = true;
+  run->failure_ = run->write_failure(message);
+}
+
+void PrintRun::on_finished(WebKitPrintOperation*, gpointer box) {
+  if (const auto run = from(box)) run->pages_written();
+}
+
+void PrintRun::pages_written() {
+  if (failed_) {
+    end(PrintOutcome::Failed, failure_);
+    return;
+  }
+  if (!printer_) {
+    end(PrintOutcome::Printed);
+    return;
+  }
+  send_to_printer();
+}
+
+// The pages are in the file: hand it to the printer the user chose.
+void PrintRun::send_to_printer() {
+  const char* title = host_.window ? gtk_window_get_title(host_.window) : nullptr;
+  print_job_.reset(gtk_print_job_new(title && *title ? title : "Orvane", printer_.get(), job_settings_.get(), job_setup_.get()));
+  GErrorPtr error;
+  if (!gtk_print_job_set_source_file(print_job_.get(), file_.c_str(), out(error))) {
+    end(PrintOutcome::Failed, write_failure(message_of(error.get(), "The printed pages could not be read")));
+    return;
+  }
+  gtk_print_job_send(print_job_.get(), on_job_sent, ref(), free_ref);
+}
+
+void PrintRun::on_job_sent(GtkPrintJob*, gpointer box, const GError* error) {
+  const auto run = from(box);
+  if (!run) return;
+  if (error) {
+    run->end(PrintOutcome::Failed, {error_code::kPrinterRefused, message_of(error, "The printer did not take the job")});
+    return;
+  }
+  run->end(PrintOutcome::Printed);
+}
+
+gboolean PrintRun::on_timeout(gpointer box) {
+  if (const auto run = from(box)) {
+    run->timeout_ = 0;
+    run->end(PrintOutcome::Failed, {error_code::kTimedOut, "The print did not finish in time"});
+  }
+  return G_SOURCE_REMOVE;
+}
+
+HostError PrintRun::write_failure(const std::string& message) const {
+  if (no_room_in(folder_of(output_))) return {error_code::kNoSpace, message};
+  return {error_code::kFailed, message};
+}
+
+void PrintRun::close_dialog() {
+  if (!dialog_) return;
+  GtkWidget* dialog = dialog_;
+  dialog_ = nullptr;
+  for (gulong& handler : dialog_handlers_) {
+    if (handler) g_signal_handler_disconnect(dialog, handler);
+    handler = 0;
+  }
+  gtk_widget_destroy(dialog);
+}
+
+void PrintRun::end(PrintOutcome outcome, const HostError& error) {
+  // The host's reference goes now; this one keeps the run until it is done.
+  const std::shared_ptr<PrintRun> self = shared_from_this();
+  if (host_.print_run == self) host_.print_run.reset();
+  PrintDone done = std::move(done_);
+  done_ = nullptr;
+  release();
+  if (done) done(outcome, error);
+}
+
+// Everything the run holds goes back: the dialog, the handlers and the timer
+// (so nothing calls back into it), the page's print width, its files.
+void PrintRun::release() {
+  close_dialog();
+  for (gulong& handler : operation_handlers_) {
+    if (handler && operation_) g_signal_handler_disconnect(operation_.get(), handler);
+    handler = 0;
+  }
+  if (timeout_) {
+    g_source_remove(timeout_);
+    timeout_ = 0;
+  }
+  if (host_.view && operation_) {
+    webkit_web_view_evaluate_javascript(host_.view, remove_print_width_script().c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+  operation_.reset();
+  if (!folder_.empty()) {
+    remove_tree(folder_);
+    folder_.clear();
+  }
+}
+
+void print_view(Host& host, const PrintRequest& request, PrintDone done) {
+  if (!host.view) {
+    if (done) done(PrintOutcome::Failed, {error_code::kWindowClosed, "Nothing to print"});
+    return;
+  }
+  start_run(host, GObjectPtr<WebKitPrintOperation>(webkit_print_operation_new(host.view)), request, std::move(done));
 }
 
 gboolean on_print_requested(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* host = static_cast<Host*>(data);
-  start_job(*host, GObjectPtr<WebKitPrintOperation>(WEBKIT_PRINT_OPERATION(g_object_ref(operation))), PrintLayout{}, nullptr);
+  start_run(*host, GObjectPtr<WebKitPrintOperation>(WEBKIT_PRINT_OPERATION(g_object_ref(operation))), PrintRequest{},
+            nullptr);
   return TRUE;
+}
+
+void end_print_run(Host& host, const HostError& why) {
+  if (const std::shared_ptr<PrintRun> run = host.print_run) run->end(PrintOutcome::Failed, why);
+}
+
+std::string print_temp_root() {
+  const GCharPtr root(g_build_filename(g_get_user_cache_dir(), "orvane", "print", nullptr));
+  return root.get();
+}
+
+void remove_print_leftovers() {
+  const std::string root = print_temp_root();
+  GDir* dir = g_dir_open(root.c_str(), 0, nullptr);
+  if (!dir) return;
+  while (const char* name = g_dir_read_name(dir)) remove_tree(root + "/" + name);
+  g_dir_close(dir);
 }
 
 }  // namespace orvane

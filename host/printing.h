@@ -2,36 +2,49 @@
 // in the orientation and with the margins the printout asks for, at 100 %
 // unless the user chose another scale. In a test build with
 // ORVANE_TEST_PRINT_TO set, straight to that PDF without a dialog.
+//
+// One print run at a time, owned by the host (Host::print_run) from the
+// request until it ends: printed, cancelled, failed, timed out, or ended
+// because the window went. Whatever it wrote on the way lives in a folder of
+// the application's own (print_temp_root) and goes with it.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "host_error.h"
 #include "host_state.h"
-#include "page_size.h"
+#include "print_setup.h"
 
 namespace orvane {
 
-// The page's own layout: paper and orientation from its @page rule, and the
-// rule's margins when it gives all four as lengths.
-struct PrintLayout {
-  PageSizeRequest page;
-  bool has_margins = false;
-  PageMargins margins;
-};
-
 enum class PrintOutcome { Printed, Cancelled, Failed };
 
-// Called once, when the print run is over: printed, cancelled in the dialog,
-// or failed (with the platform's message).
-using PrintDone = std::function<void(PrintOutcome, const std::string& error)>;
+// Called once, when the print run is over; `error` says why it failed.
+using PrintDone = std::function<void(PrintOutcome, const HostError& error)>;
 
-// Prints the view with `layout`: asks the user in the print dialog, then
-// prints. One print run at a time; a second request while one is open fails.
-void print_view(Host& host, const PrintLayout& layout, PrintDone done);
+struct PrintRequest {
+  PrintLayout layout;
+  // The page's name for the printout ("Mahler_2_mic_plot"), which Print to
+  // File proposes as the file's name.
+  std::string name;
+};
+
+// Prints the view: asks the user in the print dialog, then prints. While a
+// run is in progress a new request fails at once with the code "busy".
+void print_view(Host& host, const PrintRequest& request, PrintDone done);
 
 // The view's "print" signal (window.print of a frame, which the host script
 // does not replace): handled here, through the same dialog.
 gboolean on_print_requested(WebKitWebView* view, WebKitPrintOperation* operation, gpointer host);
+
+// Ends the run in progress, if any, as failed with `why` (the window is
+// going): its page hears so, its dialog and files go.
+void end_print_run(Host& host, const HostError& why);
+
+// The folder of the print runs' temporary files, and emptying it: at start
+// (what a crash left behind) and when the host ends.
+std::string print_temp_root();
+void remove_print_leftovers();
 
 }  // namespace orvane

@@ -1,5 +1,7 @@
 #include "quit.h"
 
+#include "printing.h"
+
 namespace orvane {
 namespace {
 
@@ -67,6 +69,8 @@ void finish_quit(Host& host) {
     host.quit_timeout = 0;
   }
   host.quitting = true;
+  // A print still running ends here, its dialog and files with it.
+  end_print_run(host, {error_code::kWindowClosed, "The window closed before printing"});
   // The page's last autosave (sent by its beforeunload or pagehide handler)
   // is still being written: the process ends once it is on the disk.
   if (host.autosave_writes_pending > 0) {

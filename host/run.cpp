@@ -12,6 +12,7 @@
 #include "inspector_env.h"
 #include "main_window.h"
 #include "menu_bar.h"
+#include "printing.h"
 #include "quit.h"
 #include "setup_app.h"
 #include "test_hooks.h"
@@ -79,6 +80,9 @@ int run() {
   if (!g_application_get_is_remote(G_APPLICATION(host.app))) {
     if (!create_web_context(host, error))
       fatal(std::string("error while running Orvane: ") + (error ? error->message : "web context"));
+    // What a print run of an earlier process left behind (it crashed, or
+    // was killed) goes now.
+    remove_print_leftovers();
   }
   // A terminated session (logout, kill) closes like Quit, so the page can
   // still flush its pending autosave.
@@ -86,6 +90,8 @@ int run() {
   g_unix_signal_add(SIGINT, on_terminate_signal, &host);
 
   const int status = g_application_run(G_APPLICATION(host.app), 0, nullptr);
+  end_print_run(host, {error_code::kWindowClosed, "The window closed before printing"});
+  if (!g_application_get_is_remote(G_APPLICATION(host.app))) remove_print_leftovers();
   if (!host.setup_error.empty()) fatal("Failed to setup app: " + host.setup_error);
   return status;
 }

@@ -25,6 +25,11 @@ bool fault_injected(const char* point) { return env("ORVANE_TEST_FAULT") == poin
 
 std::string print_to_file_target() { return env("ORVANE_TEST_PRINT_TO"); }
 
+unsigned print_timeout_ms() {
+  const std::string value = env("ORVANE_TEST_PRINT_TIMEOUT_MS");
+  return value.empty() ? 0 : static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+}
+
 std::string open_url_log() { return env("ORVANE_TEST_OPEN_LOG"); }
 
 void record_refused_navigation(const char* uri) {

@@ -20,6 +20,9 @@ bool fault_injected(const char* point);
 void enable_automation(Host& host);
 // ORVANE_TEST_PRINT_TO: print to this PDF without a dialog.
 std::string print_to_file_target();
+// ORVANE_TEST_PRINT_TIMEOUT_MS: how long a print run may take once the user
+// has pressed Print (0: the host's own limit).
+unsigned print_timeout_ms();
 // ORVANE_TEST_OPEN_LOG: append opened addresses to this file.
 std::string open_url_log();
 // ORVANE_TEST_REFUSED_LOG: append the addresses of refused navigations to
@@ -40,6 +43,7 @@ inline constexpr bool kTestBuild = true;
 inline bool fault_injected(const char*) { return false; }
 inline void enable_automation(Host&) {}
 inline std::string print_to_file_target() { return {}; }
+inline unsigned print_timeout_ms() { return 0; }
 inline std::string open_url_log() { return {}; }
 inline void record_refused_navigation(const char*) {}
 inline void report_first_paint(Host&) {}

@@ -19,6 +19,12 @@ function stubPrint() {
     window.__prints.push({ layer: !!c, html: c ? c.innerHTML : '', styles: (document.getElementById('_printStyles') || {}).textContent || '' });
     if (window.__printMode === 'throw') throw new Error('no print here');
     if (window.__printMode === 'reject') return Promise.reject(new Error('host cannot print'));
+    // The desktop host's refusal with a code, as its script hands it over.
+    if (window.__printMode === 'refuse') {
+      const err = new Error('the host\'s own words');
+      err.code = window.__refuseCode;
+      return Promise.reject(err);
+    }
     if (window.__printMode === 'afterprint-inside') window.dispatchEvent(new Event('afterprint'));
     // The desktop host's print: a promise that settles when its run is over.
     if (window.__printMode === 'host') return new Promise((resolve) => { window.__endPrint = resolve; });
@@ -243,4 +249,76 @@ test('repeated channels stop printing at the preflight; Print anyway and Fix cha
   // Missing channels and names alone never hold printing up.
   await page.evaluate(() => { mics[4].ch = 5; mics[6].ch = 7; printChecked('list'); });
   assert.strictEqual(await page.evaluate(() => window.__prints.length), 2);
+});
+
+test('a failed host print says why by the host\'s code; only a host without printing sends the user to a browser', async () => {
+  const { page } = await open();
+  const cases = [
+    ['printer-refused', "Couldn't print: the printer did not take the job."],
+    ['printer-format', "Couldn't print: the printer takes neither PDF nor PostScript."],
+    ['timed-out', "Couldn't print: the print job did not finish in time."],
+    ['no-space', "Couldn't print: there is no room left on the disk."],
+    ['window-closed', "Couldn't print: the window closed before printing finished."],
+    ['failed', "Couldn't print: the pages could not be written."],
+    ['not-found', "Couldn't print: the pages could not be written."],
+    [undefined, "Printing isn't available in this app build. Open orvane.app/app in a browser to print."],
+  ];
+  for (const [code, words] of cases) {
+    const shown = await page.evaluate(async (c) => {
+      document.querySelectorAll('.toast').forEach((t) => t.remove());
+      window.__printMode = 'refuse';
+      window.__refuseCode = c;
+      printChecked('list');
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      return [...document.querySelectorAll('.toast')].map((t) => [t.textContent, t.className]);
+    }, code);
+    assert.strictEqual(shown.length, 1, String(code));
+    assert.ok(shown[0][0].includes(words), `${code}: ${shown[0][0]}`);
+    assert.match(shown[0][1], /err/, String(code));
+    assert.deepStrictEqual(await layerCount(page), [0, 0]);
+  }
+});
+
+test('while the host prints, a second print keeps the first one\'s layer and only says so; afterwards printing works again', async () => {
+  const { page } = await open();
+  await page.evaluate(() => { window.__printMode = 'host'; printChecked('plot'); });
+  const first = await page.evaluate(() => document.getElementById('_printContent').innerHTML);
+  assert.match(first, /MIC PLOT/);
+  await page.evaluate(() => { printStagePlot(); printChecked('list'); });
+  const during = await page.evaluate(() => ({
+    prints: window.__prints.length,
+    layer: document.getElementById('_printContent').innerHTML,
+    toasts: [...document.querySelectorAll('.toast')].map((t) => [t.textContent, /info/.test(t.className)]),
+  }));
+  assert.strictEqual(during.prints, 1, 'the host was not asked again');
+  assert.strictEqual(during.layer, first, 'the first print keeps its layer');
+  assert.ok(during.toasts.length >= 1 && during.toasts.every(([text, info]) => text.includes('A print is still in progress.') && info), JSON.stringify(during.toasts));
+  assert.deepStrictEqual(await layerCount(page), [1, 1]);
+  await page.evaluate(() => window.__endPrint('printed'));
+  await page.waitForFunction(() => !document.getElementById('_printContent'));
+  await page.evaluate(() => printStagePlot());
+  assert.strictEqual(await page.evaluate(() => window.__prints.length), 2);
+  assert.match(await page.evaluate(() => document.getElementById('_printContent').textContent), /STAGE PLOT/);
+  // A host that refuses as busy (its print started elsewhere) is told apart
+  // from a failure.
+  await page.evaluate(() => { window.__endPrint('printed'); document.querySelectorAll('.toast').forEach((t) => t.remove()); window.__printMode = 'refuse'; window.__refuseCode = 'busy'; printStagePlot(); });
+  await page.waitForFunction(() => document.querySelectorAll('.toast').length === 1);
+  assert.deepStrictEqual(await page.evaluate(() => [...document.querySelectorAll('.toast')].map((t) => [t.textContent.includes('A print is still in progress.'), /info/.test(t.className)])), [[true, true]]);
+});
+
+test('the print layer names the printout for a file from the session and the document', async () => {
+  const { page } = await open();
+  const names = await page.evaluate(() => {
+    document.getElementById('sessionName').value = 'Mahler 2 <Wien>';
+    const got = [];
+    for (const call of [() => printChecked('plot'), () => printChecked('list'), () => printStagePlot()]) {
+      call();
+      got.push(document.getElementById('_printContent').dataset.printName);
+    }
+    document.getElementById('sessionName').value = '';
+    printChecked('plot');
+    got.push(document.getElementById('_printContent').dataset.printName);
+    return got;
+  });
+  assert.deepStrictEqual(names, ['Mahler_2_<Wien>_mic_plot', 'Mahler_2_<Wien>_input_list', 'Mahler_2_<Wien>_stage_plot', 'Untitled_Session_mic_plot']);
 });

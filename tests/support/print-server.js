@@ -89,7 +89,12 @@ async function startPrintServer() {
     await stop();
     throw new Error(`the print server did not start (${err.message}): ${log.slice(-500)}`);
   }
-  return { socket, output, stop };
+  // pause() holds the server still (SIGSTOP): whatever is sent to it then
+  // waits, as with a print server that stopped answering; resume() lets it
+  // go on.
+  const pause = () => proc.kill('SIGSTOP');
+  const resume = () => proc.kill('SIGCONT');
+  return { socket, output, stop: async () => { resume(); await stop(); }, pause, resume };
 }
 
 module.exports = { startPrintServer, printServerAvailable };

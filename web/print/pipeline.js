@@ -8,10 +8,27 @@ const PRINT_BODY_RE = /<body\b[^>]*>([\s\S]*?)<\/body\s*>/i;
 const PRINT_PAGE_RULE_RE = /@page\b[^{]*\{[^{}]*\}/gi;
 const PRINT_VH_RE = /(?<![\w.#-])(-?\d*\.?\d+)vh\b/g;
 
+const PRINT_TITLE_RE = /<title\b[^>]*>([\s\S]*?)<\/title\s*>/i;
+const PRINT_BUSY = 'A print is still in progress.';
+
+// Why a print of the desktop host failed, by the code the host gives. A host
+// that gives no code has no printing of its own.
+const PRINT_FAILURES = {
+  'printer-refused': 'Couldn\'t print: the printer did not take the job.',
+  'printer-format': 'Couldn\'t print: the printer takes neither PDF nor PostScript.',
+  'timed-out': 'Couldn\'t print: the print job did not finish in time.',
+  'no-space': 'Couldn\'t print: there is no room left on the disk.',
+  'window-closed': 'Couldn\'t print: the window closed before printing finished.',
+};
+const PRINT_NOT_WRITTEN = 'Couldn\'t print: the pages could not be written.';
+
 // The pending clean-up of the last print: a newer print cancels it, so an
 // earlier print's timer or listener never removes the newer layer.
 let _printCleanupTimer = null;
 let _printAfterListener = null;
+// A print of the desktop host is running (its dialog is open, or its pages
+// are being written and sent): its layer stays, and no other print starts.
+let _printHostRunning = false;
 
 // Pure split of a printout document into the layer's parts.
 function _printDocParts(html) {
@@ -69,11 +86,35 @@ function _printPublicAppHost() {
   return String(site).replace(/\/+$/, '').replace(/^[a-z][a-z0-9+.-]*:\/\//i, '') + '/app';
 }
 
+// What the printout is called for a file: the session and the document
+// ("Mic Plot — Mahler 2" gives "Mahler_2_mic_plot"), as exports name theirs.
+function _printFileName(html) {
+  const m = PRINT_TITLE_RE.exec(String(html == null ? '' : html));
+  if (!m) return '';
+  const text = document.createElement('textarea');
+  text.innerHTML = m[1];
+  const [kind, ...rest] = text.value.split(' — ');
+  const words = [rest.join(' — ').trim(), kind.trim().toLowerCase()].filter(Boolean).join(' ');
+  return _exportBase(words);
+}
+
+// What the page says when the host's print failed.
+function _printFailureText(err) {
+  const code = err && typeof err.code === 'string' ? err.code : '';
+  if (!code) return 'Printing isn\'t available in this app build. Open ' + _printPublicAppHost() + ' in a browser to print.';
+  return PRINT_FAILURES[code] || PRINT_NOT_WRITTEN;
+}
+
 function openPrintWindow(html) {
+  if (_printHostRunning) {
+    toast(PRINT_BUSY, 'info', 4000);
+    return;
+  }
   const parts = _printDocParts(html);
   _printCleanup();
   const content = document.createElement('div');
   content.id = '_printContent';
+  content.dataset.printName = _printFileName(html);
   content.innerHTML = parts.body;
   document.body.appendChild(content);
   const style = document.createElement('style');
@@ -99,11 +140,15 @@ function openPrintWindow(html) {
     // until then, whatever the clock or an earlier afterprint says. A newer
     // print owns the layer by the time an older one ends: leave it alone.
     _printDisarm();
+    _printHostRunning = true;
     result.then(() => {
+      _printHostRunning = false;
       if (content.isConnected) _printCleanup();
-    }, () => {
+    }, (err) => {
+      _printHostRunning = false;
       if (content.isConnected) _printCleanup();
-      toast("Printing isn't available in this app build. Open " + _printPublicAppHost() + ' in a browser to print.', 'err', 8000);
+      if (err && err.code === 'busy') toast(PRINT_BUSY, 'info', 4000);
+      else toast(_printFailureText(err), 'err', 8000);
     });
   }
 }
