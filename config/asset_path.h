@@ -15,6 +15,9 @@ std::string request_path(std::string_view uri);
 // by U+FFFD, the way a lossy UTF-8 decoder does it.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// Appends the UTF-8 bytes of the character `code` to `out`.
+void append_utf8(std::string& out, char32_t code);
+
 // The text of a file the user chose, how it was read, and whether some of
 // its bytes could not be read (each such place is U+FFFD in the text).
 struct DecodedText {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "asset_path.h"
 #include "json_text.h"
 
 namespace orvane {
@@ -33,16 +34,7 @@ std::optional<std::string> read_string(std::string_view text, std::size_t& at) {
         if (at + 4 >= text.size()) return std::nullopt;
         const unsigned long code = std::stoul(std::string(text.substr(at + 1, 4)), nullptr, 16);
         at += 4;
-        if (code < 0x80) {
-          out += static_cast<char>(code);
-        } else if (code < 0x800) {
-          out += static_cast<char>(0xC0 | (code >> 6));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-          out += static_cast<char>(0xE0 | (code >> 12));
-          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        append_utf8(out, static_cast<char32_t>(code));
         break;
       }
       default: out += text[at];

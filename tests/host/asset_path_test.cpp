@@ -141,28 +141,11 @@ class FixtureReader {
           at_ += 2;
           code = 0x10000 + ((code - 0xD800) << 10) + (hex4() - 0xDC00);
         }
-        append_utf8(out, code);
+        append_utf8(out, static_cast<char32_t>(code));
       } else out += e;  // \" \\ \/
     }
     ++at_;
     return out;
-  }
-  static void append_utf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
   }
   static std::string from_hex(const std::string& hex) {
     std::string out;
