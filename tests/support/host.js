@@ -63,10 +63,13 @@ function freePort() {
   });
 }
 
-// A private X display; Xvfb picks a free number and reports it on fd 3.
+// A private X display; Xvfb picks a free number and reports it on fd 3. An X
+// server resets when its last client leaves and refuses connections while it
+// does: with -noreset a look at the display right after a host has ended (the
+// next test's first check) finds it there.
 function startXvfb() {
   return new Promise((resolve, reject) => {
-    const proc = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    const proc = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp', '-noreset'], {
       stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
     }));
     let text = '';
