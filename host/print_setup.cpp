@@ -175,13 +175,6 @@ std::string print_file_name(std::string_view page_name) {
   return (name.empty() ? std::string("printout") : name) + ".pdf";
 }
 
-std::string print_folder(const std::string& session_folder, const std::string& documents, const std::string& home) {
-  for (const std::string* folder : {&session_folder, &documents}) {
-    if (!folder->empty() && g_file_test(folder->c_str(), G_FILE_TEST_IS_DIR)) return *folder;
-  }
-  return home;
-}
-
 void propose_output_file(GtkPrintSettings* settings, const std::string& folder, const std::string& file_name) {
   const GCharPtr path(g_build_filename(folder.c_str(), file_name.c_str(), nullptr));
   const GCharPtr uri(g_filename_to_uri(path.get(), nullptr, nullptr));

@@ -76,11 +76,6 @@ GObjectPtr<GtkPrintSettings> printer_settings(GtkPrintSettings* chosen);
 // bytes; "printout.pdf" when nothing is left.
 std::string print_file_name(std::string_view page_name);
 
-// The folder Print to File starts in: the first of these that is a folder
-// (the folder of the session last opened or saved, the user's Documents
-// folder, home).
-std::string print_folder(const std::string& session_folder, const std::string& documents, const std::string& home);
-
 // Proposes `folder`/`file_name` in the dialog's Print to File.
 void propose_output_file(GtkPrintSettings* settings, const std::string& folder, const std::string& file_name);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "file_dialogs.h"
 #include "gobject_ptr.h"
 #include "test_hooks.h"
 
@@ -162,10 +163,7 @@ void PrintRun::start() {
 // own: the page keeps running while the user decides, and its print layer
 // stays until the run is over.
 void PrintRun::show_dialog(GtkPrintSettings* settings, GtkPageSetup* setup) {
-  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-  propose_output_file(settings,
-                      print_folder(host_.last_session_folder, documents ? documents : "", g_get_home_dir()),
-                      print_file_name(request_.name));
+  propose_output_file(settings, file_dialog_start_folder(host_), print_file_name(request_.name));
   dialog_ = gtk_print_unix_dialog_new(nullptr, host_.window);
   GtkPrintUnixDialog* print_dialog = GTK_PRINT_UNIX_DIALOG(dialog_);
   gtk_print_unix_dialog_set_settings(print_dialog, settings);

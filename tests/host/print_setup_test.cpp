@@ -148,26 +148,17 @@ TEST(PrintSetup, PrintToFileProposesANameFromTheSessionAndTheDocument) {
   EXPECT_TRUE(g_utf8_validate(cut.c_str(), -1, nullptr));
 }
 
-TEST(PrintSetup, PrintToFileStartsInTheSessionsFolderElseDocumentsElseHome) {
+TEST(PrintSetup, PrintToFileProposesTheNameInTheFolder) {
   GCharPtr base(g_dir_make_tmp("orvane-print-setup-XXXXXX", nullptr));
   ASSERT_TRUE(base);
   const std::string session = std::string(base.get()) + "/concerts";
-  const std::string documents = std::string(base.get()) + "/Documents";
-  const std::string home = base.get();
   g_mkdir(session.c_str(), 0700);
-  g_mkdir(documents.c_str(), 0700);
-  EXPECT_EQ(print_folder(session, documents, home), session);
-  EXPECT_EQ(print_folder("", documents, home), documents);
-  EXPECT_EQ(print_folder(session + "/gone", documents, home), documents);
-  EXPECT_EQ(print_folder("", "", home), home);
-  EXPECT_EQ(print_folder("", documents + "/gone", home), home);
 
   const GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, "file:///tmp/output.pdf");
   propose_output_file(settings.get(), session, print_file_name("Mahler 2 mic plot"));
   EXPECT_EQ(setting(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI), "file://" + session + "/Mahler_2_mic_plot.pdf");
   g_rmdir(session.c_str());
-  g_rmdir(documents.c_str());
   g_rmdir(base.get());
 }
 
