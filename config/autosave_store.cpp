@@ -1,7 +1,5 @@
 #include "autosave_store.h"
 
-#include <cerrno>
-#include <cstring>
 
 #include "json_text.h"
 
@@ -35,32 +33,153 @@ std::string autosave_text_problem(std::string_view text) {
   return "";
 }
 
-std::string autosave_failure_reason(int error_number, const std::string& detail) {
-  switch (error_number) {
-    case ENOSPC:
-    case EDQUOT:
-      return "the disk is full";
-    case EROFS:
-      return "the disk is read-only";
-    case EACCES:
-    case EPERM:
-      return "Orvane may not write to its data folder";
-    case EIO:
-      return "the disk reported an error";
-    case 0:
-      return detail.empty() ? "the write failed" : detail;
-    default:
-      return std::strerror(error_number);
+namespace {
+
+// The JSON reader's grammar, step by step. `at` moves past what was read.
+struct JsonScanner {
+  std::string_view text;
+  std::size_t at = 0;
+
+  void skip_space() {
+    while (at < text.size() && is_space(text[at])) ++at;
+  }
+  bool take(char c) {
+    if (at < text.size() && text[at] == c) {
+      ++at;
+      return true;
+    }
+    return false;
+  }
+  bool digits() {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > start;
+  }
+  static bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+  bool string() {
+    if (!take('"')) return false;
+    while (at < text.size()) {
+      const auto c = static_cast<unsigned char>(text[at++]);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (at >= text.size()) return false;
+      const char escaped = text[at++];
+      if (escaped == 'u') {
+        for (int i = 0; i < 4; ++i) {
+          if (at >= text.size() || !is_hex(text[at++])) return false;
+        }
+      } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool number() {
+    take('-');
+    if (take('0')) {
+      // no more digits after a leading zero
+    } else if (!digits()) {
+      return false;
+    }
+    if (take('.') && !digits()) return false;
+    if (take('e') || take('E')) {
+      if (!take('+')) take('-');
+      if (!digits()) return false;
+    }
+    return true;
+  }
+  bool word(std::string_view w) {
+    if (text.substr(at, w.size()) != w) return false;
+    at += w.size();
+    return true;
+  }
+};
+
+}  // namespace
+
+bool is_json_object_text(std::string_view text) {
+  JsonScanner s{text};
+  std::string open;  // the containers entered and not yet closed, innermost last
+  s.skip_space();
+  if (s.at >= text.size() || text[s.at] != '{') return false;
+  // Reads one value; for a container, only its opening and what comes first.
+  bool expect_value = true;
+  for (;;) {
+    s.skip_space();
+    if (expect_value) {
+      if (s.take('{')) {
+        open += '{';
+        s.skip_space();
+        if (s.take('}')) {
+          open.pop_back();
+        } else {
+          if (!s.string()) return false;
+          s.skip_space();
+          if (!s.take(':')) return false;
+          continue;  // its first member's value
+        }
+      } else if (s.take('[')) {
+        open += '[';
+        s.skip_space();
+        if (s.take(']')) open.pop_back();
+        else continue;  // its first element
+      } else if (s.at < text.size() && text[s.at] == '"') {
+        if (!s.string()) return false;
+      } else if (s.at < text.size() && (text[s.at] == '-' || (text[s.at] >= '0' && text[s.at] <= '9'))) {
+        if (!s.number()) return false;
+      } else if (!s.word("true") && !s.word("false") && !s.word("null")) {
+        return false;
+      }
+      expect_value = false;
+      continue;
+    }
+    // After a value: the next member or element, or the end of a container.
+    if (open.empty()) return s.at == text.size();
+    if (s.take(',')) {
+      s.skip_space();
+      if (open.back() == '{') {
+        if (!s.string()) return false;
+        s.skip_space();
+        if (!s.take(':')) return false;
+      }
+      expect_value = true;
+    } else if (s.take(open.back() == '{' ? '}' : ']')) {
+      open.pop_back();
+    } else {
+      return false;
+    }
   }
 }
 
-std::optional<std::string> usable_stored_autosave(std::optional<std::string> text) {
-  if (!text || !autosave_text_problem(*text).empty()) return std::nullopt;
-  return text;
+StoredAutosave classify_stored_autosave(std::optional<std::string> text, bool readable) {
+  StoredAutosave stored;
+  if (!readable) {
+    stored.unreadable = true;
+  } else if (text) {
+    if (text->size() <= kMaxAutosaveBytes && is_json_object_text(*text)) {
+      stored.text = std::move(text);
+    } else {
+      stored.unreadable = true;
+      if (text->size() <= kMaxAutosaveBytes) stored.unreadable_text = std::move(text);
+    }
+  }
+  return stored;
 }
 
-std::string stored_autosave_script(const std::optional<std::string>& text) {
-  return std::string("window.") + kStoredAutosaveGlobal + " = " + (text ? json_string(*text) : "null") + ";";
+std::string unreadable_autosave_name(const std::tm& when, int n) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when);
+  return std::string("autosave-unreadable-") + stamp + (n > 0 ? "-" + std::to_string(n) : "") + ".json";
+}
+
+std::string stored_autosave_script(const StoredAutosave& stored) {
+  std::string script = std::string("window.") + kStoredAutosaveGlobal + " = " +
+                       (stored.text ? json_string(*stored.text) : "null") + ";";
+  script += std::string("\nwindow.") + kUnreadableAutosaveGlobal + " = ";
+  if (!stored.unreadable) return script + "null;";
+  return script + "{\"keptAs\":" + json_string(stored.kept_as) +
+         ",\"text\":" + (stored.unreadable_text ? json_string(*stored.unreadable_text) : "null") + "};";
 }
 
 }  // namespace orvane

@@ -1,11 +1,14 @@
 // The autosaved session kept by the host in its data folder: the file it
-// lives in, what the page may store there, the words a failed write is told
-// in, and how the stored text reaches the next page before its scripts run.
+// lives in, what the page may store there, what becomes of a stored file
+// that cannot be read, and how the stored text reaches the next page before
+// its scripts run. (A failed write is told by its code, host_error.h; the
+// page words it.)
 //
 // Pure logic, no GTK: host/autosave_commands.cpp does the writing.
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +23,11 @@ inline constexpr std::size_t kMaxAutosaveBytes = 16 * 1024 * 1024;
 // web view keeps the page's local storage). The page never names a path.
 inline constexpr const char* kAutosaveFileName = "autosave.json";
 
-// The global the host's injected script reads the stored text from (and then
-// deletes) before any script of the page runs.
+// The globals the host's injected script reads the stored text and the news
+// of an unreadable one from (and then deletes) before any script of the
+// page runs.
 inline constexpr const char* kStoredAutosaveGlobal = "__ORVANE_STORED_AUTOSAVE__";
+inline constexpr const char* kUnreadableAutosaveGlobal = "__ORVANE_UNREADABLE_AUTOSAVE__";
 
 std::string autosave_file_path(const std::string& data_folder);
 
@@ -31,16 +36,34 @@ std::string autosave_file_path(const std::string& data_folder);
 // kMaxAutosaveBytes.
 std::string autosave_text_problem(std::string_view text);
 
-// What the user is told about a write that failed with `error_number` (an
-// errno value; 0 when unknown, then `detail` is shown).
-std::string autosave_failure_reason(int error_number, const std::string& detail);
+// Whether `text` is the text of one JSON object, as a JSON reader takes it
+// (RFC 8259; white space around it allowed). Checks the syntax only, in one
+// pass without recursion, so no depth of nesting can exhaust the stack.
+bool is_json_object_text(std::string_view text);
 
-// The stored file's text as the page gets it, or nothing: a file that is
-// missing, larger than kMaxAutosaveBytes or not a JSON object's text is not
-// handed over (the page then falls back to its local storage).
-std::optional<std::string> usable_stored_autosave(std::optional<std::string> text);
+// The stored file at start: what the page gets as its text, or, for a file
+// that cannot be read as a session record (damaged, larger than
+// kMaxAutosaveBytes, not a file), that it was unreadable. An unreadable file
+// is never overwritten: the host renames it to unreadable_autosave_name()
+// before anything is written, and the page tells the user where it went.
+struct StoredAutosave {
+  std::optional<std::string> text;  // a session record's text
+  bool unreadable = false;
+  std::string kept_as;                         // the name it was kept under, "" when it could not be moved
+  std::optional<std::string> unreadable_text;  // its text, when it could be read at all
+};
 
-// The script that hands `text` (or null) to the host's injected script.
-std::string stored_autosave_script(const std::optional<std::string>& text);
+// Classifies a file read at start: `text` is its contents (nothing when it
+// is missing), `readable` false when it exists but could not be read.
+StoredAutosave classify_stored_autosave(std::optional<std::string> text, bool readable);
+
+// The name an unreadable autosave is kept under beside it, by the local
+// time `when`: "autosave-unreadable-20261217-101500.json". `n` > 0 adds
+// "-n" when that name is taken.
+std::string unreadable_autosave_name(const std::tm& when, int n = 0);
+
+// The script that hands the stored autosave to the host's injected script:
+// its text (or null) and, for an unreadable one, {keptAs, text} (or null).
+std::string stored_autosave_script(const StoredAutosave& stored);
 
 }  // namespace orvane

@@ -47,8 +47,8 @@ std::optional<std::string> read_string(std::string_view text, std::size_t& at) {
 
 const char* code_for_errno(int error_number) {
   switch (error_number) {
-    case ENOENT:
-    case ENOTDIR: return error_code::kNotFound;
+    case ENOENT: return error_code::kNotFound;
+    case ENOTDIR: return error_code::kNotAFolder;
     case EACCES:
     case EPERM: return error_code::kNoPermission;
     case EROFS: return error_code::kReadOnly;

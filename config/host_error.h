@@ -18,14 +18,18 @@ inline constexpr const char* kReadOnly = "read-only";          // a read-only fi
 inline constexpr const char* kNoSpace = "no-space";            // the disk (or quota) is full
 inline constexpr const char* kNotAFile = "not-a-file";         // a folder, device or pipe
 inline constexpr const char* kRefused = "refused";             // outside what the page may reach
+inline constexpr const char* kNotAFolder = "not-a-folder";     // a file where a folder should be
 inline constexpr const char* kFailed = "failed";               // any other failure
+inline constexpr const char* kSuperseded = "superseded";       // a newer request took this one's place
 // Printing: a print already running, a printer that did not take the job or
-// takes no format the pages can be written in, a job that never finished,
-// the window gone before the print did.
+// takes no format the pages can be written in, pages never finished, a job
+// sent whose printer never said it took it (it may still print), the window
+// gone before the print did.
 inline constexpr const char* kBusy = "busy";
 inline constexpr const char* kPrinterRefused = "printer-refused";
 inline constexpr const char* kPrinterFormat = "printer-format";
 inline constexpr const char* kTimedOut = "timed-out";
+inline constexpr const char* kNotConfirmed = "not-confirmed";
 inline constexpr const char* kWindowClosed = "window-closed";
 }  // namespace error_code
 

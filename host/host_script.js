@@ -11,10 +11,22 @@
   // The autosave the host keeps on the disk, handed over by the script the
   // host runs just before this one; no page script sees the global.
   let storedAutosave = null;
+  // A stored file that could not be read: {keptAs, text}, the name the host
+  // kept it under beside the autosave ("" when it could not be moved) and
+  // its text (null when it could not be read at all).
+  let unreadableAutosave = null;
   try {
     const stored = window.__ORVANE_STORED_AUTOSAVE__;
     if (typeof stored === 'string') storedAutosave = stored;
+    const unreadable = window.__ORVANE_UNREADABLE_AUTOSAVE__;
+    if (unreadable && typeof unreadable === 'object') {
+      unreadableAutosave = Object.freeze({
+        keptAs: typeof unreadable.keptAs === 'string' ? unreadable.keptAs : '',
+        text: typeof unreadable.text === 'string' ? unreadable.text : null,
+      });
+    }
     delete window.__ORVANE_STORED_AUTOSAVE__;
+    delete window.__ORVANE_UNREADABLE_AUTOSAVE__;
   } catch (err) { /* no stored autosave */ }
   const listeners = new Map();
 
@@ -123,8 +135,23 @@
     // the text is on the disk ("saved"), failing with the reason otherwise.
     autosave: Object.freeze({
       stored: storedAutosave,
+      unreadable: unreadableAutosave,
       write(text) { return invoke('autosave.write', { text: String(text) }); },
     }),
+    // The host calls this to ask the page and wait for its answer: the
+    // first listener of `event` that answers something (or a promise of
+    // something) other than undefined gives the answer; null when none does.
+    async __ask(event, payload) {
+      const set = listeners.get(String(event));
+      if (!set) return null;
+      for (const callback of Array.from(set)) {
+        try {
+          const answer = await callback({ event: String(event), payload });
+          if (answer !== undefined) return answer;
+        } catch (err) { console.error(err); }
+      }
+      return null;
+    },
     // The host calls this to deliver an event; a listener that throws does
     // not keep the others from running.
     __dispatch(event, payload) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app_context.h"
+#include "autosave.h"
 #include "config/permissions.h"
 #include "gobject_ptr.h"
 
@@ -36,15 +37,29 @@ struct Host {
   std::string last_session_folder;
   bool quitting = false;
   guint quit_timeout = 0;
+  // Before quitting, the user is asked about what would be lost: while a
+  // question is open or the page's answer awaited, `quit_asking`; the
+  // question on screen (about a print on its way, or about changes not on
+  // the disk); the number of the latest question to the page, whose answer
+  // alone counts, and the time it has to answer.
+  bool quit_asking = false;
+  GtkWidget* quit_dialog = nullptr;
+  bool quit_dialog_about_print = false;
+  unsigned quit_question = 0;
+  guint quit_check_timeout = 0;
   // The autosave kept in the data folder ($XDG_DATA_HOME/orvane): the text
   // last written there (read at start), the scripts that hand it to the next
-  // page, and the writes not yet finished, which quitting waits for.
+  // page, the write running and the newest one waiting, which quitting
+  // waits for.
   std::string data_folder;
-  std::optional<std::string> stored_autosave;
+  StoredAutosave stored_autosave;
   WebKitUserScriptPtr stored_autosave_script;
   WebKitUserScriptPtr host_script;
-  unsigned autosave_writes_pending = 0;
+  bool autosave_running = false;
+  std::unique_ptr<AutosaveJob> autosave_next;
+  bool autosave_last_failed = false;  // the newest write that ended did not reach the disk
   bool quit_after_writes = false;
+  bool quit_writes_given_up = false;
   guint quit_writes_timeout = 0;
 };
 

@@ -1,16 +1,16 @@
 #include "printing.h"
 
-#include <errno.h>
-#include <glib/gstdio.h>
 #include <gtk/gtkunixprint.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "config/print_runs.h"
 #include "file_dialogs.h"
 #include "gobject_ptr.h"
+#include "page_events.h"
+#include "quit.h"
 #include "test_hooks.h"
 
 namespace orvane {
@@ -34,6 +34,9 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
   void start();
   // The run is over: its page hears `outcome`, everything it holds goes.
   void end(PrintOutcome outcome, const HostError& error = {});
+  // The user pressed Print and the printout is not yet printed or handed
+  // over to the printer: ending the run now loses it.
+  bool printing() const { return printing_; }
 
  private:
   using Ref = std::weak_ptr<PrintRun>;
@@ -76,6 +79,9 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
   guint timeout_ = 0;
   HostError failure_;  // from WebKit's "failed"; "finished" follows it
   bool failed_ = false;
+  bool printing_ = false;
+  // The job went to the printer, which has not yet said it took it.
+  bool job_sent_ = false;
   // Printing on a printer rather than to a file: the web view writes the
   // pages to a file of this run's own folder, which then goes to the
   // printer as one job.
@@ -83,27 +89,12 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
   GObjectPtr<GtkPrintSettings> job_settings_;
   GObjectPtr<GtkPageSetup> job_setup_;
   GObjectPtr<GtkPrintJob> print_job_;
-  std::string folder_;  // this run's folder under print_temp_root()
-  std::string file_;    // the written pages, in folder_
+  PrintRunFolder folder_;  // this run's, under print_temp_root()
+  std::string file_;       // the written pages, in folder_
   std::string output_;  // the file the pages are written to, for what a failure says
 };
 
 namespace {
-
-// Removes `path` and, for a folder, what it holds, without following links.
-void remove_tree(const std::string& path) {
-  GStatBuf info;
-  if (g_lstat(path.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) {
-    if (GDir* dir = g_dir_open(path.c_str(), 0, nullptr)) {
-      while (const char* name = g_dir_read_name(dir)) remove_tree(path + "/" + name);
-      g_dir_close(dir);
-    }
-    g_rmdir(path.c_str());
-  } else {
-    g_remove(path.c_str());
-  }
-}
 
 // Too little room left where the pages were going: what a failed write most
 // likely met there.
@@ -235,15 +226,13 @@ bool PrintRun::prepare_printer(GtkPrinter* printer, GtkPrintSettings* settings, 
     end(PrintOutcome::Failed, {error_code::kPrinterFormat, "The printer takes neither PDF nor PostScript"});
     return false;
   }
-  const std::string root = print_temp_root();
-  std::string folder = root + "/run-XXXXXX";
-  if (g_mkdir_with_parents(root.c_str(), 0700) != 0 || !g_mkdtemp_full(folder.data(), 0700)) {
-    const int failure = errno;
+  int failure = 0;
+  folder_ = PrintRunFolder::create(print_temp_root(), failure);
+  if (folder_.empty()) {
     end(PrintOutcome::Failed, {code_for_errno(failure), std::string("No folder for the pages: ") + g_strerror(failure)});
     return false;
   }
-  folder_ = folder;
-  file_ = folder_ + "/orvane-print." + format_name(format);
+  file_ = folder_.path() + "/orvane-print." + format_name(format);
   output_ = file_;
   printer_.reset(GTK_PRINTER(g_object_ref(printer)));
   job_setup_.reset(gtk_page_setup_copy(setup));
@@ -255,6 +244,7 @@ bool PrintRun::prepare_printer(GtkPrinter* printer, GtkPrintSettings* settings, 
 // Lays the page out for the printable size, then prints. From here the run
 // has a time limit: the user is no longer deciding.
 void PrintRun::write_pages(const Printable& printable) {
+  printing_ = true;
   const guint limit = print_timeout_ms() ? print_timeout_ms() : kPrintRunTimeoutMs;
   timeout_ = g_timeout_add_full(G_PRIORITY_DEFAULT, limit, on_timeout, ref(), free_ref);
   webkit_web_view_evaluate_javascript(host_.view, print_width_script(printable).c_str(), -1, nullptr, nullptr, nullptr,
@@ -301,6 +291,9 @@ void PrintRun::pages_written() {
     end(PrintOutcome::Printed);
     return;
   }
+  // The page's part is done: it lets go of what it printed and shows the
+  // stage again while the job goes to the printer.
+  emit_to_page(host_, "print", "pages-written");
   send_to_printer();
 }
 
@@ -313,6 +306,7 @@ void PrintRun::send_to_printer() {
     end(PrintOutcome::Failed, write_failure(message_of(error.get(), "The printed pages could not be read")));
     return;
   }
+  job_sent_ = true;
   gtk_print_job_send(print_job_.get(), on_job_sent, ref(), free_ref);
 }
 
@@ -329,7 +323,10 @@ void PrintRun::on_job_sent(GtkPrintJob*, gpointer box, const GError* error) {
 gboolean PrintRun::on_timeout(gpointer box) {
   if (const auto run = from(box)) {
     run->timeout_ = 0;
-    run->end(PrintOutcome::Failed, {error_code::kTimedOut, "The print did not finish in time"});
+    // A job that went to the printer may print yet; the user must not take
+    // it for lost.
+    if (run->job_sent_) run->end(PrintOutcome::Failed, {error_code::kNotConfirmed, "The printer has not confirmed the job"});
+    else run->end(PrintOutcome::Failed, {error_code::kTimedOut, "The print did not finish in time"});
   }
   return G_SOURCE_REMOVE;
 }
@@ -358,6 +355,7 @@ void PrintRun::end(PrintOutcome outcome, const HostError& error) {
   done_ = nullptr;
   release();
   if (done) done(outcome, error);
+  on_print_run_over(host_, outcome == PrintOutcome::Printed);
 }
 
 // Everything the run holds goes back: the dialog, the handlers and the timer
@@ -377,10 +375,8 @@ void PrintRun::release() {
                                         nullptr, nullptr);
   }
   operation_.reset();
-  if (!folder_.empty()) {
-    remove_tree(folder_);
-    folder_.clear();
-  }
+  printing_ = false;
+  folder_.remove();
 }
 
 void print_view(Host& host, const PrintRequest& request, PrintDone done) {
@@ -407,12 +403,8 @@ std::string print_temp_root() {
   return root.get();
 }
 
-void remove_print_leftovers() {
-  const std::string root = print_temp_root();
-  GDir* dir = g_dir_open(root.c_str(), 0, nullptr);
-  if (!dir) return;
-  while (const char* name = g_dir_read_name(dir)) remove_tree(root + "/" + name);
-  g_dir_close(dir);
-}
+void remove_abandoned_print_runs() { remove_abandoned_print_runs(print_temp_root()); }
+
+bool print_in_flight(const Host& host) { return host.print_run && host.print_run->printing(); }
 
 }  // namespace orvane

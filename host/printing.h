@@ -6,7 +6,8 @@
 // One print run at a time, owned by the host (Host::print_run) from the
 // request until it ends: printed, cancelled, failed, timed out, or ended
 // because the window went. Whatever it wrote on the way lives in a folder of
-// the application's own (print_temp_root) and goes with it.
+// its own under the application's print folder (print_temp_root; see
+// config/print_runs.h) and goes with it.
 #pragma once
 
 #include <functional>
@@ -42,9 +43,14 @@ gboolean on_print_requested(WebKitWebView* view, WebKitPrintOperation* operation
 // going): its page hears so, its dialog and files go.
 void end_print_run(Host& host, const HostError& why);
 
-// The folder of the print runs' temporary files, and emptying it: at start
-// (what a crash left behind) and when the host ends.
+// The folder of the print runs' temporary files, and clearing away at start
+// what the runs of ended processes (a crash, a kill) left there. A run's own
+// folder goes with the run.
 std::string print_temp_root();
-void remove_print_leftovers();
+void remove_abandoned_print_runs();
+
+// The user pressed Print and the printout is not yet printed or with the
+// printer: quitting now would lose it.
+bool print_in_flight(const Host& host);
 
 }  // namespace orvane

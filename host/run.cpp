@@ -41,7 +41,9 @@ void on_activate(GApplication*, gpointer data) {
 }
 
 gboolean on_terminate_signal(gpointer data) {
-  request_quit(*static_cast<Host*>(data));
+  // The session is ending (logout, kill): nobody is there to answer a
+  // question, so the quit goes on at once.
+  request_quit(*static_cast<Host*>(data), QuitHow::Now);
   return G_SOURCE_CONTINUE;
 }
 
@@ -77,12 +79,15 @@ int run() {
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(host.app), nullptr, &error))
     fatal(std::string("error while running Orvane: ") + (error ? error->message : "registration failed"));
-  if (!g_application_get_is_remote(G_APPLICATION(host.app))) {
+  // A second start of a release build hands over to the first window and
+  // ends: it makes nothing and clears nothing away.
+  const bool remote = g_application_get_is_remote(G_APPLICATION(host.app));
+  if (!remote) {
     if (!create_web_context(host, error))
       fatal(std::string("error while running Orvane: ") + (error ? error->message : "web context"));
-    // What a print run of an earlier process left behind (it crashed, or
-    // was killed) goes now.
-    remove_print_leftovers();
+    // What the print runs of ended processes left behind (a crash, a kill)
+    // goes now; the runs of other Orvane processes still running stay.
+    remove_abandoned_print_runs();
   }
   // A terminated session (logout, kill) closes like Quit, so the page can
   // still flush its pending autosave.
@@ -90,8 +95,8 @@ int run() {
   g_unix_signal_add(SIGINT, on_terminate_signal, &host);
 
   const int status = g_application_run(G_APPLICATION(host.app), 0, nullptr);
+  // A run still going ends here and takes its own folder with it.
   end_print_run(host, {error_code::kWindowClosed, "The window closed before printing"});
-  if (!g_application_get_is_remote(G_APPLICATION(host.app))) remove_print_leftovers();
   if (!host.setup_error.empty()) fatal("Failed to setup app: " + host.setup_error);
   return status;
 }

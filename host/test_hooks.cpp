@@ -30,6 +30,11 @@ unsigned print_timeout_ms() {
   return value.empty() ? 0 : static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
 }
 
+unsigned autosave_write_delay_ms() {
+  const std::string value = env("ORVANE_TEST_AUTOSAVE_DELAY_MS");
+  return value.empty() ? 0 : static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+}
+
 std::string open_url_log() { return env("ORVANE_TEST_OPEN_LOG"); }
 
 void record_refused_navigation(const char* uri) {

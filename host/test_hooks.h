@@ -23,6 +23,9 @@ std::string print_to_file_target();
 // ORVANE_TEST_PRINT_TIMEOUT_MS: how long a print run may take once the user
 // has pressed Print (0: the host's own limit).
 unsigned print_timeout_ms();
+// ORVANE_TEST_AUTOSAVE_DELAY_MS: each autosave write takes this much longer
+// (a slow disk), so writes sent meanwhile wait.
+unsigned autosave_write_delay_ms();
 // ORVANE_TEST_OPEN_LOG: append opened addresses to this file.
 std::string open_url_log();
 // ORVANE_TEST_REFUSED_LOG: append the addresses of refused navigations to
@@ -44,6 +47,7 @@ inline bool fault_injected(const char*) { return false; }
 inline void enable_automation(Host&) {}
 inline std::string print_to_file_target() { return {}; }
 inline unsigned print_timeout_ms() { return 0; }
+inline unsigned autosave_write_delay_ms() { return 0; }
 inline std::string open_url_log() { return {}; }
 inline void record_refused_navigation(const char*) {}
 inline void report_first_paint(Host&) {}

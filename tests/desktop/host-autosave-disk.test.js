@@ -43,6 +43,14 @@ function storedOnDisk(folder) {
   }
 }
 
+const SIGN_SHOWN = "return !document.getElementById('autosaveStopped').hidden";
+
+function pressIn(display, key) {
+  const [win] = h.orvaneWindows(display);
+  h.xdotool(display, 'windowfocus', '--sync', win.id);
+  h.xdotool(display, 'key', key);
+}
+
 async function quit(session, display) {
   const pid = session.hostPid();
   assert.ok(pid, 'host process not found');
@@ -88,7 +96,24 @@ test('a data folder that fills up: told at once, the newest saved session comes 
   await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](true))');
   assert.deepStrictEqual(await toastsOf(session, 'err'), [FULL_DISK]);
   assert.strictEqual(storedOnDisk(folder).mics[0].name, 'Kept Before Full', 'the old file is whole');
-  await quit(session, x.display);
+  assert.strictEqual(await session.run(SIGN_SHOWN), true, 'the sign beside Save stays in view');
+
+  // Quitting would lose those changes: the host asks first. Cancel keeps
+  // the window; Save a File… saves them where the user says, then quits.
+  const pid = session.hostPid();
+  pressIn(x.display, 'ctrl+q');
+  await h.keysUntilGone(x.display, 'Not Saved', [['key', 'Escape']]);
+  assert.ok(h.processAlive(pid), 'Cancel keeps the window');
+  assert.strictEqual((await session.run(NAMES))[1], 'Lost To Full Disk');
+  pressIn(x.display, 'ctrl+w');
+  await h.keysUntilGone(x.display, 'Not Saved', [['key', 'alt+s']]);
+  const backup = path.join(profile.base, 'home', 'Lost_changes.json');
+  await h.answerFileDialog(x.display, 'Save', backup);
+  await h.waitFor('the host to end once saved', () => !h.processAlive(pid), 20000);
+  await session.close();
+  const saved = JSON.parse(fs.readFileSync(backup, 'utf8'));
+  assert.strictEqual(saved.mics[1].name, 'Lost To Full Disk');
+  assert.strictEqual(saved.mics.length, samples + 41);
 
   // Run 2, the disk still full: the session that reached the disk comes
   // back, and the user is told again that autosaving does not work. (What
@@ -122,5 +147,15 @@ test('a data folder that fills up: told at once, the newest saved session comes 
   assert.strictEqual(names.length, samples + 40);
   assert.deepStrictEqual(names.slice(0, 3).map((n, i) => (i === 1 ? null : n)), ['Kept Before Full', null, 'Written On Quit']);
   assert.deepStrictEqual(await toastsOf(session, 'err'), []);
+
+  // The disk full again, a change, and Quit: Quit Anyway quits at once.
+  fillDisk(folder);
+  await session.run(RENAME, 3, 'Given Up');
+  await h.waitFor('the full-disk warning', async () => (await toastsOf(session, 'err')).includes(FULL_DISK));
+  const last = session.hostPid();
+  pressIn(x.display, 'ctrl+q');
+  await h.keysUntilGone(x.display, 'Not Saved', [['key', 'alt+q']]);
+  await h.waitFor('the host to end', () => !h.processAlive(last), 20000);
   await session.close();
+  assert.notStrictEqual(storedOnDisk(folder).mics[3].name, 'Given Up');
 });

@@ -1,9 +1,9 @@
 'use strict';
-// A print run of the real host always ends and leaves nothing behind: a
-// second print while one runs, a printer that stops answering, quitting while
-// the pages go to the printer, and what an earlier run left behind. The
-// printer is a print server of the test's own, held still (SIGSTOP) the
-// moment the host starts writing the pages for it.
+// A print run of the real host always ends, says what really happened and
+// leaves nothing behind: a second print while one runs, a printer that never
+// confirms the job, quitting while the pages go to the printer, and what an
+// earlier run left behind. The printer is a print server of the test's own,
+// held still (SIGSTOP) the moment the host starts writing the pages for it.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -23,37 +23,44 @@ const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at 
 // Long enough for the pages to be written on a busy machine; short enough to
 // wait for.
 const RUN_LIMIT_MS = 12000;
+const NOT_CONFIRMED = "The printer has not confirmed the print job. It may still print: check the printer's queue before you print again.";
 
 let desktop;
 let printer;
 let printFolder;
-let leftovers;
+// Not named as the host names its runs: never the host's to remove.
+const STRAY = 'orvane-print-Xy34Zw.pdf';
 h.sharedDesktop(test, (d) => { desktop = d; }, {
   skip,
   session: false,
   env: async (profile, atStop) => {
     printer = await startPrintServer();
     atStop(() => printer.stop());
-    // What a run of a host that crashed left behind.
+    // What the run of a host that crashed left behind, and a file of
+    // someone else's.
     printFolder = path.join(profile.base, 'cache', 'orvane', 'print');
     fs.mkdirSync(path.join(printFolder, 'run-Ab12Cd'), { recursive: true });
-    leftovers = [path.join(printFolder, 'run-Ab12Cd', 'orvane-print.pdf'), path.join(printFolder, 'orvane-print-Xy34Zw.pdf')];
-    for (const file of leftovers) fs.writeFileSync(file, '%PDF-1.5\n');
+    fs.writeFileSync(path.join(printFolder, 'run-Ab12Cd', 'orvane-print.pdf'), '%PDF-1.5\n');
+    fs.writeFileSync(path.join(printFolder, STRAY), '%PDF-1.5\n');
     return { CUPS_SERVER: printer.socket, ORVANE_TEST_PRINT_TIMEOUT_MS: String(RUN_LIMIT_MS) };
   },
 });
 
 const toasts = (session) => session.run("return [...document.querySelectorAll('.toast .toast-text')].map((t) => t.textContent)");
+const clearToasts = (session) => session.run("document.querySelectorAll('.toast').forEach((t) => t.remove()); return 1");
 const layer = (session) => session.run("const c = document.getElementById('_printContent'); return c ? c.textContent.slice(0, 400) : null");
 const folderEntries = () => (fs.existsSync(printFolder) ? fs.readdirSync(printFolder, { recursive: true }) : []);
+const runs = () => folderEntries().filter((name) => /^run-[^/]*$/.test(name));
+const printedOut = () => fs.existsSync(printer.output) && fs.readFileSync(printer.output).includes('%%EOF');
 
 // Prints the mic plot on the printer and holds the print server still as
 // soon as the host starts on the pages (its run's folder appears): the job
 // then never reaches the printer. Resolves once the pages are written.
 async function printHeld(session) {
   fs.mkdirSync(printFolder, { recursive: true });
+  fs.rmSync(printer.output, { force: true });
   const watcher = fs.watch(printFolder, () => {
-    if (folderEntries().some((name) => name.startsWith('run-'))) {
+    if (runs().length > 0) {
       printer.pause();
       watcher.close();
     }
@@ -62,17 +69,32 @@ async function printHeld(session) {
     await session.run("printChecked('plot'); return 1");
     await h.keysUntilGone(desktop.display, 'Print', [['key', 'Return']], { everyMs: 500 });
     await h.waitFor('the pages written for the printer', () => folderEntries().some((name) => /orvane-print\.pdf$/.test(name)
-      && fs.readFileSync(path.join(printFolder, name)).includes('%%EOF')), 30000);
+      && !name.includes('Ab12Cd') && fs.readFileSync(path.join(printFolder, name)).includes('%%EOF')), 30000);
   } finally {
     watcher.close();
   }
 }
 
-test('what an earlier run left behind is gone once the host has started', { skip }, async (t) => {
+function pressInWindow(key) {
+  const [win] = h.orvaneWindows(desktop.display);
+  h.xdotool(desktop.display, 'windowfocus', '--sync', win.id);
+  h.xdotool(desktop.display, 'key', key);
+}
+
+// The colours in the stage's canvas as the screen shows it.
+async function stageColours(session) {
+  const box = await session.run("const r = document.getElementById('stage3d').getBoundingClientRect(); return [r.left, r.top, r.width, r.height].map(Math.round)");
+  const [win] = h.orvaneWindows(desktop.display);
+  const [left, top, width, height] = box;
+  const crop = `${width - 40}x${height - 40}+${win.x + left + 20}+${win.y + top + 20}`;
+  return Number(execFileSync('sh', ['-c', `import -window root -crop ${crop} png:- | convert png:- -format %k info:`],
+    { env: { ...process.env, DISPLAY: desktop.display } }).toString());
+}
+
+test('at start, only the runs of ended processes are cleared away', { skip }, async (t) => {
   const session = await desktop.driver.newSession();
   t.after(() => session.close());
-  for (const file of leftovers) assert.ok(!fs.existsSync(file), `${file} removed`);
-  assert.deepStrictEqual(folderEntries(), []);
+  assert.deepStrictEqual(folderEntries(), [STRAY]);
 });
 
 test('a second print while the dialog is open keeps the first and says so; the host refuses it too', { skip }, async (t) => {
@@ -91,53 +113,107 @@ test('a second print while the dialog is open keeps the first and says so; the h
   await h.waitFor('the print layer removed', async () => (await layer(session)) === null, 10000);
 });
 
-test('a job the printer never takes ends the run in time; the next print reaches the printer', { skip }, async (t) => {
+test('while the job waits for the printer the stage is back; a job never confirmed may still print, and says so', { skip }, async (t) => {
   const session = await desktop.driver.newSession();
   t.after(() => session.close());
+  const before = await stageColours(session);
   try {
     await printHeld(session);
-    await h.waitFor('the print to give up', async () => (await toasts(session)).length > 0, RUN_LIMIT_MS + 20000);
-    assert.deepStrictEqual(await toasts(session), ["Couldn't print: the print job did not finish in time."]);
+    // The pages are written: the page's part is over while the run waits.
+    await h.waitFor('the print layer gone while the job waits', async () => (await layer(session)) === null, 10000);
+    await h.waitFor('the stage drawn again', async () => (await stageColours(session)) > before / 2, 10000);
+    await session.run('printStagePlot(); return 1');
+    assert.deepStrictEqual(await toasts(session), ['A print is still in progress.']);
     assert.strictEqual(await layer(session), null);
-    assert.deepStrictEqual(folderEntries(), [], 'the run took its files with it');
+    await clearToasts(session);
+
+    await h.waitFor('the print to give up', async () => (await toasts(session)).length > 0, RUN_LIMIT_MS + 20000);
+    assert.deepStrictEqual(await toasts(session), [NOT_CONFIRMED]);
+    assert.deepStrictEqual(runs(), [], 'the run took its files with it');
   } finally {
     printer.resume();
   }
-  // The held job may still reach the printer now; the next print's is what counts.
-  await h.waitFor('the held job to settle', () => !fs.existsSync(printer.output) || fs.readFileSync(printer.output).includes('%%EOF'), 30000);
+  // The job the printer never confirmed does print once it goes on: the
+  // message told the truth.
+  await h.waitFor('the held job printed', printedOut, 30000);
   fs.rmSync(printer.output, { force: true });
-  await session.run("document.querySelectorAll('.toast').forEach((t) => t.remove()); printChecked('list'); return 1");
+  await clearToasts(session);
+  await session.run("printChecked('list'); return 1");
   await h.keysUntilGone(desktop.display, 'Print', [['key', 'Return']], { everyMs: 500 });
-  await h.waitFor('the printed input list', () => fs.existsSync(printer.output) && fs.readFileSync(printer.output).includes('%%EOF'), 30000);
+  await h.waitFor('the printed input list', printedOut, 30000);
   await h.waitFor('the print layer removed', async () => (await layer(session)) === null, 30000);
   const words = execFileSync('pdftotext', [printer.output, '-'], { encoding: 'utf8' }).replace(/\s+/g, '');
   assert.ok(words.includes('INPUTLIST'), words.slice(0, 200));
   assert.deepStrictEqual(await toasts(session), []);
-  assert.deepStrictEqual(folderEntries(), []);
+  assert.deepStrictEqual(runs(), []);
 });
 
-for (const how of ['Ctrl+Q', 'Ctrl+W', 'SIGTERM']) {
-  test(`quitting with ${how} while the pages go to the printer leaves no file behind`, { skip }, async () => {
+for (const key of ['ctrl+q', 'ctrl+w']) {
+  test(`${key} while the pages go to the printer asks first; Cancel keeps the print, which arrives`, { skip }, async (t) => {
     const session = await desktop.driver.newSession();
+    t.after(() => session.close());
     const pid = session.hostPid();
     try {
       await printHeld(session);
-      assert.ok(folderEntries().length > 0);
-      if (how === 'SIGTERM') {
-        process.kill(pid, 'SIGTERM');
-      } else {
-        const [win] = h.orvaneWindows(desktop.display);
-        h.xdotool(desktop.display, 'windowfocus', '--sync', win.id);
-        h.xdotool(desktop.display, 'key', how === 'Ctrl+Q' ? 'ctrl+q' : 'ctrl+w');
-      }
-      await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
-      assert.deepStrictEqual(folderEntries(), []);
+      pressInWindow(key);
+      await h.keysUntilGone(desktop.display, 'Printing', [['key', 'Escape']]);
+      assert.ok(h.processAlive(pid));
+      assert.strictEqual(runs().length, 1);
     } finally {
       printer.resume();
-      await session.close();
     }
+    await h.waitFor('the print on paper', printedOut, 30000);
+    assert.ok(h.processAlive(pid), 'the window stays');
+    assert.deepStrictEqual(await toasts(session), []);
   });
 }
+
+test('quitting while the pages go to the printer: Quit Anyway ends it and its files; waiting quits once the printer has it', { skip }, async () => {
+  // Quit Anyway.
+  let session = await desktop.driver.newSession();
+  let pid = session.hostPid();
+  try {
+    await printHeld(session);
+    pressInWindow('ctrl+q');
+    await h.keysUntilGone(desktop.display, 'Printing', [['key', 'alt+q']]);
+    await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
+    assert.deepStrictEqual(runs(), []);
+  } finally {
+    printer.resume();
+    await session.close();
+  }
+
+  // Waiting in the question: the printer takes the job, the host quits.
+  session = await desktop.driver.newSession();
+  pid = session.hostPid();
+  try {
+    await printHeld(session);
+    pressInWindow('ctrl+q');
+    await h.waitFor('the question', () => h.fileDialog(desktop.display, 'Printing'), 20000);
+    printer.resume();
+    await h.waitFor('the print on paper', printedOut, 30000);
+    await h.waitFor('the host to end by itself', () => !h.processAlive(pid), 20000);
+    assert.deepStrictEqual(runs(), []);
+  } finally {
+    printer.resume();
+    await session.close();
+  }
+});
+
+test('the session ending (SIGTERM) while the pages go to the printer asks nothing and leaves no file behind', { skip }, async () => {
+  const session = await desktop.driver.newSession();
+  const pid = session.hostPid();
+  try {
+    await printHeld(session);
+    process.kill(pid, 'SIGTERM');
+    await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
+    assert.deepStrictEqual(runs(), []);
+    assert.deepStrictEqual(folderEntries(), [STRAY]);
+  } finally {
+    printer.resume();
+    await session.close();
+  }
+});
 
 test('ending the host while its print dialog is open ends the run with it', { skip }, async () => {
   const session = await desktop.driver.newSession();
@@ -145,9 +221,13 @@ test('ending the host while its print dialog is open ends the run with it', { sk
   try {
     await session.run("printChecked('plot'); return 1");
     await h.waitFor('the print dialog', () => h.fileDialog(desktop.display, 'Print'), 20000);
+    // Nothing has been written yet (the pages come after Print): no run
+    // folder, and what was there is as it was.
+    assert.deepStrictEqual(folderEntries(), [STRAY]);
     process.kill(pid, 'SIGTERM');
     await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
-    assert.deepStrictEqual(folderEntries(), []);
+    assert.deepStrictEqual(folderEntries(), [STRAY]);
+    assert.strictEqual(h.fileDialog(desktop.display, 'Print'), null, 'the dialog went with the host');
   } finally {
     await session.close();
   }

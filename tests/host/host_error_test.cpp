@@ -35,7 +35,7 @@ TEST(HostError, TheCodeAndWordsComeBackAsSent) {
 
 TEST(HostError, SystemFailuresHaveTheCodeThePageDecidesOn) {
   const std::pair<int, const char*> cases[] = {
-      {ENOENT, error_code::kNotFound},  {ENOTDIR, error_code::kNotFound}, {EACCES, error_code::kNoPermission},
+      {ENOENT, error_code::kNotFound},  {ENOTDIR, error_code::kNotAFolder}, {EACCES, error_code::kNoPermission},
       {EPERM, error_code::kNoPermission}, {EROFS, error_code::kReadOnly}, {ENOSPC, error_code::kNoSpace},
       {EDQUOT, error_code::kNoSpace},    {EIO, error_code::kFailed},
   };

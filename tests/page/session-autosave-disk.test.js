@@ -12,10 +12,24 @@ const { chromium } = require('playwright-core');
 const { serveDist, browserOptions } = require('../support/browser');
 const { skipUnless } = require('../support/need');
 const { canMountTmpfs, fillDisk } = require('../support/tmpfs');
+const { waitFor } = require('../support/wait');
 
 const skip = skipUnless(canMountTmpfs(), 'needs `unshare --user --map-root-user --mount` to mount a tmpfs');
 
 const WARNING = 'Autosave may not survive: this browser could not write its storage to the disk (it may be full). Free some space, or use ⬇ Save to keep your session in a file.';
+
+// Closes the page as a user closing its tab does; a question before leaving
+// is answered "stay". Answers the kind of question asked, or null.
+async function leaveAndStay(page) {
+  let asked = null;
+  const onDialog = (dialog) => { asked = dialog.type(); dialog.dismiss().catch(() => {}); };
+  page.once('dialog', onDialog);
+  await page.close({ runBeforeUnload: true });
+  // A page that asks nothing closes; one that asks stays once answered.
+  await waitFor('the page to close or to ask', () => asked || page.isClosed(), 10000);
+  page.off('dialog', onDialog);
+  return asked;
+}
 
 const toasts = (page, kind) => page.$$eval(`#toast-container .toast-${kind} .toast-text`, (els) => els.map((e) => e.textContent));
 const status = (page) => page.evaluate(() => { _syncStorageStatus(); return document.getElementById('storageStatus').textContent; });
@@ -58,9 +72,17 @@ test('Chromium on a full disk: the autosave warns, Settings says so, and both re
   assert.deepStrictEqual(await toasts(page, 'err'), [WARNING]);
   assert.match(await status(page), /^Autosave stopped: this browser could not write its storage to the disk \(it may be full\)\./);
   assert.strictEqual(await page.evaluate(() => _autosaveUpToDate), false);
+  // The notice goes; the sign beside ⬇ Save stays, and leaving the page asks.
+  assert.ok(await page.isVisible('#autosaveStopped'));
+  await page.click('#sessionName');
+  const asked = await leaveAndStay(page);
+  assert.strictEqual(asked, 'beforeunload');
+  assert.ok(!page.isClosed(), 'the page stays when the user stays');
 
   fs.unlinkSync(path.join(disk, 'filler'));
   await page.waitForFunction(async () => { _autosaveNow(); return (await _autosaveSettled()) === 'full'; }, null, { polling: 500, timeout: 15000 });
   assert.match(await status(page), /^Sessions autosave on this device/);
   assert.ok((await toasts(page, 'ok')).includes('Autosave is working again.'));
+  assert.ok(!(await page.isVisible('#autosaveStopped')));
+  assert.strictEqual(await leaveAndStay(page), null, 'with everything kept, leaving asks nothing');
 });

@@ -281,7 +281,7 @@ test('menu events reach the document dispatcher looked up at the time of the eve
       },
     }),
   });
-  assert.deepStrictEqual(fake.listened, ['menu']);
+  assert.deepStrictEqual(fake.listened, ['menu', 'print', 'quit']);
   assert.strictEqual(early, 'quiet');
   assert.deepStrictEqual(printed, [], 'the early event printed nothing');
 
@@ -327,7 +327,7 @@ test('with the host\'s autosave file, the bridge hands over its text and its wri
     const doc = await openInHost({ ...host, autosave: { stored, write: (text) => { written.push(text); return Promise.resolve('saved'); } } });
     try {
       assert.deepStrictEqual(Object.keys(doc.window.OrvaneNative).sort(),
-        ['openExternal', 'openFile', 'platform', 'saveFile', 'storedAutosave', 'writeAutosave']);
+        ['openExternal', 'openFile', 'platform', 'saveFile', 'storedAutosave', 'unreadableAutosave', 'writeAutosave']);
       assert.strictEqual(doc.window.OrvaneNative.storedAutosave, expected);
       assert.strictEqual(await doc.window.OrvaneNative.writeAutosave('{"a":1}'), 'saved');
     } finally {

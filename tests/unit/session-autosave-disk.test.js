@@ -22,21 +22,23 @@ function record(fields) {
   return JSON.stringify({ session: '', mics: [], venue: 'hall', panels: [], _v: 4, ...fields });
 }
 
-// The host's autosave file: `stored` as the page starts; every write waits
-// for the test to answer it (ok() or fail(reason)), oldest first.
-function diskHost(stored) {
+// The host's autosave file: `stored` as the page starts (and `unreadable`,
+// what the host kept aside); every write waits for the test to answer it
+// (ok() or fail(code), the host's code), oldest first.
+function diskHost(stored, unreadable = null) {
   const writes = [];
   const autosave = {
     stored,
+    unreadable,
     write: (text) => new Promise((resolve, reject) => {
-      writes.push({ text, ok: () => resolve('saved'), fail: (why) => reject(new Error(why)) });
+      writes.push({ text, ok: () => resolve('saved'), fail: (code) => reject(Object.assign(new Error('the host says no'), { code })) });
     }),
   };
   return { host: { dialog: {}, fs: {}, autosave }, writes };
 }
 
-async function pageInHost(stored, { storage = new MemoryStorage(), before } = {}) {
-  const disk = diskHost(stored);
+async function pageInHost(stored, { storage = new MemoryStorage(), before, unreadable } = {}) {
+  const disk = diskHost(stored, unreadable);
   let clock;
   const doc = await openDocument({
     before: (w) => {
@@ -111,7 +113,7 @@ test('inside the host, the disk\'s answer is what the user is told, once, until 
     // The disk is full: told at once with the reason; Settings says so.
     doc.run('autosave()');
     await clock.advance(800);
-    disk.writes[2].fail('the disk is full');
+    disk.writes[2].fail('no-space');
     assert.strictEqual(await settle(doc), false);
     assert.deepStrictEqual(errors(doc), [FULL]);
     assert.strictEqual(doc.run('_autosaveUpToDate'), false);
@@ -119,7 +121,7 @@ test('inside the host, the disk\'s answer is what the user is told, once, until 
     assert.ok(doc.document.getElementById('storageStatus').classList.contains('settings-hint-problem'));
     doc.run('autosave()');
     await clock.advance(800);
-    disk.writes[3].fail('the disk is full');
+    disk.writes[3].fail('no-space');
     await settle(doc);
     assert.deepStrictEqual(errors(doc), [FULL], 'one warning until a write succeeds');
 
@@ -136,7 +138,7 @@ test('inside the host, the disk\'s answer is what the user is told, once, until 
     // nothing about what is on screen once a newer one is kept.
     doc.run('_autosaveNow(); _autosaveNow()');
     disk.writes[6].ok();
-    disk.writes[5].fail('the disk is full');
+    disk.writes[5].fail('no-space');
     await settle(doc);
     await clock.advance(0);
     assert.strictEqual(doc.run('_autosaveUpToDate'), true);
@@ -178,7 +180,7 @@ test('keeping a shared plot inside the host is confirmed only once it is on the 
     doc.run('keepSharedCopy()');
     await clock.advance(0);
     assert.ok(!toastTexts(doc).some((t) => t.startsWith('Saved on this device')), 'not before the host answers');
-    disk.writes.at(-1).fail('the disk is full');
+    disk.writes.at(-1).fail('no-space');
     await settle(doc);
     await clock.advance(0);
     assert.ok(!toastTexts(doc).some((t) => t.startsWith('Saved on this device')));
@@ -243,6 +245,163 @@ test('in a browser, a failed IndexedDB write of the autosave warns that it may n
       assert.strictEqual(notices(doc).at(-1).text, BACK);
       doc.run("document.getElementById('toast-container').textContent = ''");
     }
+  } finally {
+    doc.close();
+  }
+});
+
+test('a failed write of the host\'s file is told by its code, and stays in view until a write succeeds', async () => {
+  const told = (reason, what = 'use ⬇ Save to keep them elsewhere.') => `Couldn’t autosave: ${reason}. Your latest changes are not kept on this computer; ${what}`;
+  const cases = [
+    ['no-space', FULL],
+    ['read-only', told('the disk is read-only')],
+    ['no-permission', told('Orvane may not write to its data folder')],
+    ['not-a-folder', told('a file has taken the place of Orvane’s data folder')],
+    ['failed', told('the write failed')],
+    [undefined, told('the write failed')],
+  ];
+  for (const [code, message] of cases) {
+    const { doc, disk, clock } = await pageInHost(null);
+    const sign = () => doc.document.getElementById('autosaveStopped');
+    try {
+      assert.strictEqual(sign().hidden, true);
+      doc.run("applySessionData({ session: 'Gala', mics: [{ id: 'g1' }] })");
+      await clock.advance(800);
+      disk.writes[0].fail(code);
+      await settle(doc);
+      assert.deepStrictEqual(errors(doc), [message], String(code));
+      assert.strictEqual(sign().hidden, false, 'the sign stays once the notice has gone');
+      assert.match(sign().title, /^Autosave stopped: /);
+      doc.run('autosave()');
+      await clock.advance(800);
+      disk.writes[1].ok();
+      await settle(doc);
+      assert.strictEqual(sign().hidden, true);
+    } finally {
+      doc.close();
+    }
+  }
+});
+
+test('at start, a record stamped in the future does not win, and the one not restored is kept as an earlier version', async () => {
+  const now = Date.now();
+  const rec = (id, savedAt, session = id) => record({ session, mics: [{ id }], _savedAt: savedAt });
+  const cases = [
+    // [local storage, host's file, restored mic, the earlier version kept]
+    [rec('local', 4102444800000), rec('disk', now - MIN), 'disk', 'local'],
+    [rec('local', '9e15'), rec('disk', now - MIN), 'disk', 'local'],
+    [rec('local', now - MIN), rec('disk', now + 24 * 60 * MIN), 'local', 'disk'],
+    // A clock a minute behind is no reason to distrust a record.
+    [rec('local', now + MIN), rec('disk', now - MIN), 'local', 'disk'],
+    [rec('local', now - 2 * MIN), rec('disk', now - MIN), 'disk', 'local'],
+    // The same work in both: nothing to keep.
+    [rec('same', now - 2 * MIN, 'Gala'), rec('same', now - MIN, 'Gala'), 'same', null],
+  ];
+  for (const [local, disk, first, kept] of cases) {
+    const storage = new MemoryStorage();
+    storage.setItem('orvane_autosave', local);
+    const { doc } = await pageInHost(disk, { storage });
+    try {
+      assert.strictEqual(ids(doc)[0], first, `${local} | ${disk}`);
+      const versions = plain(doc.run('_historyList()'));
+      if (kept === null) {
+        assert.deepStrictEqual(versions, []);
+      } else {
+        assert.strictEqual(versions.length, 1, `${local} | ${disk}`);
+        assert.strictEqual(JSON.parse(versions[0].data).mics[0].id, kept);
+        assert.strictEqual(versions[0].why, 'copy');
+      }
+    } finally {
+      doc.close();
+    }
+  }
+});
+
+test('an autosave file the host could not read is told as an unreadable local one is, and kept', async () => {
+  const now = Date.now();
+  const keptAside = { keptAs: 'autosave-unreadable-20261217-090507.json', text: '{"mics":[{"id":"cut' };
+  const SAMPLES = 'The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.';
+  const OTHER = 'The autosaved session could not be read, so Orvane restored the other copy it keeps, which may be older. The unreadable text is kept aside on this device.';
+  const cases = [
+    // [local storage, what the host found, restored mic, notice, unreadable text kept in local storage]
+    [null, keptAside, 's1', SAMPLES, null],
+    [record({ mics: [{ id: 'local' }], _savedAt: now - MIN }), keptAside, 'local', OTHER, null],
+    // The host could not move it: it is kept aside here, as a local one is.
+    [null, { keptAs: '', text: keptAside.text }, 's1', SAMPLES, keptAside.text],
+  ];
+  for (const [local, unreadable, first, notice, keptLocally] of cases) {
+    const storage = new MemoryStorage();
+    if (local !== null) storage.setItem('orvane_autosave', local);
+    const { doc } = await pageInHost(null, { storage, unreadable });
+    try {
+      assert.strictEqual(ids(doc)[0], first);
+      const told = notices(doc).filter((n) => n.kind === 'err');
+      assert.deepStrictEqual(told.map((n) => n.text), [notice]);
+      assert.strictEqual(told[0].action, 'Save it as a file');
+      assert.strictEqual(storage.getItem('orvane_autosave_unreadable'), keptLocally);
+    } finally {
+      doc.close();
+    }
+  }
+});
+
+test('before the host quits, the page writes what is pending and says whether it is on the disk', async () => {
+  const { doc, disk } = await pageInHost(record({ mics: [{ id: 'd1', ch: 1 }], _savedAt: Date.now() - MIN }));
+  const ask = (question) => doc.window.eval(`_answerQuit(${JSON.stringify(question)})`);
+  try {
+    // A pending change goes to the disk first; the answer waits for the host.
+    doc.run("mics[0].name = 'Renamed'; autosave()");
+    const first = ask('check');
+    assert.strictEqual(disk.writes.length, 1);
+    assert.strictEqual(JSON.parse(disk.writes[0].text).mics[0].name, 'Renamed');
+    disk.writes[0].ok();
+    assert.deepStrictEqual(plain(await first), { state: 'kept' });
+
+    // The disk is full: the next change is not kept, and every exit says so.
+    doc.run("mics[0].name = 'Lost?'; autosave()");
+    const second = ask('check');
+    disk.writes[1].fail('no-space');
+    assert.deepStrictEqual(plain(await second), {
+      state: 'unsaved',
+      detail: 'Orvane could not autosave them: the disk is full. Save them to a file, or they are lost when Orvane quits.',
+    });
+    // An edit made meanwhile does not read as saved.
+    doc.run("selectMic('d1')");
+    doc.document.getElementById('f_name').value = 'Later';
+    doc.run('saveMic()');
+    assert.strictEqual(notices(doc).at(-1).text, 'CH1 · Later changed — not autosaved. Use ⬇ Save to keep it.');
+    assert.strictEqual(notices(doc).at(-1).kind, 'err');
+
+    // "Save a File…" in the host's question saves a backup through the host.
+    disk.host.dialog.save = () => Promise.resolve(null);
+    assert.deepStrictEqual(plain(await ask('save')), { state: 'cancelled' });
+    assert.strictEqual(plain(await ask('something else')), null);
+  } finally {
+    doc.close();
+  }
+});
+
+test('in a browser, leaving the page asks first only while the newest changes are not kept', async () => {
+  const state = { full: false, openFails: false, puts: [] };
+  const doc = await openDocument({ before: (w) => { useStorage(w, new QuotaStorage(1e9)); w.indexedDB = fakeIndexedDB(state); } });
+  const leave = () => {
+    const event = new doc.window.Event('beforeunload', { cancelable: true });
+    doc.window.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+  try {
+    doc.run("applySessionData({ mics: [{ id: 'b1' }] })");
+    await settle(doc);
+    assert.strictEqual(leave(), false);
+    state.full = true;
+    doc.run('_autosaveNow()');
+    await settle(doc);
+    assert.strictEqual(leave(), true);
+    assert.strictEqual(doc.document.getElementById('autosaveStopped').hidden, false);
+    state.full = false;
+    doc.run('_autosaveNow()');
+    await settle(doc);
+    assert.strictEqual(leave(), false);
   } finally {
     doc.close();
   }

@@ -162,7 +162,8 @@ async function _readTextFile(file) {
 function _fileReadReason(err) {
   const code = err && typeof err.code === 'string' ? err.code : '';
   switch (code) {
-    case 'not-found': return 'the file no longer exists';
+    case 'not-found':
+    case 'not-a-folder': return 'the file no longer exists';
     case 'no-permission': return 'you don\'t have permission to read it';
     case 'not-a-file': return 'it is a folder or a device, not a file';
     case 'refused': return 'Orvane may not open that file (it is in a hidden folder, or reached through a link)';

@@ -129,6 +129,8 @@
   var autosave = host.autosave;
   if (autosave && typeof autosave.write === 'function') {
     members.storedAutosave = typeof autosave.stored === 'string' ? autosave.stored : null;
+    // A stored file the host found unreadable at start, {keptAs, text}, or null.
+    members.unreadableAutosave = autosave.unreadable || null;
     members.writeAutosave = function writeAutosave(text) {
       try {
         return Promise.resolve(autosave.write(String(text)));
@@ -139,20 +141,31 @@
   }
   win.OrvaneNative = Object.freeze(members);
 
-  // Menu choices of the native menu bar arrive as "menu" events whose payload
-  // is the item's id. The document's dispatcher is defined later by the main
-  // script, so it is looked up by name at each event; a choice made while the
-  // page is still loading has no effect.
-  if (host.event && typeof host.event.listen === 'function') {
-    var onMenu = function (event) {
+  // Events of the host reach a function of the main script, looked up by
+  // name at each event, since the main script is defined later; an event that
+  // comes while the page is still loading has no effect:
+  //   menu   a choice of the native menu bar, the payload is the item's id
+  //          (_dispatchMenu);
+  //   print  news of the host's print run, e.g. "pages-written"
+  //          (_onHostPrintEvent);
+  //   quit   the host asks before it quits ("check", "save") and waits for
+  //          the answer (_answerQuit).
+  function forward(eventName, functionName) {
+    var onEvent = function (event) {
       try {
-        var dispatch = win._dispatchMenu;
-        if (typeof dispatch === 'function') dispatch(event ? event.payload : undefined);
-      } catch (err) { /* a menu action never breaks the listener */ }
+        var handle = win[functionName];
+        if (typeof handle === 'function') return handle(event ? event.payload : undefined);
+      } catch (err) { /* an action never breaks the listener */ }
+      return undefined;
     };
     try {
-      var listening = host.event.listen('menu', onMenu);
+      var listening = host.event.listen(eventName, onEvent);
       if (listening && typeof listening.then === 'function') listening.then(null, function () {});
-    } catch (err) { /* without the subscription the menu bar simply does nothing */ }
+    } catch (err) { /* without the subscription the event simply does nothing */ }
+  }
+  if (host.event && typeof host.event.listen === 'function') {
+    forward('menu', '_dispatchMenu');
+    forward('print', '_onHostPrintEvent');
+    forward('quit', '_answerQuit');
   }
 })(typeof window !== 'undefined' ? window : undefined);

@@ -272,8 +272,11 @@ function _saveMicFields(id) {
   _refreshPosNote(m);
   commitChange(edited ? { type: 'edit-mic', before, after: { ...m } } : null, { mics: true });
 
-  const head = 'CH' + m.ch + ' · ' + m.name + ' saved';
-  if (notes.length) toast(head + ' — ' + notes.join('; '), 'info', 5000);
+  // While autosave is stopped an edit is only on screen: it does not read as saved.
+  const stopped = _autosaveStoppedReason();
+  const head = 'CH' + m.ch + ' · ' + m.name + (stopped ? ' changed — not autosaved' : ' saved');
+  if (stopped) toast(head + (notes.length ? ' — ' + notes.join('; ') : '') + '. Use ⬇ Save to keep it.', 'err', 6000);
+  else if (notes.length) toast(head + ' — ' + notes.join('; '), 'info', 5000);
   else toast(head, 'ok', 2000);
 }
 

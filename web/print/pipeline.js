@@ -17,6 +17,7 @@ const PRINT_FAILURES = {
   'printer-refused': 'Couldn\'t print: the printer did not take the job.',
   'printer-format': 'Couldn\'t print: the printer takes neither PDF nor PostScript.',
   'timed-out': 'Couldn\'t print: the print job did not finish in time.',
+  'not-confirmed': 'The printer has not confirmed the print job. It may still print: check the printer\'s queue before you print again.',
   'no-space': 'Couldn\'t print: there is no room left on the disk.',
   'window-closed': 'Couldn\'t print: the window closed before printing finished.',
 };
@@ -151,6 +152,13 @@ function openPrintWindow(html) {
       else toast(_printFailureText(err), 'err', 8000);
     });
   }
+}
+
+// News of the host's print run. Once its pages are written, a print for a
+// printer only waits for the printer to take the job: the layer goes and the
+// stage is back, while the run (and so the busy notice) lasts until then.
+function _onHostPrintEvent(what) {
+  if (what === 'pages-written' && _printHostRunning) _printCleanup();
 }
 
 // Base of the view link: the share base of the page when it has one, else the

@@ -18,8 +18,21 @@ const _AUTOSAVE_MSG_BACK = 'Autosave is working again.';
 const _AUTOSAVE_REASON_LOCAL_PARTIAL = 'this browser’s storage is nearly full, so the seating is not saved';
 const _AUTOSAVE_REASON_LOCAL_NONE = 'this browser’s storage is full or blocked';
 
-function _autosaveDiskMessage(reason) {
-  return 'Couldn’t autosave: ' + reason + '. Your latest changes are not kept on this computer; free some space, or use ⬇ Save to keep them elsewhere.';
+// Why the host's file did not take a write, by the code the host gives.
+const _AUTOSAVE_DISK_REASONS = Object.freeze({
+  'no-space': 'the disk is full',
+  'read-only': 'the disk is read-only',
+  'no-permission': 'Orvane may not write to its data folder',
+  'not-a-folder': 'a file has taken the place of Orvane’s data folder',
+  'not-found': 'Orvane’s data folder is missing',
+  'not-a-file': 'something other than a file has taken the place of the autosave',
+  'too-large': 'the session is larger than Orvane autosaves',
+});
+const _AUTOSAVE_DISK_REASON_OTHER = 'the write failed';
+
+function _autosaveDiskMessage(reason, code) {
+  const what = code === 'no-space' ? 'free some space, or use ⬇ Save to keep them elsewhere.' : 'use ⬇ Save to keep them elsewhere.';
+  return 'Couldn’t autosave: ' + reason + '. Your latest changes are not kept on this computer; ' + what;
 }
 
 let _autosaveTimer = null;
@@ -76,7 +89,6 @@ function _installAutosaveFlush() {
     if (document.visibilityState === 'hidden') _flushAutosave();
   });
   window.addEventListener('pagehide', _flushAutosave);
-  window.addEventListener('beforeunload', _flushAutosave);
 }
 
 function _autosaveWarn(message, ms) {
@@ -108,7 +120,66 @@ function _setAutosaveProblem(reason) {
   _autosaveProblem = reason || null;
   if (was !== _autosaveProblem) {
     try { _syncStorageStatus(); } catch (e) { /* the line catches up when Settings opens */ }
+    _syncAutosaveSign();
   }
+}
+
+// Why the session on screen is not autosaved (null while it is): the latest
+// write failed, or autosave holds back until the user chooses.
+function _autosaveStoppedReason() {
+  if (_autosaveHold) return _autosaveHold.message;
+  return _autosaveProblem;
+}
+
+// The lasting sign beside ⬇ Save while autosave is stopped: the notices go,
+// the sign stays until a write succeeds. Pressed, it offers what helps:
+// the held choice again, else saving a file.
+function _syncAutosaveSign() {
+  let sign = null;
+  try { sign = document.getElementById('autosaveStopped'); } catch (e) { sign = null; }
+  if (!sign) return;
+  const reason = _autosaveStoppedReason();
+  sign.hidden = !reason;
+  sign.title = reason
+    ? (_autosaveHold ? reason : 'Autosave stopped: ' + reason + '. Your latest changes are not kept on this device. Click to save them to a file.')
+    : '';
+}
+
+function onAutosaveSign() {
+  if (_autosaveHold) {
+    _showAutosaveHold();
+    return;
+  }
+  saveSession().catch(() => {});
+}
+
+// The desktop host asks before it quits, and waits for the answer:
+//   "check"  a pending change is written first; {state: "kept"} when the
+//            session on screen is on the disk, else {state: "unsaved",
+//            detail} with why, for the host's question;
+//   "save"   the user chose to save a file: {state} is saveSession's answer.
+async function _answerQuit(question) {
+  if (question === 'save') return { state: String(await saveSession()) };
+  if (question !== 'check') return null;
+  // A shared plot is not the user's work: their own is stored untouched.
+  if (_isViewOnlyNow()) return { state: 'kept' };
+  _flushAutosave();
+  try { await _autosaveSettled(); } catch (e) { /* the state below says it */ }
+  const reason = _autosaveStoppedReason();
+  if (!reason) return { state: 'kept' };
+  const detail = _autosaveHold ? reason : 'Orvane could not autosave them: ' + reason + '. Save them to a file, or they are lost when Orvane quits.';
+  return { state: 'unsaved', detail };
+}
+
+// In a browser, leaving the page while the newest changes are not kept asks
+// first; the host asks its own question instead.
+function _onBeforeUnload(event) {
+  _flushAutosave();
+  let host = null;
+  try { host = _native(); } catch (e) { host = null; }
+  if (host || !_autosaveStoppedReason() || !event) return;
+  event.preventDefault();
+  event.returnValue = '';
 }
 
 // A write that kept the whole session: the warning is armed again, and a
@@ -134,21 +205,17 @@ function _autosaveToDisk(bridge, text) {
     _autosaveKept();
     return 'full';
   }, (err) => {
+    // A write the host dropped for a newer one is always older than the
+    // newest, and says nothing.
     if (seq !== _diskWriteSeq) return false;
-    const reason = _diskFailureReason(err);
+    const code = err && typeof err.code === 'string' ? err.code : '';
+    const reason = _AUTOSAVE_DISK_REASONS[code] || _AUTOSAVE_DISK_REASON_OTHER;
     noteAutosaveState(false);
     _setAutosaveProblem(reason);
-    _autosaveWarn(_autosaveDiskMessage(reason), 10000);
+    _autosaveWarn(_autosaveDiskMessage(reason, code), 10000);
     return false;
   });
   return _autosaveOutcome;
-}
-
-function _diskFailureReason(err) {
-  let text = '';
-  try { text = String(err && err.message ? err.message : err || ''); } catch (e) { text = ''; }
-  text = text.trim().replace(/\.$/, '');
-  return text ? text.slice(0, 120) : 'the write failed';
 }
 
 // What the newest write came to once it has settled: 'full', 'partial' or
@@ -178,12 +245,14 @@ function _holdAutosave(message, label, release) {
   };
   _autosaveHold = hold;
   noteAutosaveState(false);
+  _syncAutosaveSign();
   _showAutosaveHold();
 }
 
 // The user chose to let this page's session replace the stored one.
 function _releaseAutosaveHold() {
   _autosaveHold = null;
+  _syncAutosaveSign();
   _autosaveKnownText = _sessionStoreGet(_AUTOSAVE_KEY);
   _autosaveNow();
 }
@@ -380,14 +449,22 @@ function _keepStoredBeforeFileStart(fileRecord) {
 // the samples take its place, and the user is told. When there is no room for
 // it, it stays where it is and nothing is autosaved over it until the user
 // has saved it as a file.
-function _setAsideUnreadable(text) {
-  const saveIt = async (then) => {
-    const result = await _downloadBlob(new Blob([text], { type: 'text/plain' }), 'Orvane_unreadable_autosave.txt',
-      'Saved the unreadable autosave as a file');
-    if (result !== 'cancelled' && result !== 'failed' && then) then();
-  };
+async function _saveUnreadable(text, then) {
+  const result = await _downloadBlob(new Blob([text], { type: 'text/plain' }), 'Orvane_unreadable_autosave.txt',
+    'Saved the unreadable autosave as a file');
+  if (result !== 'cancelled' && result !== 'failed' && then) then();
+}
+
+function _unreadableAutosaveMessage(restoredOther) {
+  return restoredOther
+    ? 'The autosaved session could not be read, so Orvane restored the other copy it keeps, which may be older. The unreadable text is kept aside on this device.'
+    : 'The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.';
+}
+
+function _setAsideUnreadable(text, restoredOther = false) {
+  const saveIt = (then) => _saveUnreadable(text, then);
   if (_sessionStoreSet(STORAGE_KEYS.autosaveUnreadable, text)) {
-    _sessionToast('The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.',
+    _sessionToast(_unreadableAutosaveMessage(restoredOther),
       'err', 15000, { label: 'Save it as a file', onClick: () => { saveIt(null).catch(() => {}); } });
     return;
   }
@@ -439,13 +516,51 @@ function _savedAtOf(rec) {
   return Number.isFinite(t) ? t : 0;
 }
 
+// A record stamped later than this past now was not saved then (a clock that
+// was ahead, a file edited by hand): its time does not make it the newer.
+const _SAVED_AT_FUTURE_MS = 5 * 60000;
+
+function _trustedSavedAt(rec, now) {
+  const t = _savedAtOf(rec);
+  return t > now + _SAVED_AT_FUTURE_MS ? -Infinity : t;
+}
+
 // Of the record in local storage and the one in the host's file (either may
 // be null), the one saved last; on a tie the host's, which is known to be on
 // the disk.
-function _newerRecord(localRec, diskRec) {
+function _newerRecord(localRec, diskRec, now = Date.now()) {
   if (!localRec) return diskRec || null;
   if (!diskRec) return localRec;
-  return _savedAtOf(localRec) > _savedAtOf(diskRec) ? localRec : diskRec;
+  return _trustedSavedAt(localRec, now) > _trustedSavedAt(diskRec, now) ? localRec : diskRec;
+}
+
+// The stored record not brought back at start is kept as an earlier version
+// when it holds other work, before the next autosave writes over it. When
+// there is no room for it, nothing is autosaved until the user says so.
+function _keepRecordNotRestored(rec, text, restored) {
+  if (!rec || rec === restored || !_sessionHasContent(rec) || _sameSessionContent(rec, restored)) return;
+  if (_historyKept('copy', text)) return;
+  _holdAutosave('Storage is full, so the other autosaved copy of your session could not be kept as an earlier version. Nothing is autosaved over it until you choose Autosave anyway.', 'Autosave anyway');
+}
+
+// The host found its stored file unreadable at start and kept it aside
+// (under `keptAs`, or nowhere when it could not move it).
+function _unreadableDiskAutosave() {
+  const bridge = _hostAutosave();
+  const found = bridge ? bridge.unreadableAutosave : null;
+  return found && typeof found === 'object' ? found : null;
+}
+
+function _tellUnreadableDisk(found, restoredOther) {
+  const text = typeof found.text === 'string' ? found.text : null;
+  if (!found.keptAs) {
+    // Still where the next write would go: kept as an unreadable local one is.
+    if (text !== null) _setAsideUnreadable(text, restoredOther);
+    else _holdAutosave('The autosaved session could not be read or kept aside. Nothing is autosaved over it until you choose Autosave anyway.', 'Autosave anyway');
+    return;
+  }
+  _sessionToast(_unreadableAutosaveMessage(restoredOther), 'err', 15000,
+    text === null ? undefined : { label: 'Save it as a file', onClick: () => { _saveUnreadable(text, null).catch(() => {}); } });
 }
 
 // The stored autosave, parsed, or null when there is none or it holds no
@@ -456,17 +571,27 @@ function _storedRecordAtStart() {
   const text = _sessionStoreGet(_AUTOSAVE_KEY);
   _autosaveKnownText = text;
   let localRec = _parsedRecord(text);
-  let diskRec = _parsedRecord(_diskStoredText());
+  const diskText = _diskStoredText();
+  let diskRec = _parsedRecord(diskText);
+  // The host hands over only a file it could read as a record.
   if (diskRec === undefined) diskRec = null;
+  const diskUnreadable = _unreadableDiskAutosave();
   if (localRec === undefined) {
     if (!diskRec) {
       _setAsideUnreadable(text);
+      if (diskUnreadable) _tellUnreadableDisk(diskUnreadable, false);
       return null;
     }
     localRec = null;
   }
   const rec = _newerRecord(localRec, diskRec);
-  return rec && _sessionHasContent(rec) ? rec : null;
+  const chosen = rec && _sessionHasContent(rec) ? rec : null;
+  if (diskUnreadable) _tellUnreadableDisk(diskUnreadable, !!chosen);
+  if (chosen) {
+    if (rec === diskRec) _keepRecordNotRestored(localRec, text, rec);
+    else _keepRecordNotRestored(diskRec, diskText, rec);
+  }
+  return chosen;
 }
 
 // Brings back the session at start. True when one was put on stage: any
@@ -507,5 +632,8 @@ function _installStorageListener() {
 }
 
 _installStorageListener();
+if (typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
+  window.addEventListener('beforeunload', _onBeforeUnload);
+}
 
 onSessionChanged(() => autosave(), 'save');

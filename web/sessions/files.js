@@ -46,7 +46,8 @@ function _saveFailReason(err) {
     case 'no-space': return 'the disk is full';
     case 'no-permission': return 'you don\'t have permission to write in that folder';
     case 'read-only': return 'that disk is read-only';
-    case 'not-found': return 'that folder no longer exists';
+    case 'not-found':
+    case 'not-a-folder': return 'that folder no longer exists';
     case 'refused': return 'Orvane may not write there (a hidden folder, or reached through a link)';
     default: return '';
   }

@@ -11,6 +11,7 @@ const _HISTORY_WHY = Object.freeze({
   shared: 'before keeping a shared plot',
   new: 'before a new session',
   other: 'from another window',
+  copy: 'the other autosaved copy, not restored',
 });
 
 let _histLastAt = null;

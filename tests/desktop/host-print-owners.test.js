@@ -1,0 +1,117 @@
+'use strict';
+// A print run's files belong to the process printing them: another Orvane
+// process on the same cache folder, starting and quitting while a print
+// waits for the printer, leaves that print alone; and a print folder that is
+// a link is never followed, whatever the host prints or clears away.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const h = require('../support/host');
+const { skipUnless } = require('../support/need');
+const { startPrintServer, printServerAvailable } = require('../support/print-server');
+
+const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`)
+  || skipUnless(printServerAvailable(), 'CUPS (cups-daemon, cups-filters) not installed');
+
+const printedOut = (printer) => fs.existsSync(printer.output) && fs.readFileSync(printer.output).includes('%%EOF');
+const listTree = (folder) => (fs.existsSync(folder) ? fs.readdirSync(folder, { recursive: true }).sort() : []);
+
+// Prints the mic plot on the default printer: the print dialog, Return.
+async function printToPrinter(desktop, session) {
+  await session.run("printChecked('plot'); return 1");
+  await h.keysUntilGone(desktop.display, 'Print', [['key', 'Return']], { everyMs: 500 });
+}
+
+test('another Orvane process on the same cache folder starts and quits while a print waits: the print arrives', { skip }, async (t) => {
+  let printer;
+  const desktop = await h.startDesktop({
+    session: false,
+    env: async (profile, atStop) => {
+      printer = await startPrintServer();
+      atStop(() => printer.stop());
+      return { CUPS_SERVER: printer.socket };
+    },
+  });
+  t.after(desktop.stop);
+  const printFolder = path.join(desktop.profile.base, 'cache', 'orvane', 'print');
+  const session = await desktop.driver.newSession();
+  t.after(() => session.close());
+  fs.mkdirSync(printFolder, { recursive: true });
+  const watcher = fs.watch(printFolder, () => { printer.pause(); watcher.close(); });
+  let pages;
+  try {
+    await printToPrinter(desktop, session);
+    pages = await h.waitFor('the pages written for the printer', () => listTree(printFolder)
+      .map((name) => path.join(printFolder, name))
+      .find((file) => file.endsWith('orvane-print.pdf') && fs.readFileSync(file).includes('%%EOF')), 30000);
+
+    // The second process: its own window on the same folders, then Quit,
+    // pressed again until it ends (a window just shown may not take keys yet).
+    const first = h.orvaneWindows(desktop.display).map((w) => w.id);
+    const second = h.startHost(desktop.env);
+    let exited = false;
+    second.exited.then(() => { exited = true; });
+    const win = await h.waitFor('the second window', () => h.orvaneWindows(desktop.display).find((w) => !first.includes(w.id)), 30000);
+    let pressedAt = 0;
+    await h.waitFor('the second process to quit', () => {
+      if (exited) return true;
+      if (Date.now() - pressedAt > 1000) {
+        pressedAt = Date.now();
+        try { h.xdotool(desktop.display, 'windowfocus', '--sync', win.id, 'key', 'ctrl+q'); } catch { /* gone meanwhile */ }
+      }
+      return false;
+    }, 30000);
+    const ended = await second.exited;
+    assert.strictEqual(ended.code, 0, ended.stderr);
+    assert.doesNotMatch(ended.stderr, /CRITICAL|assertion/, 'no GLib criticals at quit');
+    assert.ok(fs.existsSync(pages) && fs.readFileSync(pages).includes('%%EOF'), 'the first process\'s pages are still there');
+  } finally {
+    watcher.close();
+    printer.resume();
+  }
+  await h.waitFor('the print on paper', () => printedOut(printer), 30000);
+  await h.waitFor('the run\'s folder gone with the run', () => listTree(printFolder).length === 0, 10000);
+});
+
+test('a print folder that is a link is never followed: the folder it leads to keeps every file', { skip }, async (t) => {
+  let printer;
+  let precious;
+  let tmp;
+  const desktop = await h.startDesktop({
+    session: false,
+    env: async (profile, atStop) => {
+      printer = await startPrintServer();
+      atStop(() => printer.stop());
+      precious = path.join(profile.base, 'home', 'Precious');
+      fs.mkdirSync(path.join(precious, 'run-Ab12Cd'), { recursive: true });
+      fs.mkdirSync(path.join(precious, 'Mahler'));
+      fs.writeFileSync(path.join(precious, 'score.pdf'), 'score');
+      fs.writeFileSync(path.join(precious, 'Mahler', 'plot.json'), '{}');
+      fs.writeFileSync(path.join(precious, 'run-Ab12Cd', 'orvane-print.pdf'), 'not the host\'s');
+      fs.mkdirSync(path.join(profile.base, 'cache', 'orvane'), { recursive: true });
+      fs.symlinkSync(precious, path.join(profile.base, 'cache', 'orvane', 'print'));
+      tmp = path.join(profile.base, 'tmp');
+      fs.mkdirSync(tmp);
+      return { CUPS_SERVER: printer.socket, TMPDIR: tmp };
+    },
+  });
+  t.after(desktop.stop);
+  const before = listTree(precious);
+  const session = await desktop.driver.newSession();
+  const pid = session.hostPid();
+  try {
+    await printToPrinter(desktop, session);
+    await h.waitFor('the print on paper', () => printedOut(printer), 30000);
+    await h.waitFor('the run over', async () => !(await session.run("return !!document.getElementById('_printContent')")), 30000);
+    assert.deepStrictEqual(listTree(tmp), [], 'the run\'s own folder went with it');
+    const [win] = h.orvaneWindows(desktop.display);
+    h.xdotool(desktop.display, 'windowfocus', '--sync', win.id);
+    h.xdotool(desktop.display, 'key', 'ctrl+q');
+    await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
+  } finally {
+    await session.close();
+  }
+  assert.deepStrictEqual(listTree(precious), before);
+  assert.strictEqual(fs.readFileSync(path.join(precious, 'score.pdf'), 'utf8'), 'score');
+});
