@@ -1,8 +1,11 @@
 'use strict';
 // What the page stores survives a restart of the host, including a write made
-// by the page's pagehide/beforeunload handlers while the host quits.
+// by the page's pagehide/beforeunload handlers while the host quits; what
+// it cannot read is kept, not written over.
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
 
@@ -71,4 +74,30 @@ test('a hall saved from the Templates dialog is there after a restart', { skip }
     return document.querySelector('#toast-container .toast:last-child .toast-text').textContent`);
   assert.strictEqual(loaded, 'Brennick Hall loaded · 89 seats · house mics already on the plot');
   await session.close();
+});
+
+test('an autosave file the host cannot read is kept aside whole, told, and never written over', { skip }, async (t) => {
+  const damaged = '{"session":"Gala","mics":[{"id":"m1","name":"Main L"},{"id":"m2","na';
+  let folder;
+  const { driver, stop } = await h.startDesktop({
+    session: false,
+    env: (profile) => {
+      folder = path.join(profile.base, 'data', 'orvane');
+      fs.mkdirSync(folder, { recursive: true });
+      fs.writeFileSync(path.join(folder, 'autosave.json'), damaged);
+      return {};
+    },
+  });
+  t.after(stop);
+  const session = await driver.newSession();
+  t.after(() => session.close());
+  const kept = fs.readdirSync(folder).filter((name) => /^autosave-unreadable-\d{8}-\d{6}\.json$/.test(name));
+  assert.strictEqual(kept.length, 1, fs.readdirSync(folder).join(', '));
+  assert.strictEqual(fs.readFileSync(path.join(folder, kept[0]), 'utf8'), damaged);
+  const told = await session.run("return [...document.querySelectorAll('#toast-container .toast-err .toast-text')].map((t) => t.textContent)");
+  assert.deepStrictEqual(told, ['The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.']);
+  // The samples are autosaved in its place; the kept file stays as it was.
+  await h.waitFor('the new autosave', () => fs.existsSync(path.join(folder, 'autosave.json')), 15000);
+  assert.strictEqual(JSON.parse(fs.readFileSync(path.join(folder, 'autosave.json'), 'utf8')).mics.length > 0, true);
+  assert.strictEqual(fs.readFileSync(path.join(folder, kept[0]), 'utf8'), damaged);
 });
