@@ -86,10 +86,11 @@ test('the host object is there before the page scripts, and frozen', { skip }, a
         'secret.get', 'secret.set', 'secret.delete', 'autosave.write']
         .filter((p) => { const [m, f] = p.split('.'); return typeof host[m][f] === 'function'; }).length,
       frozen: Object.isFrozen(host) && Object.isFrozen(host.fs) && Object.isFrozen(host.secret) && Object.isFrozen(host.autosave),
-      storedHidden: !('__ORVANE_STORED_AUTOSAVE__' in window) && (host.autosave.stored === null || typeof host.autosave.stored === 'string'),
+      storedHidden: !('__ORVANE_STORED_AUTOSAVE__' in window) && !('__ORVANE_UNREADABLE_AUTOSAVE__' in window)
+        && (host.autosave.stored === null || typeof host.autosave.stored === 'string') && host.autosave.unreadable === null,
       stillThere: window.__ORVANE_HOST__ === host,
     };`);
-  assert.deepStrictEqual(shape.modules, ['__dispatch', 'autosave', 'dialog', 'event', 'fs', 'secret', 'shell']);
+  assert.deepStrictEqual(shape.modules, ['__ask', '__dispatch', 'autosave', 'dialog', 'event', 'fs', 'secret', 'shell']);
   assert.strictEqual(shape.fns, 11);
   assert.strictEqual(shape.storedHidden, true, 'the stored autosave reaches the page only through the host object');
   assert.strictEqual(shape.frozen, true);

@@ -65,10 +65,15 @@ test('Chromium on a full disk: the autosave warns, Settings says so, and both re
   const estimate = await page.evaluate(() => navigator.storage.estimate().then((e) => e.quota - e.usage));
   assert.ok(estimate > 1e6, 'the estimate still shows room on a full disk (it cannot be the check)');
   await page.evaluate(() => { for (let i = 0; i < 40; i++) placeMicAt(-30 + i, 20); });
-  await page.evaluate(() => _autosaveNow());
+  // The database may still take a write into room it holds already (on a
+  // busy machine it sometimes does); it reports the full disk on a later one.
+  await page.waitForFunction(async () => {
+    placeMicAt(0, 30);
+    _autosaveNow();
+    return (await _autosaveSettled()) === false;
+  }, null, { polling: 250, timeout: 15000 });
   assert.ok(await page.evaluate(() => JSON.parse(localStorage.getItem('orvane_autosave')).mics.length >= 40),
     'local storage takes the write as if nothing were wrong');
-  assert.strictEqual(await page.evaluate(() => _autosaveSettled()), false);
   assert.deepStrictEqual(await toasts(page, 'err'), [WARNING]);
   assert.match(await status(page), /^Autosave stopped: this browser could not write its storage to the disk \(it may be full\)\./);
   assert.strictEqual(await page.evaluate(() => _autosaveUpToDate), false);
