@@ -10,6 +10,7 @@
 #include "command_call.h"
 #include "commands.h"
 #include "dialog_folder.h"
+#include "dialog_text.h"
 #include "file_dialogs.h"
 #include "file_rules.h"
 #include "gobject_ptr.h"
@@ -90,9 +91,11 @@ void run_dialog(const CommandCallPtr& call, GtkFileChooserAction action) {
     call->reject("Command " + call->command() + " refused: " + problem);
     return;
   }
-  const std::string title = arguments.title.empty() ? (save ? "Save" : "Open") : arguments.title;
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(title.c_str(), host.window, action, save ? "_Save" : "_Open", "_Cancel");
+  // GTK's own words, as the parts it fills in itself: one language throughout.
+  const char* accept = g_dgettext(kGtkTextDomain, save ? "_Save" : "_Open");
+  const char* cancel = g_dgettext(kGtkTextDomain, "_Cancel");
+  const std::string title = arguments.title.empty() ? without_mnemonic(accept) : arguments.title;
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), host.window, action, accept, cancel);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   auto* request = new DialogRequest{call, GObjectPtr<GtkFileChooserNative>(dialog), !save && call->bool_arg("multiple")};
@@ -154,8 +157,10 @@ std::string file_dialog_start_folder(const Host& host, const std::string& reques
 gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
   Host& host = *static_cast<Host*>(data);
   const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(multiple ? "Select Files" : "Select File", host.window,
-                                                             GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  // WebKitGTK's title for its file fields; the buttons are GTK's own.
+  const char* title = g_dgettext(kWebKitTextDomain, multiple ? "Select Files" : "Select File");
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title, host.window, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, multiple);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/json_text.h"
 #include "config/test_origins.h"
 #include "fatal.h"
 #include "gobject_ptr.h"
@@ -105,6 +106,41 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 void report_first_paint(Host& host) {
   if (env("ORVANE_TEST_REPORT_PAINT").empty() || !host.view) return;
   g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), &host);
+}
+
+namespace {
+
+std::string button_label(GtkDialog* dialog, gint response) {
+  GtkWidget* widget = gtk_dialog_get_widget_for_response(dialog, response);
+  const gchar* label = widget && GTK_IS_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget)) : nullptr;
+  return label ? label : "";
+}
+
+gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+  GObject* object = G_VALUE_HOLDS_OBJECT(&values[0]) ? static_cast<GObject*>(g_value_get_object(&values[0])) : nullptr;
+  if (!object || !GTK_IS_FILE_CHOOSER_DIALOG(object)) return TRUE;
+  GtkDialog* dialog = GTK_DIALOG(object);
+  const gchar* title = gtk_window_get_title(GTK_WINDOW(dialog));
+  const std::string line = "{\"title\":" + json_string(title ? title : "") +
+                           ",\"accept\":" + json_string(button_label(dialog, GTK_RESPONSE_ACCEPT)) +
+                           ",\"cancel\":" + json_string(button_label(dialog, GTK_RESPONSE_CANCEL)) + "}\n";
+  if (FILE* file = std::fopen(static_cast<const std::string*>(data)->c_str(), "a")) {
+    std::fputs(line.c_str(), file);
+    std::fclose(file);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void record_file_dialogs() {
+  static std::string* log = nullptr;  // for the rest of the run
+  const std::string path = env("ORVANE_TEST_DIALOG_LOG");
+  if (log || path.empty()) return;
+  log = new std::string(path);
+  const gpointer widget_class = g_type_class_ref(GTK_TYPE_WIDGET);  // its signals exist from here
+  g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_widget_mapped, log, nullptr);
+  g_type_class_unref(widget_class);
 }
 
 }  // namespace orvane

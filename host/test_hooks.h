@@ -1,9 +1,9 @@
 // Hooks that exist only in test builds (cmake -DORVANE_TESTS=ON): forced
 // failures for each fatal path, WebDriver automation, printing to a file,
 // recording opened addresses instead of starting a browser and the
-// navigations the view refused, and the AI origins of the test run's fake
-// provider. A release binary compiles the inline no-op versions below and
-// contains none of them.
+// navigations the view refused, the AI origins of the test run's fake
+// provider, and what the file dialogs show. A release binary compiles the
+// inline no-op versions below and contains none of them.
 #pragma once
 
 #include <string>
@@ -41,6 +41,10 @@ void report_first_paint(Host& host);
 void apply_test_ai_origins(AppConfig& config);
 // Tells the page, before its scripts run, the AI origins the policy allows.
 void give_page_test_settings(Host& host);
+// ORVANE_TEST_DIALOG_LOG: append each file dialog, once it is on screen, to
+// this file as a JSON line of its title and the labels of its accept and
+// cancel buttons, as its widgets hold them.
+void record_file_dialogs();
 inline constexpr bool kTestBuild = true;
 #else
 inline bool fault_injected(const char*) { return false; }
@@ -53,6 +57,7 @@ inline void record_refused_navigation(const char*) {}
 inline void report_first_paint(Host&) {}
 inline void apply_test_ai_origins(AppConfig&) {}
 inline void give_page_test_settings(Host&) {}
+inline void record_file_dialogs() {}
 inline constexpr bool kTestBuild = false;
 #endif
 

@@ -59,6 +59,7 @@ bool create_web_context(Host& host, GError*& error) {
                                                                            kMessageHandlerName, nullptr);
   }
   enable_automation(host);
+  record_file_dialogs();
   return true;
 }
 

@@ -7,6 +7,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { waitFor } = require('./wait');
+const { PRINT_LOCALES } = require('./print-locales');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const HOST = process.env.ORVANE_HOST_BINARY || path.join(ROOT, 'build', 'test', 'orvane');
@@ -273,13 +274,15 @@ function xdotool(display, ...args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
 }
 
-// The display's window tree as xwininfo lists it. A window that goes while
-// xwininfo walks the tree (a dialog closing) fails the walk: it is walked
-// again, the tree having settled.
+// The display's window tree as xwininfo lists it, titles in UTF-8 whatever
+// the tests' own locale ("Öffnen" is no title in ASCII). A window that goes
+// while xwininfo walks the tree (a dialog closing) fails the walk: it is
+// walked again, the tree having settled.
 function windowTree(display) {
+  const env = { ...process.env, DISPLAY: display, LC_ALL: 'C.UTF-8' };
   for (let attempt = 1; ; attempt++) {
     try {
-      return execFileSync('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
+      return execFileSync('xwininfo', ['-root', '-tree'], { env, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
     } catch (err) {
       if (attempt >= 5 || !/Bad (Window|Drawable)|Can't query window tree/.test(String(err.stderr || err.message))) throw err;
     }
@@ -335,13 +338,15 @@ async function keysUntilGone(display, title, first, { again = first, everyMs = 1
   return id;
 }
 
-// Answers the platform's file dialog ("Open" or "Save") by typing a whole
-// path into it, as a user can. The save dialog starts in its name field; the
-// open dialog needs its location field opened. Return is pressed again until
-// the dialog takes it: the open dialog's field, completing what was typed,
-// lets the first one pass.
+// Answers the platform's file dialog with this title ("Open" or "Save", or
+// the same in another language of PRINT_LOCALES) by typing a whole path into
+// it, as a user can. The save dialog starts in its name field; the open
+// dialog needs its location field opened. Return is pressed again until the
+// dialog takes it: the open dialog's field, completing what was typed, lets
+// the first one pass.
 function answerFileDialog(display, title, filePath) {
-  const field = title === 'Save' ? [['key', 'ctrl+a']] : [['key', 'ctrl+l'], ['key', 'ctrl+a']];
+  const save = PRINT_LOCALES.some((locale) => locale.saveTitle === title);
+  const field = save ? [['key', 'ctrl+a']] : [['key', 'ctrl+l'], ['key', 'ctrl+a']];
   return keysUntilGone(display, title, [...field, ['type', '--delay', '15', filePath], ['key', 'Return']],
     { again: [['key', 'Return']] });
 }
