@@ -417,6 +417,12 @@ test('saving keeps unusable values and says why', async () => {
     ['f_x', '', 'x', 1, null],
     ['f_z', '-50', 'z', -44, 'depth limited to -44'],
     ['f_z', 'deep', 'z', 2, 'depth "deep" not understood'],
+    // A decimal comma is a decimal point, in every length field.
+    ['f_height', '3,4 m', 'height', 3.4 / 0.3048, null],
+    ['f_height', '14,5', 'height', 14.5, null],
+    ['f_x', '-2,5', 'x', -2.5, null],
+    ['f_z', '3,4', 'z', 3.4, null],
+    ['f_z', '1,234.5', 'z', 2, 'depth "1,234.5" not understood'],
   ];
   const doc = await openPage();
   for (const [id, typed, key, want, note] of cases) {
@@ -450,6 +456,13 @@ test('metric input is converted to feet, and a depth beyond the stage is limited
   assert.ok(Math.abs(m.height - 1.5 / 0.3048) < 1e-9);
   assert.ok(toastTexts(doc).pop().endsWith('depth limited to 14.02'));
   assert.strictEqual(field(doc, 'f_z'), '14.02');
+  // Metres with a decimal comma.
+  field(doc, 'f_height', '3,4');
+  field(doc, 'f_x', '-2,5 m');
+  click(doc, '#editForm .btn.primary');
+  assert.ok(Math.abs(micsNow(doc)[0].height - 3.4 / 0.3048) < 1e-9);
+  assert.ok(Math.abs(micsNow(doc)[0].x + 2.5 / 0.3048) < 1e-9);
+  assert.strictEqual(toastTexts(doc).pop(), 'CH1 · Spot saved');
   done(doc);
 });
 
