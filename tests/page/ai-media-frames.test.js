@@ -160,8 +160,9 @@ test('a picture that claims more than 100 megapixels is refused before anything 
 
   assert.strictEqual(await page.evaluate(() => addImageItem(window.__files['IMG_9999.HEIC'])), false);
   assert.strictEqual(await page.evaluate(() => addImageItem(window.__files['scan.png'])), false);
+  // A HEIC says its size like any other picture: no browser could open it.
   assert.deepStrictEqual(await toastTexts(), [
-    'Couldn\'t convert "IMG_9999.HEIC" (an iPhone HEIC photo) in this browser. Open Orvane in Safari, or export it as JPEG (iPhone: Settings \u2192 Camera \u2192 Formats \u2192 Most Compatible).',
+    'Couldn\'t read "IMG_9999.HEIC" as an image \u2014 at 23000 \u00d7 23000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
     'Couldn\'t read "scan.png" as an image \u2014 at 23000 \u00d7 23000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
   ]);
   assert.deepStrictEqual(await page.evaluate(() => [window.__decodes, mediaItems.length]), [[], 0]);
@@ -181,6 +182,19 @@ test('a picture that claims more than 100 megapixels is refused before anything 
   });
   assert.strictEqual(converted, 'The HEIC image is too large: 23000 \u00d7 23000 pixels.');
   assert.deepStrictEqual(await page.evaluate(() => window.__decodes), []);
+  // Refused there, the photo says its size as well.
+  const refused = await page.evaluate(async () => {
+    const heic = window.__files['IMG_9999.HEIC'];
+    const claim = new File([(await heic.arrayBuffer())], 'IMG_0002.HEIC', { type: 'image/heic' });
+    const check = _imageSizeCheck;
+    _imageSizeCheck = () => ({ ok: true, w: 64, h: 64 });
+    try {
+      return await _imageFileForApi(claim).then(() => 'converted', (err) => err.message);
+    } finally {
+      _imageSizeCheck = check;
+    }
+  });
+  assert.strictEqual(refused, 'Couldn\'t read "IMG_0002.HEIC" as an image \u2014 at 23000 \u00d7 23000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.');
   assert.deepStrictEqual(errors, []);
   await context.close();
 });

@@ -442,6 +442,32 @@ test('saving keeps unusable values and says why', async () => {
   done(doc);
 });
 
+test('a mic loaded without a channel or a name is saved without a missing value printed', async () => {
+  const doc = await openPage();
+  doc.run("mics = [_sanitizeMic({ id: 'a', x: 1, z: 2 })]; sessionChanged({ mics: true });");
+  assert.deepStrictEqual([micsNow(doc)[0].ch, micsNow(doc)[0].name], [undefined, undefined]);
+  doc.run("selectMic('a')");
+  const saved = (fields) => {
+    for (const [id, typed] of Object.entries(fields)) field(doc, id, typed);
+    click(doc, '#editForm .btn.primary');
+    const t = toasts(doc).pop();
+    return [t.text, t.kind, $(doc, 'editFormTitle').textContent];
+  };
+  assert.deepStrictEqual([
+    saved({}),
+    saved({ f_ch: '0' }),
+    saved({ f_name: 'Vln', f_ch: '' }),
+    saved({ f_ch: '7' }),
+  ], [
+    ['CH? · Mic saved', 'ok', 'Edit — Microphone'],
+    ['CH? · Mic saved — "0" isn’t a channel number — still no channel', 'info', 'Edit — Microphone'],
+    ['CH? · Vln saved', 'ok', 'Edit — Vln'],
+    ['CH7 · Vln saved', 'ok', 'Edit — Vln'],
+  ]);
+  assert.ok(toasts(doc).every((t) => !/undefined|null/.test(t.text)), toasts(doc).map((t) => t.text).join(' | '));
+  done(doc);
+});
+
 test('metric input is converted to feet, and a depth beyond the stage is limited', async () => {
   const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Spot', height: 6 })]);
   doc.run('useMetric = true');

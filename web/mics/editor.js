@@ -268,11 +268,13 @@ function _saveMicFields(id) {
   const edited = Object.keys(before).some((k) => before[k] !== m[k]);
 
   const title = _elById('editFormTitle');
-  if (title) title.textContent = 'Edit — ' + m.name;
+  if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   _refreshPosNote(m);
   commitChange(edited ? { type: 'edit-mic', before, after: { ...m } } : null, { mics: true });
 
-  const head = 'CH' + m.ch + ' · ' + m.name + ' saved';
+  // Named as the selection bar names it: "CH?" and "Mic" for what is missing.
+  const u = _unitsNow();
+  const head = 'CH' + fmtMic(m, 'ch', 'bar', u) + ' · ' + fmtMic(m, 'name', 'bar', u) + ' saved';
   if (notes.length) toast(head + ' — ' + notes.join('; '), 'info', 5000);
   else toast(head, 'ok', 2000);
 }

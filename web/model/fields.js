@@ -113,6 +113,11 @@ function _micNumberOrBlank(value) {
   return Number.isFinite(n) ? n : '';
 }
 
+// A stored value that holds nothing to show: absent, null or blank text.
+function _isBlankValue(value) {
+  return value === null || value === undefined || _toText(value).trim() === '';
+}
+
 function _micTextField(name, max, extra = {}) {
   return {
     name, kind: 'text', max, when: 'own', format: 'text',
@@ -170,7 +175,8 @@ const MIC_FIELDS = _fieldTable([
   _micTextField('name', 120, {
     parse(text, ctx) {
       const t = String(text == null ? '' : text).trim();
-      return t ? { value: _cutText(t, 120) } : { note: 'name kept as "' + ctx.old + '"' };
+      if (t) return { value: _cutText(t, 120) };
+      return _isBlankValue(ctx.old) ? {} : { note: 'name kept as "' + ctx.old + '"' };
     },
   }),
   _micTextField('notes', 2000),
@@ -186,10 +192,12 @@ const MIC_FIELDS = _fieldTable([
     clean: _micNumberOrBlank,
     parse(text, ctx) {
       const t = String(text == null ? '' : text).trim();
-      if (t === '') return { note: 'channel kept as ' + ctx.old };
+      // A mic without a channel keeps none, and no note prints a missing one.
+      const none = _isBlankValue(ctx.old);
+      if (t === '') return none ? {} : { note: 'channel kept as ' + ctx.old };
       const lead = /^\d+/.exec(t);
       if (lead && parseInt(lead[0], 10) > 0) return { value: parseInt(lead[0], 10) };
-      return { note: '"' + t + '" isn’t a channel number — kept ' + ctx.old };
+      return { note: '"' + t + '" isn’t a channel number — ' + (none ? 'still no channel' : 'kept ' + ctx.old) };
     },
   },
   {
