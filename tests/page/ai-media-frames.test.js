@@ -160,8 +160,9 @@ test('a picture that claims more than 100 megapixels is refused before anything 
 
   assert.strictEqual(await page.evaluate(() => addImageItem(window.__files['IMG_9999.HEIC'])), false);
   assert.strictEqual(await page.evaluate(() => addImageItem(window.__files['scan.png'])), false);
+  // A HEIC says its size like any other picture: no browser could open it.
   assert.deepStrictEqual(await toastTexts(), [
-    'Couldn\'t convert "IMG_9999.HEIC" (an iPhone HEIC photo) in this browser. Open Orvane in Safari, or export it as JPEG (iPhone: Settings \u2192 Camera \u2192 Formats \u2192 Most Compatible).',
+    'Couldn\'t read "IMG_9999.HEIC" as an image \u2014 at 23000 \u00d7 23000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
     'Couldn\'t read "scan.png" as an image \u2014 at 23000 \u00d7 23000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
   ]);
   assert.deepStrictEqual(await page.evaluate(() => [window.__decodes, mediaItems.length]), [[], 0]);
@@ -181,6 +182,19 @@ test('a picture that claims more than 100 megapixels is refused before anything 
   });
   assert.strictEqual(converted, 'The HEIC image is too large: 23000 \u00d7 23000 pixels.');
   assert.deepStrictEqual(await page.evaluate(() => window.__decodes), []);
+  // Refused there, the photo says its size as well.
+  const refused = await page.evaluate(async () => {
+    const heic = window.__files['IMG_9999.HEIC'];
+    const claim = new File([(await heic.arrayBuffer())], 'IMG_0002.HEIC', { type: 'image/heic' });
+    const check = _imageSizeCheck;
+    _imageSizeCheck = () => ({ ok: true, w: 64, h: 64 });
+    try {
+      return await _imageFileForApi(claim).then(() => 'converted', (err) => err.message);
+    } finally {
+      _imageSizeCheck = check;
+    }
+  });
+  assert.strictEqual(refused, 'Couldn\'t read "IMG_0002.HEIC" as an image \u2014 at 23000 \u00d7 23000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.');
   assert.deepStrictEqual(errors, []);
   await context.close();
 });
@@ -252,6 +266,66 @@ test('a picture whose size hides from a simple reading is sized as the decoder s
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
   assert.ok(Date.now() - started < 5000);
   assert.ok(await page.evaluate(() => performance.memory.usedJSHeapSize) < 300e6);
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});
+
+// SVGs that carry a picture where the XML parser, not the text, shows it: in
+// a style sheet behind a comment or a CDATA section, in a style attribute
+// behind a reference, behind a percent escape, without a type.
+function svgFiles(b64) {
+  const inner = {
+    'comment.svg': `<style>.m{mask-image:url(da<!-- x -->ta:image/png;base64,${b64});mask-size:100px 100px}</style><rect class="m" width="100" height="100" fill="#00f"/>`,
+    'cdata.svg': `<style><![CDATA[.m{mask-image:url(da]]>ta:image/png;base64,${b64});mask-size:100px 100px}</style><rect class="m" width="100" height="100" fill="#00f"/>`,
+    'reference.svg': `<rect style="mask-image:url(&#x64;ata:image/png;base64,${b64});mask-size:100px 100px" width="100" height="100" fill="#00f"/>`,
+    'escaped.svg': `<image width="100" height="100" href="data:;base64,%${b64.charCodeAt(0).toString(16)}${b64.slice(1)}"/>`,
+  };
+  return Object.entries(inner).map(([name, body]) => [name, `<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">${body}</svg>`]);
+}
+
+test('an SVG\'s embedded pictures are found where the browser finds them, and one over the limit is refused', async () => {
+  const { page, context, errors } = await openPage();
+  // A picture with an opaque left half: the browser draws each SVG through
+  // it, so the check must find and measure it too.
+  const half = await page.evaluate(async () => {
+    const c = new OffscreenCanvas(8, 8);
+    c.getContext('2d').fillRect(0, 0, 4, 8);
+    const bytes = new Uint8Array(await (await c.convertToBlob({ type: 'image/png' })).arrayBuffer());
+    return btoa(String.fromCharCode(...bytes));
+  });
+  const drawn = await page.evaluate(async (files) => {
+    const out = {};
+    for (const [name, text] of files) {
+      const bytes = new TextEncoder().encode(text);
+      const image = await _decodeImage(new Blob([bytes], { type: 'image/svg+xml' }));
+      const c = new OffscreenCanvas(100, 100);
+      const g = c.getContext('2d');
+      g.drawImage(image, 0, 0);
+      out[name] = [g.getImageData(25, 50, 1, 1).data[3], g.getImageData(75, 50, 1, 1).data[3], _imageSizeCheck(bytes).ok];
+    }
+    return out;
+  }, svgFiles(half));
+  for (const [name] of svgFiles(half)) assert.deepStrictEqual(drawn[name], [255, 0, true], `${name}: drawn through its picture, and taken`);
+
+  // The same with a PNG that claims 12000 × 12000 pixels.
+  const files = svgFiles(pngClaiming(12000, 12000).toString('base64'));
+  const refused = await page.evaluate(async (files) => {
+    window.__decodes = [];
+    const count = (obj, key, what) => {
+      const real = obj[key];
+      obj[key] = function (...args) { window.__decodes.push(what); return real.apply(this, args); };
+    };
+    count(window, 'createImageBitmap', 'bitmap');
+    count(URL, 'createObjectURL', 'image element');
+    document.getElementById('toast-container').replaceChildren();
+    const added = [];
+    for (const [name, text] of files) added.push(await addImageItem(new File([text], name, { type: 'image/svg+xml' })));
+    return { added, decodes: window.__decodes, items: mediaItems.length, toasts: [...document.querySelectorAll('#toast-container .toast-text')].map((e) => e.textContent) };
+  }, files);
+  assert.deepStrictEqual(refused, {
+    added: files.map(() => false), decodes: [], items: 0,
+    toasts: files.map(([name]) => `Couldn't read "${name}" as an image \u2014 at 12000 \u00d7 12000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.`),
+  });
   assert.deepStrictEqual(errors, []);
   await context.close();
 });

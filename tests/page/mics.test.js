@@ -86,6 +86,37 @@ test('editing a microphone: texts stay text, notes explain kept values, undo rev
   assert.deepStrictEqual(errors, []);
 });
 
+test('the position note under X and Z says what Save will do with the typed text', async () => {
+  const { page, errors } = await openStagePage(session);
+  await page.click('#micList .mic-card[data-mic-id="s4"]');
+  const SEP = '  \u00b7  ';
+  const typed = async (id, text) => {
+    await page.fill(id, text);
+    return page.textContent('#posFromEdgeNote');
+  };
+  assert.deepStrictEqual([
+    await typed('#f_x', '-2,5'),
+    // Half typed, not yet a number: Save would keep the mic where it is.
+    await typed('#f_x', '-2,'),
+    await typed('#f_x', '40'),
+    await typed('#f_z', 'deep'),
+    await typed('#f_z', '3,5'),
+    await typed('#f_x', '-2,5'),
+  ], [
+    `2.5' left of centre (30.5' from the left edge)${SEP}9' upstage`,
+    `22' left of centre (11' from the left edge)${SEP}9' upstage`,
+    `33' right of centre (0' from the right edge)${SEP}9' upstage`,
+    `33' right of centre (0' from the right edge)${SEP}9' upstage`,
+    `33' right of centre (0' from the right edge)${SEP}3.5' upstage`,
+    `2.5' left of centre (30.5' from the left edge)${SEP}3.5' upstage`,
+  ]);
+  await page.press('#f_x', 'Enter');
+  const m = await micById(page, 's4');
+  assert.deepStrictEqual([m.x, m.z], [-2.5, 3.5]);
+  assert.strictEqual(await page.textContent('#posFromEdgeNote'), `2.5' left of centre (30.5' from the left edge)${SEP}3.5' upstage`);
+  assert.deepStrictEqual(errors, []);
+});
+
 test('duplicating mirrors L/R names to the other side', async () => {
   const { page, errors } = await openStagePage(session);
   await page.click('#micList .mic-card[data-mic-id="s4"] .mic-dup');

@@ -34,6 +34,16 @@ function makeLogo(page, w, h, kind = 'flat', type = 'image/png') {
   }, [w, h, kind, type]);
 }
 
+// The start of a PNG: its signature and a header claiming w × h pixels.
+function pngHeader(w, h) {
+  const b = Buffer.alloc(33);
+  Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex').copy(b);
+  b.writeUInt32BE(w, 16);
+  b.writeUInt32BE(h, 20);
+  b.set([8, 6, 0, 0, 0], 24);
+  return b;
+}
+
 async function logoSize(page) {
   return page.evaluate(async () => {
     const rec = JSON.parse(localStorage.getItem('orvane_brand'));
@@ -89,6 +99,10 @@ test('a logo over 100 megapixels, or whose size cannot be read, is refused befor
     ['wide.jpg', 'image/jpeg', flatJpeg(20000, 20000, { strayByte: true })],
     ['anim.gif', 'image/gif', wideFrameGif(1, 1, 20000, 20000)],
     ['nosize.jpg', 'image/jpeg', Buffer.from([0xff, 0xd8, 0xff, 0xda, 0, 8, 1, 1, 0, 0, 63, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xd9])],
+    // A small SVG whose style sheet draws a 12000 × 12000 PNG through an
+    // address that a comment splits in the text but not for the parser.
+    ['hidden.svg', 'image/svg+xml', Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="600" height="200"><style>rect{mask-image:url(da<!-- x -->ta:image/png;base64,'
+      + pngHeader(12000, 12000).toString('base64') + ')}</style><rect width="600" height="200"/></svg>')],
   ];
   const results = await page.evaluate(async (files) => {
     window.__decodes = [];
@@ -102,13 +116,14 @@ test('a logo over 100 megapixels, or whose size cannot be read, is refused befor
     URL.createObjectURL = real;
     return out;
   }, files.map(([name, type, bytes]) => [name, type, bytes.toString('base64')]));
-  assert.deepStrictEqual(results, [false, false, false]);
+  assert.deepStrictEqual(results, [false, false, false, false]);
   assert.deepStrictEqual(await page.evaluate(() => window.__decodes), []);
   assert.deepStrictEqual(await stored(page), before);
   assert.deepStrictEqual(await page.$$eval('#toast-container .toast-text', (els) => els.map((e) => e.textContent)), [
     'Couldn’t use “wide.jpg” as a logo — at 20000 × 20000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
     'Couldn’t use “anim.gif” as a logo — at 20000 × 20000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
     'Couldn’t read that image. Try a PNG or JPEG.',
+    'Couldn’t use “hidden.svg” as a logo — at 12000 × 12000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
   ]);
   // A vector logo of any declared size is still taken: it is drawn at the logo's size.
   const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="60000" height="20000"><rect width="60000" height="20000" fill="#06c"/></svg>';

@@ -87,6 +87,12 @@ test('pasted rows with quoted cells, as a spreadsheet program copies them', asyn
     assert.strictEqual(doc.run('importTableFromPaste()'), true);
     assert.deepStrictEqual(plain(doc.run('docImportResult.mics.map((m) => [m.name, m.model, m.height, m.notes])')),
       [['Vla', 'DPA 4011', 11.15, 'desk 1\nangled down'], ['Vc', 'Schoeps MK4 "new"', 4.92, '']]);
+    // A list typed by hand: a lone quote repeats the cell above it, row after row.
+    $(doc, 'tablePaste').value = 'Ch\tSource\tMic\tStand\tGain\n1\tTree L\tM 150\tHanging\t36\n2\tTree C\t"\t"\t"\n3\tTree R\t"\t"\t"\n';
+    assert.strictEqual(doc.run('importTableFromPaste()'), true);
+    assert.strictEqual($(doc, 'aiStatusText-docs').textContent, '3 channels from the pasted rows');
+    assert.deepStrictEqual(plain(doc.run('docImportResult.mics.map((m) => [m.ch, m.name, m.model, m.stand, m.gain])')),
+      [[1, 'Tree L', 'Neumann M 150', 'Hanging', 36], [2, 'Tree C', 'Neumann M 150', 'Hanging', 36], [3, 'Tree R', 'Neumann M 150', 'Hanging', 36]]);
   } finally {
     doc.close();
   }

@@ -53,6 +53,63 @@ test('the table reader: delimiters, quotes, byte-order mark, guards and blank ro
   for (const [text, rows] of cases) assert.deepStrictEqual(parse(text), rows, JSON.stringify(text));
 });
 
+// Tab-separated rows as they reach the reader: pasted from a sheet typed by
+// hand, where a lone quote is a ditto mark, and written by LibreOffice with
+// and without "quote all text cells", where a quote opens a quoted cell.
+// Dittos of every kind stand next to quoted line breaks and doubled quotes.
+test('tab-separated rows: a lone quote is a ditto mark, a quoted cell is one cell', () => {
+  const SHEET = [
+    ['Ch', 'Source', 'Mic', 'Stand', 'Gain', 'Notes'],
+    ['1', 'Tree L', 'M 150', 'Hanging', '36', 'desk 1\nangled down'],
+    ['2', 'Tree C', '"', '"', '"', 'say "hi"'],
+    ['3', 'Tree R', '//', 'ditto', "''", '\u3003'],
+    ['4', 'Vla', 'do.', 'same', '"', ''],
+    ['5', 'Vc', '" on riser', '12" boom', '38', '"'],
+  ];
+  const ISSUE = [['Ch', 'Source', 'Mic', 'Stand', 'Gain'], ['1', 'Tree L', 'M 150', 'Hanging', '36'],
+    ['2', 'Tree C', '"', '"', '"'], ['3', 'Tree R', '"', '"', '"']];
+  const cases = [
+    ['typed by hand, three dittos a row', 'Ch\tSource\tMic\tStand\tGain\n1\tTree L\tM 150\tHanging\t36\n2\tTree C\t"\t"\t"\n3\tTree R\t"\t"\t"\n', ISSUE],
+    ['… without a last line end', 'Ch\tSource\tMic\tStand\tGain\n1\tTree L\tM 150\tHanging\t36\n2\tTree C\t"\t"\t"\n3\tTree R\t"\t"\t"', ISSUE],
+    ['typed by hand, one ditto a row', '1\tVln I\tKM184\n2\tVln II\t"\n3\tVla\t"\n4\tVc\t"\n5\tDb\t"',
+      [['1', 'Vln I', 'KM184'], ['2', 'Vln II', '"'], ['3', 'Vla', '"'], ['4', 'Vc', '"'], ['5', 'Db', '"']]],
+    ['a ditto first in its row, and quotes typed in text', '"\tVln I\t"Tree" L\n"\tVla\t12" boom\t"\n',
+      [['"', 'Vln I', '"Tree" L'], ['"', 'Vla', '12" boom', '"']]],
+    ['dittos typed by hand beside cells a spreadsheet quoted',
+      'Ch\tSource\tMic\tStand\tGain\tNotes\n1\tTree L\tM 150\tHanging\t36\t"desk 1\nangled down"\n2\tTree C\t"\t"\t"\t"say ""hi"""\n'
+        + "3\tTree R\t//\tditto\t''\t\u3003\n4\tVla\tdo.\tsame\t\"\t\n5\tVc\t\"\"\" on riser\"\t\"12\"\" boom\"\t38\t\"\n",
+      SHEET],
+    // LibreOffice 7, Text CSV with a tab as separator, every text cell quoted
+    // and then only where needed, as it wrote this sheet.
+    ['LibreOffice, every text cell quoted',
+      '"Ch"\t"Source"\t"Mic"\t"Stand"\t"Gain"\t"Notes"\n1\t"Tree L"\t"M 150"\t"Hanging"\t36\t"desk 1\nangled down"\n'
+        + '2\t"Tree C"\t""""\t""""\t""""\t"say ""hi"""\n3\t"Tree R"\t"//"\t"ditto"\t"\'\'"\t"\u3003"\n'
+        + '4\t"Vla"\t"do."\t"same"\t""""\t\n5\t"Vc"\t""" on riser"\t"12"" boom"\t38\t""""\n',
+      SHEET],
+    ['LibreOffice, quoted where needed',
+      'Ch\tSource\tMic\tStand\tGain\tNotes\n1\tTree L\tM 150\tHanging\t36\t"desk 1\nangled down"\n'
+        + '2\tTree C\t""""\t""""\t""""\t"say ""hi"""\n3\tTree R\t//\tditto\t\'\'\t\u3003\n'
+        + '4\tVla\tdo.\tsame\t""""\t\n5\tVc\t""" on riser"\t"12"" boom"\t38\t""""\n',
+      SHEET],
+    // A quote right before a tab is a ditto, even where a quoted tab could be meant.
+    ['empty quoted cells and a quoted tab', '""\t"a\tb"\t""\n"x"\t"\t"\n', [['', 'a\tb', ''], ['x', '"', '"']]],
+  ];
+  for (const [what, text, rows] of cases) assert.deepStrictEqual(parse(text), rows, what);
+
+  // The dittos repeat the cells above them in the draft.
+  const { draft } = draftOf(cases[0][1], null);
+  assert.deepStrictEqual(draft.mics.map((m) => [m.ch, m.name, m.model, m.stand]),
+    [[1, 'Tree L', 'Neumann M 150', 'Hanging'], [2, 'Tree C', 'Neumann M 150', 'Hanging'], [3, 'Tree R', 'Neumann M 150', 'Hanging']]);
+  const sheet = draftOf(cases[5][1], 'list.txt').draft;
+  assert.deepStrictEqual(sheet.mics.map((m) => [m.name, m.model, m.stand, m.notes]), [
+    ['Tree L', 'Neumann M 150', 'Hanging', 'desk 1\nangled down'],
+    ['Tree C', 'Neumann M 150', 'Hanging', 'say "hi"'],
+    ['Tree R', 'Neumann M 150', 'Hanging', 'say "hi"'],
+    ['Vla', 'Neumann M 150', 'Hanging', ''],
+    ['Vc', '" on riser', '12" Boom', 'say "hi"'],
+  ]);
+});
+
 test('the table reader is bounded and refuses what is no text table', () => {
   const many = Array.from({ length: 1000 }, (_, i) => `${i},Src ${i}`).join('\n');
   assert.strictEqual(parse(many).length, 400);

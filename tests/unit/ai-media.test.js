@@ -6,10 +6,12 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { sharedWeb } = require('../support/load-web');
+const { useWebStreams } = require('../support/browser-fakes');
 
-// The media scripts and those they lean on, on their markup.
+// The media scripts and those they lean on, on their markup, with the
+// browser's text decoder (an SVG is read as its XML parser reads it).
 let doc;
-sharedWeb(test, (d) => { doc = d; }, { features: ['ai-media', 'ai', 'sessions', 'mics'] });
+sharedWeb(test, (d) => { doc = d; }, { features: ['ai-media', 'ai', 'sessions', 'mics'], before: (w) => useWebStreams(w) });
 const page = () => doc.window;
 const plainJson = (v) => JSON.parse(JSON.stringify(v));
 
@@ -140,6 +142,7 @@ test('a picture over 100 megapixels or whose size cannot be read is not to be de
   const b64 = (bytes) => Buffer.from(bytes).toString('base64');
   const svg = (inside) => ascii(`<?xml version="1.0"?>\n<!-- a logo --><svg xmlns="http://www.w3.org/2000/svg" width="90000" height="90000">${inside}</svg>`);
   const hugePng = b64(png(20000, 20000));
+  const hugeGif = require('../support/media-fixtures').wideFrameGif(1, 1, 20000, 20000).toString('base64');
   const cases = [
     ['a phone photo', flatJpeg(4032, 3024), { ok: true, w: 4032, h: 3024 }],
     ['exactly 100 megapixels', png(10000, 10000), { ok: true, w: 10000, h: 10000 }],
@@ -158,6 +161,20 @@ test('a picture over 100 megapixels or whose size cannot be read is not to be de
     ['… inside an embedded SVG', svg(`<image href="data:image/svg+xml;base64,${b64(svg(`<image href="data:image/png;base64,${hugePng}"/>`))}"/>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
     ['an SVG embedding something not readable as a picture', svg('<image href="data:image/png,%89PNG"/>'), { ok: false, why: 'unreadable' }],
     ['an SVG declaring entities', ascii('<!DOCTYPE svg [<!ENTITY d "data">]><svg xmlns="http://www.w3.org/2000/svg"/>'), { ok: false, why: 'unreadable' }],
+    // What the XML parser makes of the text, not the text: a comment or a
+    // CDATA section inside a style's address is no part of it, a reference
+    // is its character, and percent escapes are resolved before base64.
+    ['… in a style, split by a comment', svg(`<style>rect{fill:url(da<!-- x -->ta:image/png;base64,${hugePng})}</style>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
+    ['… in a style, split by a CDATA section', svg(`<style><![CDATA[rect{fill:url(da]]>ta:image/png;base64,${hugePng})}</style>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
+    ['… in a style attribute, behind a reference', svg(`<rect style="fill:url(&#x64;ata:image/png;base64,${hugePng})"/>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
+    ['… a GIF whose frame lies past a percent escape', svg(`<image href="data:image/gif;base64,${hugeGif.slice(0, 24)}%${hugeGif.charCodeAt(24).toString(16)}${hugeGif.slice(25)}"/>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
+    ['… with no type before ;base64', svg(`<image href="data:;base64,${hugePng}"/>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
+    ['… in a style sheet named by a processing instruction', ascii(`<?xml-stylesheet href="data:text/css;base64,${b64(ascii('x'))}"?><svg xmlns="http://www.w3.org/2000/svg"/>`), { ok: false, why: 'unreadable' }],
+    ['an address only a comment mentions', svg(`<!-- <image href="data:image/png;base64,${hugePng}"/> -->`), { ok: true, w: 0, h: 0, vector: true }],
+    ['a small picture behind escapes and a comment', svg(`<style>g{fill:url(d<!-- -->ata:image/png;base64,${b64(png(64, 64)).replace('i', '%69')})}</style>`), { ok: true, w: 0, h: 0, vector: true }],
+    ['an SVG the parser refuses', ascii(`<svg xmlns="http://www.w3.org/2000/svg"><g><image href="data:image/png;base64,${b64(png(64, 64))}"/></svg>`), { ok: false, why: 'unreadable' }],
+    ['an SVG in an encoding the browser does not know', ascii('<?xml version="1.0" encoding="x-nonsense"?><svg xmlns="http://www.w3.org/2000/svg"/>'), { ok: false, why: 'unreadable' }],
+    ['an SVG in Shift_JIS', [...ascii('<?xml version="1.0" encoding="Shift_JIS"?><svg xmlns="http://www.w3.org/2000/svg"><title>'), 0x89, 0xb9, ...ascii('</title></svg>')], { ok: true, w: 0, h: 0, vector: true }],
   ];
   for (const [what, bytes, want] of cases) {
     assert.deepStrictEqual(plainJson(page()._imageSizeCheck(new Uint8Array(bytes))), want, what);

@@ -347,6 +347,12 @@ test('the editor reads typed fields through the table: the record keeps exactly 
   assert.deepStrictEqual(parse('ch', '0'), { note: '"0" isn’t a channel number — kept 5' });
   assert.deepStrictEqual(parse('ch', '200'), { value: 200 });
   assert.deepStrictEqual(parse('name', '  '), { note: 'name kept as "5"' });
+  // Nothing kept is named when there was nothing.
+  for (const old of [undefined, null, '']) {
+    assert.deepStrictEqual(parse('ch', ' ', { old }), {}, String(old));
+    assert.deepStrictEqual(parse('ch', '-3', { old }), { note: '"-3" isn’t a channel number — still no channel' }, String(old));
+    assert.deepStrictEqual(parse('name', '', { old }), {}, String(old));
+  }
   assert.deepStrictEqual(parse('name', ' Vln '), { value: 'Vln' });
   assert.strictEqual(parse('notes', 'n'.repeat(2500)).value.length, 2000);
   assert.strictEqual(parse('preamp', 'p'.repeat(90)).value.length, 80);

@@ -54,6 +54,9 @@ test('parseHeightInput in feet reads feet-and-inches, inches and plain numbers',
     ['2.3m', 2.3 / 0.3048], ['230cm', 2.3 / 0.3048], ['2300 mm', 2.3 / 0.3048], ['-1m', -1 / 0.3048],
     // Text around a number is refused, never read as the number.
     ['7ft 6x', NaN], ['12abc', NaN], ['7 ft tall', NaN], ['2.3 km', NaN], ['5m3', NaN],
+    // A decimal comma, as a German keypad offers it; no other comma is read.
+    ['3,4', 3.4], ['-2,5', -2.5], ['3,4 m', 3.4 / 0.3048], ["5'1,5", 5.125], ['1,5in', 0.125], ['1,234', 1.234],
+    ['1,234.5', NaN], ['1.234,5', NaN], ['1,2,3', NaN], ['3,', NaN], [',5', NaN], ['3, 4', NaN],
   ];
   for (const [text, want] of cases) {
     const got = ctx.parseHeightInput(text);
@@ -65,7 +68,8 @@ test('parseHeightInput in feet reads feet-and-inches, inches and plain numbers',
 test('parseHeightInput in metric reads metres, and lengths typed in other units', () => {
   const ctx = load({ metric: true });
   const cases = [['1.5', 1.5], ['1.5 m', 1.5], ['1.5m', 1.5], ['-0.25', -0.25], ['150cm', 1.5], ['1500mm', 1.5],
-    ["5'3", 5.25 * 0.3048], ['7ft 6in', 7.5 * 0.3048], ['m1.5', NaN], ['', NaN], ['1.5 metres high', NaN]];
+    ["5'3", 5.25 * 0.3048], ['7ft 6in', 7.5 * 0.3048], ['m1.5', NaN], ['', NaN], ['1.5 metres high', NaN],
+    ['3,4', 3.4], ['3,4 m', 3.4], ['-2,5', -2.5], ['150,5cm', 1.505], ['1,234.5', NaN]];
   for (const [text, want] of cases) {
     const got = ctx.parseHeightInput(text);
     if (Number.isNaN(want)) assert.ok(Number.isNaN(got), text);

@@ -150,7 +150,8 @@ test('the temperature field reads Fahrenheit in feet mode and Celsius in metric'
   assert.strictEqual(el('delayNote').textContent, 'Delay = distance from the capsule to the reference ÷ speed of sound (1127 ft/s at 68 °F). '
     + 'Add it to the channel to line it up with the mains; samples at 48 kHz. '
     + 'A negative delay means the channel already arrives after the mains.');
-  const cases = [['32', 0], ['200', 50], ['-100', -30], ['abc', -30], ['', -30], ['50', 10]];
+  const cases = [['32', 0], ['200', 50], ['-100', -30], ['abc', -30], ['', -30], ['50', 10],
+    ['59,9', 15.5], ['-0,4 °F', -18], ['1,234.5', -18], ['68', 20]];
   for (const [typed, c] of cases) {
     el('delayTemp').value = typed;
     ctx.setDelayTemp(typed);
@@ -158,6 +159,8 @@ test('the temperature field reads Fahrenheit in feet mode and Celsius in metric'
     assert.strictEqual(el('delayTemp').value, String(Math.round(9 * c / 5 + 32)), `${typed}: the field shows what is kept`);
   }
   ctx.run('useMetric = true');
+  ctx.setDelayTemp('22,5 °C');
+  assert.strictEqual(ctx.run('DELAY.tempC'), 22.5);
   ctx.setDelayTemp('25');
   assert.strictEqual(ctx.run('DELAY.tempC'), 25);
   ctx.renderDelayControls();

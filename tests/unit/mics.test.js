@@ -417,6 +417,12 @@ test('saving keeps unusable values and says why', async () => {
     ['f_x', '', 'x', 1, null],
     ['f_z', '-50', 'z', -44, 'depth limited to -44'],
     ['f_z', 'deep', 'z', 2, 'depth "deep" not understood'],
+    // A decimal comma is a decimal point, in every length field.
+    ['f_height', '3,4 m', 'height', 3.4 / 0.3048, null],
+    ['f_height', '14,5', 'height', 14.5, null],
+    ['f_x', '-2,5', 'x', -2.5, null],
+    ['f_z', '3,4', 'z', 3.4, null],
+    ['f_z', '1,234.5', 'z', 2, 'depth "1,234.5" not understood'],
   ];
   const doc = await openPage();
   for (const [id, typed, key, want, note] of cases) {
@@ -436,6 +442,32 @@ test('saving keeps unusable values and says why', async () => {
   done(doc);
 });
 
+test('a mic loaded without a channel or a name is saved without a missing value printed', async () => {
+  const doc = await openPage();
+  doc.run("mics = [_sanitizeMic({ id: 'a', x: 1, z: 2 })]; sessionChanged({ mics: true });");
+  assert.deepStrictEqual([micsNow(doc)[0].ch, micsNow(doc)[0].name], [undefined, undefined]);
+  doc.run("selectMic('a')");
+  const saved = (fields) => {
+    for (const [id, typed] of Object.entries(fields)) field(doc, id, typed);
+    click(doc, '#editForm .btn.primary');
+    const t = toasts(doc).pop();
+    return [t.text, t.kind, $(doc, 'editFormTitle').textContent];
+  };
+  assert.deepStrictEqual([
+    saved({}),
+    saved({ f_ch: '0' }),
+    saved({ f_name: 'Vln', f_ch: '' }),
+    saved({ f_ch: '7' }),
+  ], [
+    ['CH? · Mic saved', 'ok', 'Edit — Microphone'],
+    ['CH? · Mic saved — "0" isn’t a channel number — still no channel', 'info', 'Edit — Microphone'],
+    ['CH? · Vln saved', 'ok', 'Edit — Vln'],
+    ['CH7 · Vln saved', 'ok', 'Edit — Vln'],
+  ]);
+  assert.ok(toasts(doc).every((t) => !/undefined|null/.test(t.text)), toasts(doc).map((t) => t.text).join(' | '));
+  done(doc);
+});
+
 test('metric input is converted to feet, and a depth beyond the stage is limited', async () => {
   const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Spot', height: 6 })]);
   doc.run('useMetric = true');
@@ -450,6 +482,13 @@ test('metric input is converted to feet, and a depth beyond the stage is limited
   assert.ok(Math.abs(m.height - 1.5 / 0.3048) < 1e-9);
   assert.ok(toastTexts(doc).pop().endsWith('depth limited to 14.02'));
   assert.strictEqual(field(doc, 'f_z'), '14.02');
+  // Metres with a decimal comma.
+  field(doc, 'f_height', '3,4');
+  field(doc, 'f_x', '-2,5 m');
+  click(doc, '#editForm .btn.primary');
+  assert.ok(Math.abs(micsNow(doc)[0].height - 3.4 / 0.3048) < 1e-9);
+  assert.ok(Math.abs(micsNow(doc)[0].x + 2.5 / 0.3048) < 1e-9);
+  assert.strictEqual(toastTexts(doc).pop(), 'CH1 · Spot saved');
   done(doc);
 });
 

@@ -146,6 +146,10 @@ test('channel table rows: order, badges, lengths, sides and gains', () => {
   }
   const metric = micPlot({ mics: [mic('a', 1, 'A', 0, 0, 'Tall boom', { height: 5.99 })] }, units({ metric: true }));
   assert.strictEqual(cells(rows(metric)[0])[4], '↕ 1.83m');
+  // The footer under the table names the unit the table is in.
+  const footer = (html) => unescape(/<div class="p2-footer">([^]*?)<\/div>/.exec(html)[1].replace(/<[^>]+>/g, ''));
+  assert.strictEqual(footer(metric), '1 channels · metres · L/R from centre · STAGE EDGE = downstage lip');
+  assert.strictEqual(footer(micPlot({ mics: [mic('a', 1, 'A', 0, 0)] })), '1 channels · feet′inches″ · L/R from centre · STAGE EDGE = downstage lip');
 });
 
 test('session texts are escaped in every printout; a hostile colour never reaches a style', () => {

@@ -131,16 +131,6 @@ const _LEN_M_RE = new RegExp('^' + _NUM + ' ?m$', 'i');
 const _LEN_BARE_RE = new RegExp('^' + _NUM + '$');
 const _LEN_LOOSE_RE = new RegExp("(\\d+) ?' ?" + _NUM + '?');
 
-// A number written with a decimal comma, as spreadsheets in much of Europe
-// write it ("3,4 m", "-2,5"): in a text with one comma, standing between two
-// digits, and no dot, that comma is the decimal point. Any other text is
-// returned as it is ("1,5,7", "1.000,5", "Vc, desk 2").
-function _decimalPoint(text) {
-  const s = _toText(text);
-  if (s.includes('.') || s.indexOf(',') !== s.lastIndexOf(',')) return s;
-  return s.replace(/(\d),(\d)/, '$1.$2');
-}
-
 // Feet from the ways heights are written on input lists, or null.
 function _parseFtIn(text) {
   if (text === null || text === undefined) return null;

@@ -62,15 +62,56 @@ function _tableDelimiter(s) {
   return semis > commas ? ';' : ',';
 }
 
+// Where a quoted cell of tab-separated text ends: `open` is a quote at the
+// start of a cell; the answer is the index of its closing quote, or -1 when
+// the quote opens no cell and stands for itself. Spreadsheets quote a cell
+// only around its whole text and double every quote inside it, so a quoted
+// cell closes at a quote followed by a tab, a line end or the end of the
+// text, with nothing but doubled quotes before it. A quote followed at once
+// by a tab or a line end is a ditto mark, and a quote inside the cell that is
+// neither doubled nor closing (a hand-typed "Tree" L) means there was no
+// quoted cell. `memo` keeps the last look ahead, so many quotes that open
+// nothing are read once, not once each.
+function _tsvQuoteEnd(s, open, memo) {
+  const n = s.length;
+  const endsCell = (i) => i >= n || s[i] === '\t' || s[i] === '\n';
+  let k = open;
+  while (k < n && s[k] === '"') k++;
+  const run = k - open;
+  if (run === 1 && endsCell(k)) return -1;
+  // An even run is the opening quote, doubled quotes and the closing one.
+  if (run % 2 === 0) return endsCell(k) ? k - 1 : -1;
+  if (!(memo.from <= k && k <= memo.odd)) {
+    // The first run of an odd number of quotes from k: its last quote is
+    // the only one that is not doubled.
+    let j = k;
+    let odd = n;
+    let oddEnd = n;
+    while (j < n) {
+      if (s[j] !== '"') { j++; continue; }
+      let e = j;
+      while (e < n && s[e] === '"') e++;
+      if ((e - j) % 2) { odd = j; oddEnd = e; break; }
+      j = e;
+    }
+    memo.from = k;
+    memo.odd = odd;
+    memo.end = oddEnd;
+  }
+  if (memo.odd >= n) return -1;
+  return endsCell(memo.end) ? memo.end - 1 : -1;
+}
+
 // Text → rows of trimmed cells. Quotes follow the CSV rules whatever the
 // separator, as spreadsheet programs write them in tab-separated text too: a
 // cell that starts with a quote runs to its closing quote, two quotes inside
-// it are one, and separators and line breaks inside it belong to the cell. A
-// quote that never closes keeps the rest of the text as the last cell, except
-// in tab-separated text, where no spreadsheet writes one and it stands for
-// itself (a lone quote is the ditto mark of a list typed by hand). Reading
-// stops after the row limit, and a cell is cut to its limit, so a huge or
-// hostile file costs no more than a normal one.
+// it are one, and separators and line breaks inside it belong to the cell.
+// A quote that never closes keeps the rest of the text as the last cell in
+// comma- and semicolon-separated text. Tab-separated text is also typed by
+// hand, with a lone quote as a ditto mark: there a quote opens a cell only
+// as a spreadsheet writes one (see _tsvQuoteEnd) and otherwise stands for
+// itself. Reading stops after the row limit, and a cell is cut to its limit,
+// so a huge or hostile file costs no more than a normal one.
 function _parseTable(text) {
   let s = _toText(text == null ? '' : text);
   if (s.length > _TABLE_MAX_TEXT) s = _cutText(s, _TABLE_MAX_TEXT);
@@ -78,6 +119,8 @@ function _parseTable(text) {
   // A spreadsheet's own binary format, or any other binary file, is no table.
   if (/[\u0000-\u0008\u000e-\u001f]/.test(s.slice(0, 65536))) throw new Error('not a text table');
   const delim = _tableDelimiter(s);
+  const tsv = delim === '\t';
+  const memo = { from: -1, odd: -1, end: -1 };
   const rows = [];
   const keep = (cells) => {
     const clean = cells.map((c) => _cutText(c.trim(), _TABLE_MAX_CELL).replace(_TABLE_GUARD_RE, ''));
@@ -86,14 +129,21 @@ function _parseTable(text) {
   let cells = [];
   let cell = '';
   let quoted = false;
-  const lastQuote = delim === '\t' ? s.lastIndexOf('"') : s.length;
   for (let i = 0; i < s.length; i++) {
     const ch = s[i];
     if (quoted) {
       if (ch === '"') {
         if (s[i + 1] === '"') { cell += '"'; i++; } else quoted = false;
       } else if (cell.length <= _TABLE_MAX_CELL) cell += ch;
-    } else if (ch === '"' && cell === '' && i < lastQuote) {
+    } else if (ch === '"' && cell === '' && tsv) {
+      const close = _tsvQuoteEnd(s, i, memo);
+      if (close < 0) {
+        cell = ch;
+      } else {
+        cell = s.slice(i + 1, Math.min(close, i + 3 + 2 * _TABLE_MAX_CELL)).replace(/""/g, '"');
+        i = close;
+      }
+    } else if (ch === '"' && cell === '') {
       quoted = true;
     } else if (ch === delim) {
       cells.push(cell); cell = '';

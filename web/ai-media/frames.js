@@ -128,18 +128,21 @@ async function _readBytes(file) {
   }
 }
 
-// Why a picture is not decoded, or '' when it may be.
+// Why a picture is not decoded, or '' when it may be. A picture over the
+// limit says its size, whatever its format.
 function _imageSizeProblem(check, bytes, name) {
   if (check.ok) return '';
+  if (check.why === 'large') return _imageTooLargeText(name, check.w, check.h);
   if (_isHeic(bytes, name)) return _heicFailedText(name);
-  if (check.why === 'large') {
-    return 'Couldn\'t read "' + name + '" as an image \u2014 at ' + check.w + ' \u00d7 ' + check.h
-      + ' pixels it is over the ' + IMAGE_MAX_PIXELS / 1e6 + '-megapixel limit. Save a smaller copy and try again.';
-  }
   if (check.why === 'unreadable') {
     return 'Couldn\'t read "' + name + '" as an image \u2014 its size can\'t be read, so it was not opened. Save it again as a JPG or PNG and try again.';
   }
   return 'Couldn\'t read "' + name + '" as an image \u2014 use a JPG, PNG or PDF.';
+}
+
+function _imageTooLargeText(name, w, h) {
+  return 'Couldn\'t read "' + name + '" as an image \u2014 at ' + w + ' \u00d7 ' + h
+    + ' pixels it is over the ' + IMAGE_MAX_PIXELS / 1e6 + '-megapixel limit. Save a smaller copy and try again.';
 }
 
 function _heicFailedText(name) {
@@ -170,6 +173,7 @@ async function _imageFileForApi(file, max = MEDIA_MAX_SIDE, noRetry = false) {
     const jpeg = await _heicToJpeg(file, bytes);
     return await _imageFileForApi(jpeg, max, true);
   } catch (err) {
+    if (err && err.pixels) throw new Error(_imageTooLargeText(name, err.pixels.w, err.pixels.h));
     throw new Error(_heicFailedText(name));
   }
 }
@@ -251,7 +255,11 @@ async function _heicToJpeg(file, bytes) {
     // The size the file declares, known before any pixel is decoded.
     const w = image.get_width();
     const h = image.get_height();
-    if (!(w > 0 && h > 0) || w * h > IMAGE_MAX_PIXELS) throw new Error('The HEIC image is too large: ' + w + ' \u00d7 ' + h + ' pixels.');
+    if (!(w > 0 && h > 0) || w * h > IMAGE_MAX_PIXELS) {
+      const err = new Error('The HEIC image is too large: ' + w + ' \u00d7 ' + h + ' pixels.');
+      if (w > 0 && h > 0) err.pixels = { w, h };
+      throw err;
+    }
     const canvas = document.createElement('canvas');
     canvas.width = w;
     canvas.height = h;

@@ -158,27 +158,100 @@ function _imageFormatKnown(b) {
     || (b[0] === 0x42 && b[1] === 0x4d) || (b.length >= 8 && _fourcc(b, 4) === 'ftyp');
 }
 
-// Bytes as text, one character for each byte: what the SVG reading needs
-// (the markup and the addresses are ASCII) whatever the file's encoding.
+// Bytes as text, one character for each byte: what the first look at a
+// picture needs (its markup starts in ASCII) whatever the file's encoding.
 function _bytesLatin1(b) {
   const parts = [];
   for (let i = 0; i < b.length; i += 8192) parts.push(String.fromCharCode.apply(null, b.subarray(i, i + 8192)));
   return parts.join('');
 }
 
-// An SVG's text, by its first characters: markup whose first element is
-// <svg>. Null for anything else.
-function _svgSourceText(bytes) {
+// Whether the bytes are an SVG, by their first characters: markup whose
+// first element is <svg>.
+function _isSvgSource(bytes) {
   const b = bytes || new Uint8Array(0);
   const head = _bytesLatin1(b.subarray(0, 4096)).replace(/^\xef\xbb\xbf/, '');
-  if (!/^\s*</.test(head)) return null;
+  if (!/^\s*</.test(head)) return false;
   const first = /<(?![?!])([A-Za-z_][\w.:-]*)/.exec(head);
-  if (!first || !/^(?:[\w.-]+:)?svg$/i.test(first[1])) return null;
-  return _bytesLatin1(b);
+  return !!first && /^(?:[\w.-]+:)?svg$/i.test(first[1]);
+}
+
+// The document an SVG's bytes make, as the browser's XML parser reads it:
+// decoded as the browser decodes it (UTF-8, or the encoding its XML
+// declaration names), parsed by the browser's own parser. Null when that
+// parser would not read it, or the document takes content from declarations
+// (entities, attribute defaults), or its encoding is none the browser knows.
+function _svgDocument(bytes) {
+  const head = _bytesLatin1(bytes.subarray(0, 1024));
+  const decl = /^<\?xml\s[^>]*?\bencoding\s*=\s*(["'])([^"']*)\1/.exec(head);
+  try {
+    // A byte-order mark says UTF-8 whatever the declaration says.
+    const text = new TextDecoder(decl ? decl[2].trim() : 'utf-8').decode(bytes);
+    if (/<!(?:ENTITY|ATTLIST)/i.test(text)) return null;
+    const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
+    if (!doc || !doc.documentElement || doc.getElementsByTagNameNS('*', 'parsererror').length) return null;
+    return doc;
+  } catch (e) {
+    return null;
+  }
+}
+
+// The texts of an SVG document that can hold an address the drawing loads:
+// every attribute's value, the style sheets (the text of a style element's
+// text and CDATA children, as the style engine joins them: a comment
+// between them is no part of it) and processing instructions (a style sheet
+// named by xml-stylesheet). Walked without recursion: an SVG may nest
+// deeply.
+function _svgAddressTexts(doc) {
+  const out = [];
+  let node = doc.firstChild;
+  while (node) {
+    if (node.nodeType === 1) {
+      for (const attr of Array.from(node.attributes)) out.push(attr.value);
+      if (String(node.localName).toLowerCase() === 'style') {
+        let own = '';
+        for (let c = node.firstChild; c; c = c.nextSibling) if (c.nodeType === 3 || c.nodeType === 4) own += c.data;
+        out.push(own);
+      }
+    } else if (node.nodeType === 7) {
+      out.push(node.data);
+    }
+    if (node.firstChild) {
+      node = node.firstChild;
+    } else {
+      while (node && !node.nextSibling) node = node.parentNode;
+      if (node) node = node.nextSibling;
+    }
+  }
+  return out;
+}
+
+// CSS text with its escapes resolved, as the style parser reads it: a hex
+// escape (up to six digits and one white space after them) is its
+// character, an escaped line break is nothing, any other escaped character
+// is itself.
+function _cssUnescape(s) {
+  if (!s.includes('\\')) return s;
+  let out = '';
+  for (let i = 0; i < s.length; i++) {
+    if (s[i] !== '\\') { out += s[i]; continue; }
+    const hex = /^[0-9a-fA-F]{1,6}/.exec(s.slice(i + 1, i + 7));
+    if (hex) {
+      const n = parseInt(hex[0], 16);
+      out += n > 0 && n <= 0x10ffff && !(n >= 0xd800 && n <= 0xdfff) ? String.fromCodePoint(n) : '\ufffd';
+      i += hex[0].length;
+      if (s[i + 1] === '\r' && s[i + 2] === '\n') i += 2;
+      else if (/^[ \t\n\r\f]$/.test(s[i + 1] || '')) i += 1;
+    } else if (i + 1 < s.length) {
+      if (!/^[\n\r\f]$/.test(s[i + 1])) out += s[i + 1];
+      i += 1;
+    }
+  }
+  return out;
 }
 
 function _base64Bytes(text) {
-  const clean = text.replace(/\s+/g, '');
+  const clean = text.replace(/[\t\n\f\r ]+/g, '');
   if (!/^[A-Za-z0-9+/]*={0,2}$/.test(clean)) return null;
   try {
     const raw = atob(clean);
@@ -190,37 +263,60 @@ function _base64Bytes(text) {
   }
 }
 
-// An SVG is drawn at the size it is drawn to, so its own size costs nothing;
-// the pictures it embeds (data addresses: a picture shown as an image loads
-// nothing else) are decoded at theirs, and each is checked like a file.
-// Text that hides an address from this reading (character references,
-// escapes, entity declarations) is not read at all.
-function _svgEmbedsCheck(text, depth) {
-  if (/<!ENTITY/i.test(text)) return { ok: false, why: 'unreadable' };
-  // As the browser reads it: character references and CSS escapes become
-  // their characters, and an address loses its tabs and line breaks.
-  const plain = text
-    .replace(/&#(x[0-9a-f]+|\d+);?/gi, (all, code) => _svgChar(code[0] === 'x' || code[0] === 'X' ? parseInt(code.slice(1), 16) : parseInt(code, 10)))
-    .replace(/\\([0-9a-f]{1,6})[ \t\n\r\f]?/gi, (all, hex) => _svgChar(parseInt(hex, 16)))
-    .replace(/\\(.)/g, '$1')
-    .replace(/[\t\n\r]/g, '');
-  const addresses = /data:/gi;
-  const payload = /image\/[\w.+-]+;base64,([A-Za-z0-9+/= \f]*)/iy;
-  let m;
-  while ((m = addresses.exec(plain))) {
-    payload.lastIndex = m.index + 5;
-    const embedded = payload.exec(plain);
-    if (!embedded) return { ok: false, why: 'unreadable' };
-    const bytes = _base64Bytes(embedded[1]);
-    if (!bytes) return { ok: false, why: 'unreadable' };
+const _UNREADABLE = Object.freeze({ ok: false, why: 'unreadable' });
+
+// Every data address in one text, checked as a picture of its own; the
+// first that fails answers. An address is "data:" where a scheme can start
+// (the URL parser drops tabs and line breaks first); its picture is the
+// base64 text after the comma, percent escapes resolved. An address of any
+// other form (not base64, no comma) cannot be measured here and fails.
+function _svgAddressesCheck(text, depth) {
+  const s = text.replace(/[\t\n\r]/g, '');
+  const found = /data:/gi;
+  const payload = /[A-Za-z0-9+/=%\f ]*/y;
+  const blank = (c) => c === ' ' || c === '\f';
+  while (found.exec(s)) {
+    const start = found.lastIndex - 5;
+    if (start > 0 && /[A-Za-z0-9+.-]/.test(s[start - 1])) continue;
+    const comma = s.indexOf(',', found.lastIndex);
+    if (comma < 0) return _UNREADABLE;
+    // The type ends in ";base64" (spaces allowed before "base64").
+    let end = comma;
+    while (end > found.lastIndex && blank(s[end - 1])) end--;
+    if (end - found.lastIndex < 7 || s.slice(end - 6, end).toLowerCase() !== 'base64') return _UNREADABLE;
+    end -= 6;
+    while (end > found.lastIndex && s[end - 1] === ' ') end--;
+    if (s[end - 1] !== ';') return _UNREADABLE;
+    payload.lastIndex = comma + 1;
+    const body = payload.exec(s)[0].replace(/%([0-9a-fA-F]{2})/g, (all, hex) => String.fromCharCode(parseInt(hex, 16)));
+    const bytes = _base64Bytes(body);
+    if (!bytes) return _UNREADABLE;
     const check = _imageSizeCheck(bytes, depth + 1);
-    if (!check.ok) return check;
+    if (!check.ok) return check.why === 'large' ? check : _UNREADABLE;
+    // The address's own text is read: the next one starts after it.
+    found.lastIndex = payload.lastIndex;
   }
-  return { ok: true, w: 0, h: 0, vector: true };
+  return null;
 }
 
-function _svgChar(n) {
-  return n > 0 && n < 0x110000 ? String.fromCodePoint(n) : ' ';
+// An SVG is drawn at the size it is drawn to, so its own size costs nothing;
+// the pictures it embeds (data addresses: a picture shown as an image loads
+// nothing else) are decoded at theirs, and each is checked like a file. The
+// check reads the document the XML parser makes, so comments, CDATA sections
+// and references hide nothing, and reads each text both as written and with
+// CSS escapes resolved. An SVG whose embedded pictures cannot all be found
+// and measured is refused.
+function _svgEmbedsCheck(bytes, depth) {
+  const doc = _svgDocument(bytes);
+  if (!doc) return _UNREADABLE;
+  for (const text of _svgAddressTexts(doc)) {
+    if (!/data/i.test(text) && !text.includes('\\')) continue;
+    for (const view of [text, _cssUnescape(text)]) {
+      const failed = _svgAddressesCheck(view, depth);
+      if (failed) return failed;
+    }
+  }
+  return { ok: true, w: 0, h: 0, vector: true };
 }
 
 // Whether a picture may be decoded:
@@ -238,7 +334,6 @@ function _imageSizeCheck(bytes, depth = 0) {
     if (size.w * size.h > IMAGE_MAX_PIXELS) return { ok: false, why: 'large', w: size.w, h: size.h };
     return { ok: true, w: size.w, h: size.h };
   }
-  const svg = _svgSourceText(bytes);
-  if (svg !== null) return _svgEmbedsCheck(svg, depth);
+  if (_isSvgSource(bytes)) return _svgEmbedsCheck(bytes, depth);
   return { ok: false, why: _imageFormatKnown(bytes) ? 'unreadable' : 'unknown' };
 }

@@ -202,11 +202,12 @@ function _delayTempText() {
   return String(Math.round(_delayMetric() ? DELAY.tempC : 9 * DELAY.tempC / 5 + 32));
 }
 
-// A typed temperature that is not a number keeps the old one, and the field
-// shows the kept value again (with a note), never the rejected text.
+// A typed temperature, its decimal point a dot or a comma ("20,5"). One that
+// is not a number keeps the old one, and the field shows the kept value
+// again (with a note), never the rejected text.
 function setDelayTemp(text) {
   const t = String(text == null ? '' : text).trim().replace(/\s*°?\s*[CF]$/i, '');
-  const v = t === '' ? NaN : Number(t);
+  const v = t === '' ? NaN : Number(_decimalPoint(t));
   const field = _elById('delayTemp');
   if (!Number.isFinite(v)) {
     if (field) field.value = _delayTempText();

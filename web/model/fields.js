@@ -34,7 +34,8 @@ function _isMicColor(value) {
 // NaN. A bare number is in the display units. A number with units is read
 // in those units whatever the setting: feet and inches (5'3, 5' 3", 7ft 6in,
 // 7 feet 6 inches, 63", 63in, -1'6 and the typographic marks) and metres
-// (2.3m, 230cm, 2300mm). Anything else, such as 7ft 6x or 12abc, is not
+// (2.3m, 230cm, 2300mm). The decimal point is a dot or a comma ("3,4 m",
+// "-2,5"; see _decimalPoint). Anything else, such as 7ft 6x or 12abc, is not
 // understood (NaN) rather than read as its leading number.
 const _LEN_NUM = '(\\d+(?:\\.\\d*)?|\\.\\d+)';
 const _LEN_FT = "(?:'|ft\\.?|foot|feet)";
@@ -63,8 +64,19 @@ function _lengthParts(rest) {
   return { feet: NaN };
 }
 
+// A number written with a decimal comma, as much of Europe writes it and as
+// a phone's decimal keypad may offer it ("3,4 m", "-2,5"): in a text with
+// one comma, standing between two digits, and no dot, that comma is the
+// decimal point. Any other text is returned as it is ("1,5,7", "1.000,5",
+// "Vc, desk 2"), so a thousands separator is never taken for one.
+function _decimalPoint(text) {
+  const s = _toText(text);
+  if (s.includes('.') || s.indexOf(',') !== s.lastIndexOf(',')) return s;
+  return s.replace(/(\d),(\d)/, '$1.$2');
+}
+
 function _parseLength(text, metric) {
-  const s = (text === null || text === undefined ? '' : String(text)).trim()
+  const s = _decimalPoint(text === null || text === undefined ? '' : String(text)).trim()
     .replace(/[\u2032\u2019\u00B4]/g, "'")
     .replace(/[\u2033\u201D]/g, '"');
   if (!s) return NaN;
@@ -99,6 +111,11 @@ function _micNumberOrBlank(value) {
   if (value === null || value === undefined || value === '') return value;
   const n = _toNumber(value);
   return Number.isFinite(n) ? n : '';
+}
+
+// A stored value that holds nothing to show: absent, null or blank text.
+function _isBlankValue(value) {
+  return value === null || value === undefined || _toText(value).trim() === '';
 }
 
 function _micTextField(name, max, extra = {}) {
@@ -158,7 +175,8 @@ const MIC_FIELDS = _fieldTable([
   _micTextField('name', 120, {
     parse(text, ctx) {
       const t = String(text == null ? '' : text).trim();
-      return t ? { value: _cutText(t, 120) } : { note: 'name kept as "' + ctx.old + '"' };
+      if (t) return { value: _cutText(t, 120) };
+      return _isBlankValue(ctx.old) ? {} : { note: 'name kept as "' + ctx.old + '"' };
     },
   }),
   _micTextField('notes', 2000),
@@ -174,10 +192,12 @@ const MIC_FIELDS = _fieldTable([
     clean: _micNumberOrBlank,
     parse(text, ctx) {
       const t = String(text == null ? '' : text).trim();
-      if (t === '') return { note: 'channel kept as ' + ctx.old };
+      // A mic without a channel keeps none, and no note prints a missing one.
+      const none = _isBlankValue(ctx.old);
+      if (t === '') return none ? {} : { note: 'channel kept as ' + ctx.old };
       const lead = /^\d+/.exec(t);
       if (lead && parseInt(lead[0], 10) > 0) return { value: parseInt(lead[0], 10) };
-      return { note: '"' + t + '" isn’t a channel number — kept ' + ctx.old };
+      return { note: '"' + t + '" isn’t a channel number — ' + (none ? 'still no channel' : 'kept ' + ctx.old) };
     },
   },
   {

@@ -153,7 +153,7 @@ function _micPlotDocument(snap, u) {
 <div class="tbl-legend">L/R = distance from the centre line (${studio ? 'facing the players' : 'audience perspective'}) &nbsp;·&nbsp; ${studio ? 'BEHIND/FRONT = from the front line' : 'UP/AUD = from the stage edge'} &nbsp;·&nbsp; ↕ = height above floor &nbsp;·&nbsp; Page ${2 + i} of ${pages}</div></div>
 <div class="p2-meta">${T}<br>${_printPlural(n, 'microphone')}  &nbsp;·&nbsp;  ${escHtml(date)}${listPages.length > 1 ? ` &nbsp;·&nbsp; channels ${from + 1}–${to}` : ''}</div></div>
 <table class="ch-table"><colgroup>${cols}</colgroup><thead><tr>${heads}</tr></thead><tbody>${_channelRows(sorted, u, from, to)}</tbody></table>
-<div class="p2-footer"><span>${brandFoot}</span><span>${n} channels · feet′inches″ · L/R from centre · ${studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip'}</span></div>
+<div class="p2-footer"><span>${brandFoot}</span><span>${n} channels · ${u.metric ? 'metres' : 'feet′inches″'} · L/R from centre · ${studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip'}</span></div>
 </section>`).join('');
   const page3 = !spot ? '' : `<section class="spot-page">
 <div class="p1-hdr"><div class="p1-hdr-left"><div class="p1-title">SPOT MIC MEASUREMENTS</div><div class="p1-session">${T}</div>

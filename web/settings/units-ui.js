@@ -9,12 +9,18 @@ function updatePosNote(x, z, _stageW) {
   el.textContent = posLabel(Number.isNaN(x) ? 0 : x, Number.isNaN(z) ? null : z, { verbose: true });
 }
 
+// Typing in X or Z: the note shows the position Save would give, each field
+// read as Save reads it: a typed position kept on the stage, and where Save
+// cannot read the text (or the field is empty), the position it keeps.
 function onXCentreChange(text) {
-  const x = parseHeightInput(text);
-  if (Number.isNaN(x)) return;
+  const m = _micById(editingId);
   const zField = document.getElementById('f_z');
-  const z = parseHeightInput(zField ? zField.value : '');
-  updatePosNote(fromDisp(x), fromDisp(z), getStageW());
+  const saved = (field, typed) => {
+    const old = m ? num(m[field], NaN) : NaN;
+    const r = MIC_FIELDS[field].parse(typed, { old, metric: !!useMetric, show: formatHeightDisp });
+    return Object.prototype.hasOwnProperty.call(r, 'value') ? r.value : old;
+  };
+  updatePosNote(saved('x', text), saved('z', zField ? zField.value : ''), getStageW());
 }
 
 function _syncHeightHint() {
