@@ -81,6 +81,13 @@ test('the worker keeps exactly the deployment\'s own files, under the page\'s bu
   assert.doesNotMatch(sw, /@[A-Z_]+@/);
 });
 
+test('the deployment comes with the key of the sources and settings it was built from', () => {
+  const { builtFrom } = require('../../tools/web-out');
+  const { readSettings, sourceKey } = require('../../tools/web-sources');
+  assert.strictEqual(builtFrom(dir), sourceKey(readSettings()));
+  assert.notStrictEqual(sourceKey(readSettings('release')), sourceKey(readSettings('test')), 'the test kind is another page');
+});
+
 test('sitemap and robots name the public site', () => {
   const sitemap = read('sitemap.xml').toString('utf8');
   const locs = [...sitemap.matchAll(/<loc>([^<]+)<\/loc>/g)].map((m) => m[1]);
