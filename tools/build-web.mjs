@@ -2,7 +2,9 @@
 // Builds the web deployment from the sources in web/: the release kind into
 // dist/web, the test kind (ORVANE_BUILD_KIND=test) into dist/web-test; an
 // output folder given on the command line takes the place of either
-// (tools/web-out.js).
+// (tools/web-out.js). `--stamp FILE` builds only when the output is not
+// built from the current sources (what the host build runs, buildIfStale);
+// `--check` lists layer problems.
 //
 // The application page must run by itself when saved as an app file, so every
 // classic script of the document is joined into one inline <script> and every
@@ -40,7 +42,7 @@ import vm from 'node:vm';
 import * as esbuild from 'esbuild';
 import { minify_sync as terserMinify } from 'terser';
 import { LAYERS, checkLayers, readForCheck } from './layers.mjs';
-import { webOut, newTree, publishTree } from './web-out.js';
+import { webOut, newTree, publishTree, builtFrom } from './web-out.js';
 import { readSettings, sourceKey } from './web-sources.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -467,6 +469,29 @@ export function build(outDir = webOut(), { settings = readSettings() } = {}) {
   return publishTree(tmp, outDir, { key });
 }
 
+// What the host build runs (CMakeLists.txt): builds the output of the kind
+// ORVANE_BUILD_KIND names unless it is built from the current sources
+// already, by whatever build wrote it, then writes the key of the tree it
+// names to `stamp` when that changed. The host packs the page again exactly
+// when the stamp changes.
+function buildIfStale(stamp) {
+  const out = webOut();
+  if (builtFrom(out) === sourceKey(readSettings())) {
+    console.log(`${rel(out)} is built from the current sources`);
+  } else {
+    build(out);
+    console.log(`web build written to ${rel(out)}`);
+  }
+  const key = `${builtFrom(out)}\n`;
+  let stamped = null;
+  try {
+    stamped = fs.readFileSync(stamp, 'utf8');
+  } catch (err) {
+    if (err.code !== 'ENOENT') throw err;
+  }
+  if (stamped !== key) fs.writeFileSync(stamp, key);
+}
+
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   if (process.argv[2] === '--check') {
     const problems = layerProblems();
@@ -474,8 +499,13 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
     process.exit(problems.length ? 1 : 0);
   }
   try {
-    const out = build(process.argv[2] ? path.resolve(process.argv[2]) : undefined);
-    console.log(`web build written to ${rel(out)}`);
+    if (process.argv[2] === '--stamp') {
+      if (!process.argv[3]) throw new Error('--stamp needs the file to write the key to');
+      buildIfStale(path.resolve(process.argv[3]));
+    } else {
+      const out = build(process.argv[2] ? path.resolve(process.argv[2]) : undefined);
+      console.log(`web build written to ${rel(out)}`);
+    }
   } catch (err) {
     console.error(`web build failed: ${err.message}`);
     process.exit(1);
