@@ -235,12 +235,21 @@ test('a link swapped in while the server opens a file never serves a byte from o
     await new Promise((resolve) => setTimeout(resolve, 5));
   }
 
+  // Eight clients ask for the link for a second: long enough for the swapper
+  // to point it both ways many times over on a busy machine. The swap at the
+  // worst moment, below, is made every time rather than by chance.
   const server = await serveWeb({ root });
-  t.after(() => server.close());
+  // The clients' kept-alive connections go with the server, rather than when
+  // they time out.
+  t.after(() => {
+    const closed = server.close();
+    server.server.closeAllConnections();
+    return closed;
+  });
   const seen = new Map();
-  let left = 1500;
+  const until = Date.now() + 1000;
   const client = async () => {
-    while (left-- > 0) {
+    while (Date.now() < until) {
       const r = await fetch(server.origin + '/swap.txt');
       const key = r.status + ' ' + (await r.text());
       seen.set(key, (seen.get(key) || 0) + 1);
