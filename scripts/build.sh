@@ -5,7 +5,9 @@
 #   scripts/build.sh test      dist/web-test and build/test/orvane with the test hooks,
 #                              and the GoogleTest suite
 # Each kind has its own web output and build folder, so running the
-# application never disturbs a test build and the other way round.
+# application never disturbs a test build and the other way round. The host
+# build builds the web page too, and only when its sources changed
+# (CMakeLists.txt): one web build per host build, none when nothing changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
@@ -15,6 +17,5 @@ case "$kind" in
   test) opts=(-DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=ON) ;;
   *) echo "usage: scripts/build.sh [release|test] [cmake options]" >&2; exit 2 ;;
 esac
-ORVANE_BUILD_KIND=$kind node tools/build-web.mjs
 cmake -S . -B "build/$kind" -G Ninja "${opts[@]}" "$@" >/dev/null
 cmake --build "build/$kind"

@@ -2,7 +2,9 @@
 // Builds the web deployment from the sources in web/: the release kind into
 // dist/web, the test kind (ORVANE_BUILD_KIND=test) into dist/web-test; an
 // output folder given on the command line takes the place of either
-// (tools/web-out.js).
+// (tools/web-out.js). `--stamp FILE` builds only when the output is not
+// built from the current sources (what the host build runs, buildIfStale);
+// `--check` lists layer problems.
 //
 // The application page must run by itself when saved as an app file, so every
 // classic script of the document is joined into one inline <script> and every
@@ -40,7 +42,8 @@ import vm from 'node:vm';
 import * as esbuild from 'esbuild';
 import { minify_sync as terserMinify } from 'terser';
 import { LAYERS, checkLayers, readForCheck } from './layers.mjs';
-import { webOut, newTree, publishTree } from './web-out.js';
+import { webOut, newTree, publishTree, builtFrom } from './web-out.js';
+import { readSettings, sourceKey } from './web-sources.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const WEB = path.join(ROOT, 'web');
@@ -52,16 +55,11 @@ export const SCRIPT_FOLDERS = LAYERS.flatMap((layer) => layer.folders);
 const STYLE_FOLDERS = ['page', ...SCRIPT_FOLDERS.filter((f) => f !== 'page')];
 const BRIDGE_FILE = 'native-bridge.js';
 
-// Origins and addresses that differ between deployments live in one file that
-// the host's build reads too (the security policy must agree with the page).
-// A test build (ORVANE_BUILD_KIND=test) lays config/settings.test.json over
-// it: no AI provider and no relay of its own, so it never reaches the real
-// service; a test run tells it where its fake of both listens (settingsHead).
-export function readSettings(kind = process.env.ORVANE_BUILD_KIND) {
-  const read = (name) => JSON.parse(fs.readFileSync(path.join(ROOT, 'config', name), 'utf8'));
-  const settings = read('settings.json');
-  return kind === 'test' ? { ...settings, ...read('settings.test.json') } : settings;
-}
+// The deployment's settings (config/settings.json, with the test kind's laid
+// over it): tools/web-sources.js, which the host build's check and the tests
+// read without loading the build. A test run tells a test build's page where
+// its fake AI provider and relay listen (settingsHead).
+export { readSettings };
 
 function orderedFiles(folder, ext) {
   const dir = path.join(WEB, folder);
@@ -438,8 +436,12 @@ export function pageBuildId(html) {
 // ORVANE_BUILD_KIND names, tools/web-out.js); settings: the deployment's
 // settings (default: config/settings.json, with the test kind's laid over).
 // The tree is written in full beside outDir, then outDir is switched to it
-// in one step: a reader never sees half a tree, nor none.
+// in one step: a reader never sees half a tree, nor none. The key of what it
+// was built from goes beside it (tools/web-sources.js), taken before the
+// sources are read: a source changed meanwhile leaves the tree stale, never
+// current.
 export function build(outDir = webOut(), { settings = readSettings() } = {}) {
+  const key = sourceKey(settings);
   const page = buildPage(settings);
   const tmp = newTree(outDir);
   try {
@@ -464,7 +466,30 @@ export function build(outDir = webOut(), { settings = readSettings() } = {}) {
     fs.rmSync(tmp, { recursive: true, force: true });
     throw err;
   }
-  return publishTree(tmp, outDir);
+  return publishTree(tmp, outDir, { key });
+}
+
+// What the host build runs (CMakeLists.txt): builds the output of the kind
+// ORVANE_BUILD_KIND names unless it is built from the current sources
+// already, by whatever build wrote it, then writes the key of the tree it
+// names to `stamp` when that changed. The host packs the page again exactly
+// when the stamp changes.
+function buildIfStale(stamp) {
+  const out = webOut();
+  if (builtFrom(out) === sourceKey(readSettings())) {
+    console.log(`${rel(out)} is built from the current sources`);
+  } else {
+    build(out);
+    console.log(`web build written to ${rel(out)}`);
+  }
+  const key = `${builtFrom(out)}\n`;
+  let stamped = null;
+  try {
+    stamped = fs.readFileSync(stamp, 'utf8');
+  } catch (err) {
+    if (err.code !== 'ENOENT') throw err;
+  }
+  if (stamped !== key) fs.writeFileSync(stamp, key);
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
@@ -474,8 +499,13 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
     process.exit(problems.length ? 1 : 0);
   }
   try {
-    const out = build(process.argv[2] ? path.resolve(process.argv[2]) : undefined);
-    console.log(`web build written to ${rel(out)}`);
+    if (process.argv[2] === '--stamp') {
+      if (!process.argv[3]) throw new Error('--stamp needs the file to write the key to');
+      buildIfStale(path.resolve(process.argv[3]));
+    } else {
+      const out = build(process.argv[2] ? path.resolve(process.argv[2]) : undefined);
+      console.log(`web build written to ${rel(out)}`);
+    }
   } catch (err) {
     console.error(`web build failed: ${err.message}`);
     process.exit(1);

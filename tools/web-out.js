@@ -14,6 +14,10 @@
 // request) resolves the link once (currentTree) and reads that tree: a tree
 // that has been replaced stays on disk for a while before a later build
 // removes it.
+//
+// Beside each tree lies the key of the sources it was built from
+// (dist/.web-XXXXXX.key, tools/web-sources.js): builtFrom(outDir) says what
+// the tree outDir names now was built from, without reading the tree.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -49,13 +53,31 @@ function newTree(outDir) {
 
 function treePattern(outDir) {
   const name = path.basename(outDir).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  return new RegExp(`^\\.${name}-[A-Za-z0-9]{6}(\\.link)?$`);
+  return new RegExp(`^\\.${name}-[A-Za-z0-9]{6}(\\.link|\\.key)?$`);
+}
+
+function keyFile(tree) {
+  return `${tree}.key`;
+}
+
+// The key of the sources the tree outDir names now was built from
+// (publishTree's `key`), or null: no tree, or one published without a key.
+function builtFrom(outDir) {
+  try {
+    return fs.readFileSync(keyFile(currentTree(outDir)), 'utf8').trim() || null;
+  } catch (err) {
+    if (err.code === 'ENOENT') return null;
+    throw err;
+  }
 }
 
 // Makes outDir name `tree` (a folder made by newTree) in one step, then
-// removes what earlier builds left that no reader can still be using.
-function publishTree(tree, outDir) {
+// removes what earlier builds left that no reader can still be using. `key`:
+// the key of the sources the tree was built from, laid beside it first, so
+// the tree and its key come into place together.
+function publishTree(tree, outDir, { key = null } = {}) {
   if (path.dirname(tree) !== path.dirname(outDir)) throw new Error(`${tree} is not beside ${outDir}`);
+  if (key !== null) fs.writeFileSync(keyFile(tree), `${key}\n`);
   const link = `${tree}.link`;
   fs.rmSync(link, { force: true });
   fs.symlinkSync(path.basename(tree), link, 'dir');
@@ -74,21 +96,24 @@ function publishTree(tree, outDir) {
     fs.rmSync(aside, { recursive: true, force: true });
   }
   fs.renameSync(link, outDir);
-  // The replaced tree's time says since when it has been replaced.
+  // The replaced tree's time (and its key's) says since when it has been
+  // replaced.
   if (replaced && replaced !== tree) {
     const now = new Date();
-    try {
-      fs.utimesSync(replaced, now, now);
-    } catch (err) { /* already gone */ }
+    for (const file of [replaced, keyFile(replaced)]) {
+      try {
+        fs.utimesSync(file, now, now);
+      } catch (err) { /* already gone, or never had a key */ }
+    }
   }
   pruneTrees(outDir);
   return outDir;
 }
 
-// Removes the trees of outDir that it no longer names and links left by
-// builds that failed, once they have been left alone for KEEP_REPLACED_MS
-// (a replaced tree's time is the moment it was replaced; a tree still being
-// written is newer).
+// Removes the trees of outDir that it no longer names (with their keys) and
+// links left by builds that failed, once they have been left alone for
+// KEEP_REPLACED_MS (a replaced tree's time is the moment it was replaced; a
+// tree still being written is newer).
 function pruneTrees(outDir, { now = Date.now(), keepMs = KEEP_REPLACED_MS } = {}) {
   const parent = path.dirname(outDir);
   const pattern = treePattern(outDir);
@@ -97,7 +122,7 @@ function pruneTrees(outDir, { now = Date.now(), keepMs = KEEP_REPLACED_MS } = {}
     current = path.basename(fs.readlinkSync(outDir));
   } catch (err) { /* no link: nothing is current */ }
   for (const name of fs.readdirSync(parent)) {
-    if (!pattern.test(name) || name === current) continue;
+    if (!pattern.test(name) || name === current || name === keyFile(current)) continue;
     const full = path.join(parent, name);
     try {
       if (now - fs.lstatSync(full).mtimeMs < keepMs) continue;
@@ -106,4 +131,4 @@ function pruneTrees(outDir, { now = Date.now(), keepMs = KEEP_REPLACED_MS } = {}
   }
 }
 
-module.exports = { webOut, currentTree, newTree, publishTree, pruneTrees, BUILD_KINDS, KEEP_REPLACED_MS };
+module.exports = { webOut, currentTree, newTree, publishTree, builtFrom, pruneTrees, BUILD_KINDS, KEEP_REPLACED_MS };

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { startSession, DIST } = require('./browser');
+const { startSession, testPage } = require('./browser');
 const { currentTree } = require('../../tools/web-out');
 const { startFakeProvider, GOOD_KEY } = require('./fake-provider');
 
@@ -22,7 +22,7 @@ async function startAiSession({ settings = {}, fakeOptions } = {}) {
     ...readSettings('release'), aiProviderOrigin: fake.providerOrigin, aiRelayOrigin: fake.relayOrigin, testBuild: true, ...settings,
   });
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-ai-page-'));
-  fs.cpSync(currentTree(DIST), root, { recursive: true });
+  fs.cpSync(currentTree(await testPage()), root, { recursive: true });
   fs.writeFileSync(path.join(root, 'index.html'), html);
   const session = await startSession({ root });
   return {

@@ -1,20 +1,64 @@
 // Serves the test build's web output (dist/web-test, what `scripts/build.sh
-// test` writes) on 127.0.0.1 and drives Debian's Chromium with
-// playwright-core, headless, for the end-to-end tests of the page.
+// test` writes, built here first when it is not current) on 127.0.0.1 and
+// drives Debian's Chromium with playwright-core, headless, for the
+// end-to-end tests of the page.
 'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const { chromium } = require('playwright-core');
 const { serveWeb } = require('../../tools/serve-web');
-const { webOut } = require('../../tools/web-out');
+const { webOut, builtFrom } = require('../../tools/web-out');
+const { readSettings, sourceKey } = require('../../tools/web-sources');
+const { buildOnce } = require('./build-once');
 
 // The page under test: the test kind's, built with the host the desktop
 // tests run. A release build (dist/web) never changes it.
 const DIST = webOut('test');
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+const BUILD = pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href;
+const BUILD_COMMAND = 'ORVANE_BUILD_KIND=test node tools/build-web.mjs';
+
+// The test page built from the sources as they are now (tools/web-sources.js):
+// a dist/web-test that is missing, or was built from other sources, is built
+// again first, once for all the test files that start at once (an edit of
+// web/ followed by `npm run build:web`, which builds only the release kind,
+// is tested as it is). Answers DIST.
+let testPageReady = null;
+function testPage() {
+  if (!testPageReady) testPageReady = currentTestPage();
+  return testPageReady;
+}
+
+async function currentTestPage() {
+  const settings = readSettings('test');
+  const key = sourceKey(settings);
+  const built = () => (builtFrom(DIST) === key ? DIST : undefined);
+  if (built()) return DIST;
+  fs.mkdirSync(path.dirname(DIST), { recursive: true });
+  return buildOnce({
+    lock: path.join(path.dirname(DIST), `.${path.basename(DIST)}.lock`),
+    what: `the test page (${path.relative(process.cwd(), DIST)})`,
+    built,
+    make: async () => {
+      process.stderr.write(`${path.relative(process.cwd(), DIST)} is missing or not built from the current sources: building it (${BUILD_COMMAND})\n`);
+      try {
+        (await import(BUILD)).build(DIST, { settings });
+      } catch (err) {
+        throw new Error(`the page tests serve ${DIST}, which is missing or not built from the current sources, `
+          + `and building it failed: ${err.message}\nBuild it with: ${BUILD_COMMAND}`);
+      }
+      return DIST;
+    },
+  });
+}
 
 // The project's own static server (tools/serve-web.js), the way the web
 // deployment is served: clean addresses, a 404 page for unknown paths.
-function serveDist(root = DIST) {
-  return serveWeb({ root });
+// root: the folder to serve (default: the test page, built first when it is
+// not current).
+async function serveDist(root) {
+  return serveWeb({ root: root ?? await testPage() });
 }
 
 const BROWSER_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -41,7 +85,8 @@ async function launchBrowser(options) {
 
 // One server and one browser for a test file. Outside requests (fonts) are
 // answered locally with an empty response so tests never wait on the network.
-// root: the deployment to serve (default dist/web-test).
+// root: the deployment to serve (default dist/web-test, built first when it
+// is not current).
 // human: see browserOptions.
 async function startSession({ root, human = false } = {}) {
   const site = await serveDist(root);
@@ -90,4 +135,4 @@ function animationsEnded(page) {
     .map((a) => a.finished.catch(() => {}))));
 }
 
-module.exports = { serveDist, launchBrowser, browserOptions, startSession, animationsEnded, DIST, HUMAN_UA };
+module.exports = { serveDist, testPage, launchBrowser, browserOptions, startSession, animationsEnded, DIST, HUMAN_UA };

@@ -5,59 +5,19 @@
 // DOM, storage and hooks.
 'use strict';
 const { JSDOM, VirtualConsole } = require('jsdom');
-const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { QUIET } = require('./load-web');
-const { waitFor } = require('./wait');
+const { buildOnce } = require('./build-once');
+const { readSettings, sourceKey } = require('../../tools/web-sources');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const BUILD = pathToFileURL(path.join(ROOT, 'tools', 'build-web.mjs')).href;
 
-// Everything the page is built from: the sources, the build's own code, the
-// tools' versions and the switches it reads.
-function buildKey(settings) {
-  const hash = crypto.createHash('sha256');
-  const add = (file) => hash.update(path.relative(ROOT, file)).update('\0').update(fs.readFileSync(file)).update('\0');
-  const walk = (dir) => {
-    for (const entry of fs.readdirSync(dir, { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : 1))) {
-      const full = path.join(dir, entry.name);
-      if (entry.isDirectory()) walk(full);
-      else add(full);
-    }
-  };
-  walk(path.join(ROOT, 'web'));
-  walk(path.join(ROOT, 'tools'));
-  for (const file of ['config/settings.json', 'config/settings.test.json', 'package-lock.json']) add(path.join(ROOT, file));
-  hash.update(JSON.stringify([settings ?? null, process.env.ORVANE_BUILD_KIND ?? null, process.env.ORVANE_NO_MINIFY ?? null]));
-  return hash.digest('hex').slice(0, 24);
-}
-
-function lockIsStale(lock) {
-  let pid;
-  let stat;
-  try {
-    pid = Number(fs.readFileSync(lock, 'utf8'));
-    stat = fs.statSync(lock);
-  } catch (err) {
-    return false;
-  }
-  // A lock without its owner's id yet is being taken right now.
-  if (!pid) return Date.now() - stat.mtimeMs > 60 * 1000;
-  try {
-    process.kill(pid, 0);
-    return false;
-  } catch (err) {
-    return err.code === 'ESRCH';
-  }
-}
-
 const CACHE_PREFIX = 'orvane-unit-page-';
 const CACHE_DAYS = 2;
-// Building the page takes seconds, a few minutes on a machine under heavy load.
-const BUILD_WAIT_MS = 10 * 60 * 1000;
 
 // Pages built from sources of days ago: no run asks for them any more.
 function pruneCache() {
@@ -73,43 +33,33 @@ function pruneCache() {
 
 // Minifying the page's script takes seconds of CPU, and every test file runs
 // in a process of its own; so the built page is kept in the temporary folder
-// under a hash of everything it is built from, and a run builds each page
-// once. The first process to need a page builds it while the others wait for
-// its file; a builder that died leaves a lock that the next one takes over.
-async function cachedBuild(key, make) {
+// under the key of everything it is built from (tools/web-sources.js), and a
+// run builds each page once.
+function cachedBuild(key, make) {
   const file = path.join(os.tmpdir(), `${CACHE_PREFIX}${key}.html`);
-  const lock = `${file}.lock`;
-  for (;;) {
-    try {
-      const html = fs.readFileSync(file, 'utf8');
-      const now = new Date();
-      fs.utimesSync(file, now, now);
-      return html;
-    } catch (err) {
-      if (err.code !== 'ENOENT') throw err;
-    }
-    let fd;
-    try {
-      fd = fs.openSync(lock, 'wx');
-    } catch (err) {
-      if (err.code !== 'EEXIST') throw err;
-      await waitFor(`the page another test process builds (${lock})`, () => lockIsStale(lock) || !fs.existsSync(lock), BUILD_WAIT_MS);
-      if (lockIsStale(lock)) fs.rmSync(lock, { force: true });
-      continue;
-    }
-    try {
-      fs.writeSync(fd, String(process.pid));
-      fs.closeSync(fd);
+  return buildOnce({
+    lock: `${file}.lock`,
+    what: 'the page',
+    built: () => {
+      try {
+        const html = fs.readFileSync(file, 'utf8');
+        const now = new Date();
+        fs.utimesSync(file, now, now);
+        return html;
+      } catch (err) {
+        if (err.code !== 'ENOENT') throw err;
+        return undefined;
+      }
+    },
+    make: async () => {
       const html = await make();
       const part = `${file}.${process.pid}.part`;
       fs.writeFileSync(part, html);
       fs.renameSync(part, file);
       pruneCache();
       return html;
-    } finally {
-      fs.rmSync(lock, { force: true });
-    }
-  }
+    },
+  });
 }
 
 const pages = new Map();
@@ -119,7 +69,8 @@ const pages = new Map();
 function builtPage(settings) {
   const id = JSON.stringify(settings ?? null);
   if (!pages.has(id)) {
-    pages.set(id, cachedBuild(buildKey(settings), async () => (await import(BUILD)).buildPage(settings)));
+    const used = settings ?? readSettings();
+    pages.set(id, cachedBuild(sourceKey(used), async () => (await import(BUILD)).buildPage(used)));
   }
   return pages.get(id);
 }

@@ -1,30 +1,19 @@
 'use strict';
 // Input lists from spreadsheets: the table reader, the header roles, rows to a
 // reading, sheet positions, and the application's own CSV export read back
-// (directly and through LibreOffice's .xlsx).
+// (its round trips through LibreOffice: ai-docs-table-libreoffice.test.js).
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const { sharedWeb } = require('../support/load-web');
 const { plain } = require('../support/records');
-const { skipUnless } = require('../support/need');
-const { useWebStreams } = require('../support/browser-fakes');
+const tables = require('../support/table-import');
 
-// The spreadsheet import's scripts with those it builds drafts from, and the
-// print scripts for the application's own export, in jsdom: the export reads
-// the session from the page.
 let doc;
-sharedWeb(test, (d) => { doc = d; }, {
-  features: ['ai-import', 'ai', 'ai-media', 'sessions', 'print', 'mics', 'orchestra'],
-  before: (w) => useWebStreams(w),
-});
+sharedWeb(test, (d) => { doc = d; }, tables.TABLE_IMPORT);
 
 const parse = (text) => plain(doc.window._parseTable(text));
 const toList = (table) => plain(doc.window._tableToList(table));
-const draftOf = (text, name) => plain(doc.window._tableDraft(text, name));
+const draftOf = (text, name) => tables.draftOf(doc, text, name);
 
 test('the table reader: delimiters, quotes, byte-order mark, guards and blank rows', () => {
   const cases = [
@@ -188,25 +177,8 @@ test('what is no input list says why, for a file and for pasted rows', () => {
   for (const [text, name, error] of cases) assert.deepStrictEqual(draftOf(text, name), { error }, JSON.stringify(text));
 });
 
-// A session whose export holds everything a list carries: makers' model
-// names, the application's stand names, heights above 30 ft, gains, positions
-// on stage and in the audience, and cells that a spreadsheet would run.
-const SESSION = [
-  { id: 'a', ch: 1, name: 'Main L', model: 'Schoeps MK2H', preamp: 'Neve 1073', gain: 42, stand: 'Suspended / Flown', height: 35, x: -3.5, z: 9, notes: 'Decca tree — L' },
-  { id: 'b', ch: 2, name: '=HYPERLINK("http://evil.example","x")', model: 'Neumann KM184', preamp: '', gain: -6, stand: 'Regular Boom', height: 14.25, x: 16.5, z: 9, notes: 'say "hi"' },
-  { id: 'c', ch: 3, name: '@SUM(1)', model: 'DPA 4006', preamp: 'Grace', gain: 0, stand: 'Short Boom', height: 6, x: 0, z: -2, notes: '+cmd' },
-  { id: 'd', ch: 4, name: 'Hall R', model: 'Sennheiser MKH 8020', preamp: '', gain: '', stand: "Manfrotto 12'", height: 12.5, x: 20.3, z: -33.7, notes: '-3 dB pad' },
-];
-
-function exportOf(list) {
-  doc.run('mics = ' + JSON.stringify(list));
-  return doc.run('(() => { const s = _printSnapshot(); return _inputListCsv(s, _printUnits(s)); })()');
-}
-
-function assertSameMics(got, label) {
-  assert.deepStrictEqual(got.map((m) => [m.ch, m.name, m.model, m.preamp, m.gain, m.stand, m.height, m.x, m.z, m.notes]),
-    SESSION.map((m) => [m.ch, m.name, m.model, m.preamp, m.gain, m.stand, m.height, m.x, m.z, m.notes]), label);
-}
+const { SESSION, assertSameMics, drafted } = tables;
+const exportOf = (list) => tables.exportOf(doc, list);
 
 test("the application's own CSV export reads back with every field intact", () => {
   const csv = exportOf(SESSION);
@@ -217,30 +189,7 @@ test("the application's own CSV export reads back with every field intact", () =
   assert.strictEqual(exportOf(draft.mics), csv);
 });
 
-const soffice = (() => { try { return execFileSync('which', ['soffice'], { encoding: 'utf8' }).trim(); } catch (e) { return ''; } })();
-
-test('the export survives a round trip through LibreOffice as .xlsx', { skip: skipUnless(soffice, 'LibreOffice (soffice) is not installed') }, () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-xlsx-'));
-  try {
-    const profile = '-env:UserInstallation=file://' + path.join(dir, 'profile');
-    const csv = exportOf(SESSION);
-    fs.writeFileSync(path.join(dir, 'list.csv'), csv);
-    execFileSync(soffice, ['--headless', profile, '--infilter=CSV:44,34,76,1', '--convert-to', 'xlsx', '--outdir', path.join(dir, 'xlsx'), path.join(dir, 'list.csv')],
-      { timeout: 300000, stdio: 'ignore' });
-    execFileSync(soffice, ['--headless', profile, '--convert-to', 'csv:Text - txt - csv (StarCalc):44,34,76,1', '--outdir', path.join(dir, 'back'),
-      path.join(dir, 'xlsx', 'list.xlsx')], { timeout: 300000, stdio: 'ignore' });
-    const back = fs.readFileSync(path.join(dir, 'back', 'list.csv'), 'utf8');
-    assert.notStrictEqual(back, csv, 'the spreadsheet program wrote its own CSV');
-    const { draft } = draftOf(back, 'list.csv');
-    assertSameMics(draft.mics, 'through LibreOffice');
-    assert.strictEqual(exportOf(draft.mics), csv);
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-});
-
 const sheets = require('../support/spreadsheet-files');
-const drafted = (draft) => draft.mics.map((m) => [m.ch, m.name, m.model, m.height, m._src === 'plot' ? m.x : null, m._src === 'plot' ? m.z : null, m.notes]);
 
 test("a spreadsheet's Unicode text: UTF-16 with quoted cells, decimal commas and a height no one can read", () => {
   for (const bytes of [sheets.unicodeText(), sheets.unicodeTextBigEndian()]) {
@@ -257,25 +206,4 @@ test("a spreadsheet's Unicode text: UTF-16 with quoted cells, decimal commas and
   const { draft } = draftOf(stray.text, 'list.csv');
   assert.deepStrictEqual(drafted(draft).map((r) => r[6]), ['desk 1\nangled down', '\uFFFDBläser — tutti', 'say "hi"\tsoft']);
   assert.deepStrictEqual(drafted(draft).map((r) => r[1]), sheets.DRAFTED.map((r) => r[1]));
-});
-
-test("LibreOffice's Unicode text with every text cell quoted reads as the sheet holds it", { skip: skipUnless(soffice, 'LibreOffice (soffice) is not installed') }, () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-utf16-'));
-  try {
-    const profile = '-env:UserInstallation=file://' + path.join(dir, 'profile');
-    const csv = sheets.ROWS.map((r) => r.map((c) => '"' + c.replace(/"/g, '""') + '"').join(',')).join('\n') + '\n';
-    fs.writeFileSync(path.join(dir, 'list.csv'), csv);
-    // Field separator tab, text in quotes, character set 65535 (UTF-16),
-    // every text cell quoted.
-    execFileSync(soffice, ['--headless', profile, '--infilter=CSV:44,34,76,1', '--convert-to', 'txt:Text - txt - csv (StarCalc):9,34,65535,1,,0,true',
-      '--outdir', path.join(dir, 'out'), path.join(dir, 'list.csv')], { timeout: 300000, stdio: 'ignore' });
-    const bytes = fs.readFileSync(path.join(dir, 'out', 'list.txt'));
-    assert.deepStrictEqual([...bytes.subarray(0, 2)], [0xFF, 0xFE], 'LibreOffice wrote UTF-16LE with its mark');
-    assert.ok(bytes.toString('utf16le').includes('\t"Vla"\t'), 'and quoted its text cells');
-    const read = doc.window._decodeText(new doc.window.Uint8Array(bytes));
-    assert.deepStrictEqual([read.encoding, read.unreadable], ['utf-16le', false]);
-    assert.deepStrictEqual(drafted(draftOf(read.text, 'list.txt').draft), sheets.DRAFTED);
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
 });

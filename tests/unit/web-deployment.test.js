@@ -81,6 +81,13 @@ test('the worker keeps exactly the deployment\'s own files, under the page\'s bu
   assert.doesNotMatch(sw, /@[A-Z_]+@/);
 });
 
+test('the deployment comes with the key of the sources and settings it was built from', () => {
+  const { builtFrom } = require('../../tools/web-out');
+  const { readSettings, sourceKey } = require('../../tools/web-sources');
+  assert.strictEqual(builtFrom(dir), sourceKey(readSettings()));
+  assert.notStrictEqual(sourceKey(readSettings('release')), sourceKey(readSettings('test')), 'the test kind is another page');
+});
+
 test('sitemap and robots name the public site', () => {
   const sitemap = read('sitemap.xml').toString('utf8');
   const locs = [...sitemap.matchAll(/<loc>([^<]+)<\/loc>/g)].map((m) => m[1]);
@@ -228,12 +235,21 @@ test('a link swapped in while the server opens a file never serves a byte from o
     await new Promise((resolve) => setTimeout(resolve, 5));
   }
 
+  // Eight clients ask for the link for a second: long enough for the swapper
+  // to point it both ways many times over on a busy machine. The swap at the
+  // worst moment, below, is made every time rather than by chance.
   const server = await serveWeb({ root });
-  t.after(() => server.close());
+  // The clients' kept-alive connections go with the server, rather than when
+  // they time out.
+  t.after(() => {
+    const closed = server.close();
+    server.server.closeAllConnections();
+    return closed;
+  });
   const seen = new Map();
-  let left = 1500;
+  const until = Date.now() + 1000;
   const client = async () => {
-    while (left-- > 0) {
+    while (Date.now() < until) {
       const r = await fetch(server.origin + '/swap.txt');
       const key = r.status + ' ' + (await r.text());
       seen.set(key, (seen.get(key) || 0) + 1);

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
-const { webOut, currentTree, newTree, publishTree, pruneTrees, KEEP_REPLACED_MS } = require('../../tools/web-out');
+const { webOut, currentTree, newTree, publishTree, builtFrom, pruneTrees, KEEP_REPLACED_MS } = require('../../tools/web-out');
 
 function tempDir(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-web-out-'));
@@ -107,4 +107,26 @@ test('replaced trees stay while a reader may still use them, then go; the curren
   assert.ok(after.includes('web') && after.includes('web-test'), after.join(' '));
   assert.ok(after.includes(path.basename(currentTree(testOut))), "the other kind's tree: kept");
   assert.match(fs.readFileSync(path.join(outDir, 'index.html'), 'utf8'), /<title>2</);
+});
+
+test('a tree comes with the key of what it was built from, and the key goes with the tree', (t) => {
+  const outDir = path.join(tempDir(t), 'web');
+  const names = () => fs.readdirSync(path.dirname(outDir)).sort();
+  assert.strictEqual(builtFrom(outDir), null, 'no tree yet');
+  publishTree(writeTree(outDir, 1), outDir);
+  assert.strictEqual(builtFrom(outDir), null, 'a tree published without a key');
+  const second = writeTree(outDir, 2);
+  publishTree(second, outDir, { key: 'k2' });
+  assert.strictEqual(builtFrom(outDir), 'k2');
+  const third = writeTree(outDir, 3);
+  publishTree(third, outDir, { key: 'k3' });
+  assert.strictEqual(builtFrom(outDir), 'k3');
+
+  // A replaced tree keeps its key while readers may use it; the current one
+  // keeps its key for good.
+  pruneTrees(outDir, { now: Date.now() + KEEP_REPLACED_MS / 2 });
+  assert.ok(names().includes(`${path.basename(second)}.key`), names().join(' '));
+  pruneTrees(outDir, { now: Date.now() + KEEP_REPLACED_MS + 1000 });
+  assert.deepStrictEqual(names(), [path.basename(third), `${path.basename(third)}.key`, 'web']);
+  assert.strictEqual(builtFrom(outDir), 'k3');
 });
