@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "config/print_runs.h"
@@ -67,6 +68,7 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
   static void on_finished(WebKitPrintOperation*, gpointer box);
   static void on_failed(WebKitPrintOperation*, GError* error, gpointer box);
   static void on_job_sent(GtkPrintJob*, gpointer box, const GError* error);
+  static void on_job_status(GtkPrintJob* job, gpointer box);
   static gboolean on_timeout(gpointer box);
 
   Host& host_;
@@ -89,6 +91,7 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
   GObjectPtr<GtkPrintSettings> job_settings_;
   GObjectPtr<GtkPageSetup> job_setup_;
   GObjectPtr<GtkPrintJob> print_job_;
+  gulong job_handler_ = 0;
   PrintRunFolder folder_;  // this run's, under print_temp_root()
   std::string file_;       // the written pages, in folder_
   std::string output_;  // the file the pages are written to, for what a failure says
@@ -111,6 +114,12 @@ std::string folder_of(const std::string& path) {
   if (path.empty()) return {};
   const GCharPtr folder(g_path_get_dirname(path.c_str()));
   return folder.get();
+}
+
+// A printer of the print server (CUPS) has a queue: a job it takes waits
+// there first. Any other kind finishes a job as it is handed over.
+bool printed_without_a_queue(GtkPrinter* printer) {
+  return !printer || std::string_view(G_OBJECT_TYPE_NAME(printer)) != "GtkPrinterCups";
 }
 
 std::string message_of(const GError* error, const char* otherwise) {
@@ -306,18 +315,45 @@ void PrintRun::send_to_printer() {
     end(PrintOutcome::Failed, write_failure(message_of(error.get(), "The printed pages could not be read")));
     return;
   }
+  // The job counts as printed once the printer has taken it: its status says
+  // so (tracked), not the end of sending, which comes without an error even
+  // when the print server refused the job.
+  gtk_print_job_set_track_print_status(print_job_.get(), TRUE);
+  job_handler_ = connect(print_job_.get(), "status-changed", G_CALLBACK(on_job_status));
   job_sent_ = true;
   gtk_print_job_send(print_job_.get(), on_job_sent, ref(), free_ref);
 }
 
 void PrintRun::on_job_sent(GtkPrintJob*, gpointer box, const GError* error) {
   const auto run = from(box);
+  if (!run || !error) return;  // sent: its status says whether it was taken
+  run->end(PrintOutcome::Failed, {error_code::kPrinterRefused, message_of(error, "The printer did not take the job")});
+}
+
+void PrintRun::on_job_status(GtkPrintJob* job, gpointer box) {
+  const auto run = from(box);
   if (!run) return;
-  if (error) {
-    run->end(PrintOutcome::Failed, {error_code::kPrinterRefused, message_of(error, "The printer did not take the job")});
-    return;
+  switch (gtk_print_job_get_status(job)) {
+    case GTK_PRINT_STATUS_PENDING:
+    case GTK_PRINT_STATUS_PENDING_ISSUE:
+    case GTK_PRINT_STATUS_PRINTING:
+      // The printer has the job: the run is over, whatever the printer does
+      // with it from here.
+      run->end(PrintOutcome::Printed);
+      break;
+    case GTK_PRINT_STATUS_FINISHED:
+      // Finished without ever waiting at the printer: a print server that
+      // made no job of it (it refused it). Other kinds of printer finish
+      // when the job is handed over.
+      if (printed_without_a_queue(run->printer_.get())) run->end(PrintOutcome::Printed);
+      else run->end(PrintOutcome::Failed, {error_code::kPrinterRefused, "The printer did not take the job"});
+      break;
+    case GTK_PRINT_STATUS_FINISHED_ABORTED:
+      run->end(PrintOutcome::Failed, {error_code::kPrinterRefused, "The printer did not take the job"});
+      break;
+    default:
+      break;  // still being sent
   }
-  run->end(PrintOutcome::Printed);
 }
 
 gboolean PrintRun::on_timeout(gpointer box) {
@@ -362,6 +398,9 @@ void PrintRun::end(PrintOutcome outcome, const HostError& error) {
 // (so nothing calls back into it), the page's print width, its files.
 void PrintRun::release() {
   close_dialog();
+  if (job_handler_ && print_job_) g_signal_handler_disconnect(print_job_.get(), job_handler_);
+  job_handler_ = 0;
+  print_job_.reset();
   for (gulong& handler : operation_handlers_) {
     if (handler && operation_) g_signal_handler_disconnect(operation_.get(), handler);
     handler = 0;

@@ -13,7 +13,7 @@ packages=(cmake ninja-build g++ pkg-config nodejs npm
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest xvfb xauth xdotool imagemagick x11-utils poppler-utils
     webkit2gtk-driver chromium fonts-liberation2 libreoffice-calc-nogui dbus dbus-x11 gnome-keyring libsecret-tools ffmpeg libheif-examples
-    cups-daemon cups-filters)
+    cups-daemon cups-filters cups)
 fi
 
 missing=()

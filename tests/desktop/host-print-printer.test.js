@@ -6,13 +6,14 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
+const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
 const { startPrintServer, printServerAvailable } = require('../support/print-server');
 const { PRINT_LOCALES } = require('../support/print-locales');
 
-const hasPoppler = ['pdfinfo', 'pdftotext'].every((tool) => {
+const hasPoppler = ['pdfinfo', 'pdftotext', 'ps2pdf'].every((tool) => {
   try { execFileSync('which', [tool], { stdio: 'ignore' }); return true; } catch (e) { return false; }
 });
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`)
@@ -47,6 +48,53 @@ for (const locale of PRINT_LOCALES) {
       }
       assert.deepStrictEqual(await run("return [...document.querySelectorAll('.toast .toast-text')].map((t) => t.textContent)"), []);
       if (process.env.KEEP_PRINT_PDF) fs.copyFileSync(printer.output, `${process.env.KEEP_PRINT_PDF}-${locale.name}.pdf`);
+    });
+  });
+}
+
+// The other printers a user meets: one whose driver takes PostScript only,
+// and one that refuses every job, each as the default printer.
+for (const [printerName, what] of [['Laser', 'a printer whose driver takes PostScript only gets the mic plot'],
+  ['Refuses', 'a printer that refuses the job says so, and nothing is left behind']]) {
+  test.describe(`printing on ${printerName}`, () => {
+    let desktop;
+    let printer;
+    h.sharedDesktop(test, (d) => { desktop = d; }, {
+      skip,
+      env: async (profile, atStop) => {
+        printer = await startPrintServer({ defaultPrinter: printerName });
+        atStop(() => printer.stop());
+        return { CUPS_SERVER: printer.socket };
+      },
+    });
+    const run = (script) => desktop.session.run(script);
+    const toasts = () => run("return [...document.querySelectorAll('.toast .toast-text')].map((t) => t.textContent)");
+
+    test(what, { skip }, async () => {
+      await run("printChecked('plot'); return 1");
+      await h.keysUntilGone(desktop.display, 'Print', [['key', 'Return']], { everyMs: 500 });
+      if (printerName === 'Laser') {
+        await h.waitFor('the printed PostScript', () => fs.existsSync(printer.output) && fs.readFileSync(printer.output).includes('%%EOF'), 30000);
+        assert.strictEqual(fs.readFileSync(printer.output, 'latin1').slice(0, 4), '%!PS');
+        // The server draws the text into the PostScript as shapes: what is
+        // checked is that both pages of the mic plot came, each with a drawing.
+        const pdf = `${printer.output}.pdf`;
+        execFileSync('ps2pdf', [printer.output, pdf]);
+        const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }))[1]);
+        assert.strictEqual(pages, 2);
+        for (const page of [1, 2]) {
+          const ink = 1 - Number(execFileSync('sh', ['-c', `pdftoppm -r 30 -gray -f ${page} -l ${page} "$0" | convert - -format '%[fx:mean]' info:`, pdf]).toString());
+          assert.ok(ink > 0.005, `page ${page} has a drawing (${ink})`);
+        }
+        await h.waitFor('the print layer removed', async () => !(await run("return !!document.getElementById('_printContent')")), 30000);
+        assert.deepStrictEqual(await toasts(), []);
+      } else {
+        await h.waitFor('the failure told', async () => (await toasts()).length > 0, 30000);
+        assert.deepStrictEqual(await toasts(), ["Couldn't print: the printer did not take the job."]);
+        assert.strictEqual(await run("return !!document.getElementById('_printContent')"), false);
+        const folder = path.join(desktop.profile.base, 'cache', 'orvane', 'print');
+        assert.deepStrictEqual(fs.existsSync(folder) ? fs.readdirSync(folder) : [], []);
+      }
     });
   });
 }

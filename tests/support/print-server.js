@@ -1,7 +1,10 @@
 // A print server of the test's own: CUPS's scheduler on a private socket,
-// with one printer, "Office", that takes PDF and writes what it is sent to a
-// file. A host started with CUPS_SERVER pointing at the socket lists it in its
-// print dialog beside "Print to File", as the user's default printer.
+// with three printers that write what they are sent to a file of their own:
+// "Office" takes PDF; "Laser" has a driver that takes PostScript only (the
+// server turns a PDF job into PostScript for it); "Refuses" takes jobs in no
+// format a print is sent in, so it refuses every job it is sent. One of them is the user's default, Office unless the test says
+// otherwise. A host started with CUPS_SERVER pointing at the socket lists
+// them in its print dialog beside "Print to File", the default selected.
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -25,8 +28,8 @@ function socketAnswers(socket) {
 }
 
 // Starts the server; `stop()` ends it and removes its folder. `output` is
-// where the printer's pages land.
-async function startPrintServer() {
+// where the default printer's pages land, `outputs` each printer's.
+async function startPrintServer({ defaultPrinter = 'Office' } = {}) {
   // The scheduler hands jobs to filters running as another user: its folder
   // must be open to them.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-cups-'));
@@ -34,7 +37,8 @@ async function startPrintServer() {
   for (const sub of ['spool', 'spool/tmp', 'cache', 'state', 'log', 'ppd', 'out']) fs.mkdirSync(path.join(dir, sub));
   fs.chmodSync(path.join(dir, 'out'), 0o777);
   const socket = path.join(dir, 'cups.sock');
-  const output = path.join(dir, 'out', 'printed.pdf');
+  const outputs = { Office: path.join(dir, 'out', 'printed.pdf'), Laser: path.join(dir, 'out', 'laser.ps'), Refuses: path.join(dir, 'out', 'refused') };
+  const output = outputs[defaultPrinter];
   fs.writeFileSync(path.join(dir, 'cupsd.conf'), [
     `Listen ${socket}`,
     'LogLevel warn',
@@ -59,15 +63,28 @@ async function startPrintServer() {
     'ServerBin /usr/lib/cups',
     '',
   ].join('\n'));
-  fs.copyFileSync(PDF_PRINTER_PPD, path.join(dir, 'ppd', 'Office.ppd'));
-  fs.writeFileSync(path.join(dir, 'printers.conf'), [
-    '<DefaultPrinter Office>',
-    'Info Office',
-    `DeviceURI file://${output}`,
+  const pdfDriver = fs.readFileSync(PDF_PRINTER_PPD, 'utf8');
+  fs.writeFileSync(path.join(dir, 'ppd', 'Office.ppd'), pdfDriver);
+  fs.writeFileSync(path.join(dir, 'ppd', 'Refuses.ppd'), pdfDriver
+    .replace(/^\*cupsFilter:.*$/m, '*cupsFilter: "application/vnd.orvane-test-nothing 0 -"')
+    .replace(/Generic PDF Printer/g, 'Generic Printer Of No Format'));
+  // The same driver, made to take PostScript only (as older laser printers'
+  // drivers do): no PDF reaches it unconverted.
+  fs.writeFileSync(path.join(dir, 'ppd', 'Laser.ppd'), pdfDriver
+    .replace(/^\*cupsFilter:.*$/m, '*cupsFilter: "application/vnd.cups-postscript 0 -"')
+    .replace(/^\*JCLToPDFInterpreter:.*$/m, '')
+    .replace(/Generic PDF Printer/g, 'Generic PostScript Printer'));
+  const printer = (tag, name) => [
+    `<${tag} ${name}>`,
+    `Info ${name}`,
+    `DeviceURI file://${outputs[name]}`,
     'State Idle',
     'Accepting Yes',
     'Shared No',
-    '</DefaultPrinter>',
+    `</${tag}>`,
+  ];
+  fs.writeFileSync(path.join(dir, 'printers.conf'), [
+    ...Object.keys(outputs).map((name) => printer(name === defaultPrinter ? 'DefaultPrinter' : 'Printer', name)).flat(),
     '',
   ].join('\n'));
 
@@ -94,7 +111,7 @@ async function startPrintServer() {
   // go on.
   const pause = () => proc.kill('SIGSTOP');
   const resume = () => proc.kill('SIGCONT');
-  return { socket, output, stop: async () => { resume(); await stop(); }, pause, resume };
+  return { socket, output, outputs, stop: async () => { resume(); await stop(); }, pause, resume };
 }
 
 module.exports = { startPrintServer, printServerAvailable };
