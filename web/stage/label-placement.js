@@ -106,11 +106,16 @@ function _boxHitsAny(x, y, w, h, obstacles, skipOwner) {
   return false;
 }
 
-// The test of _overlapArea(box, o) > 0, operation for operation.
+// The test of _overlapArea(box, o) > 0, operation for operation. Newest
+// obstacles first: a cell lists every head before the labels placed so far,
+// and on a crowded plot the labels just placed beside this one are the
+// likeliest to be in its way, so a taken place is found after a few tests
+// rather than after most of the cell's heads. The answer does not depend on
+// the order.
 function _listHitsBox(list, x, y, w, h, skipOwner) {
   const right = x + w;
   const bottom = y + h;
-  for (let i = 0; i < list.length; i++) {
+  for (let i = list.length - 1; i >= 0; i--) {
     const o = list[i];
     if (skipOwner !== undefined && o.owner === skipOwner) continue;
     const ow = Math.min(right, o.x + o.w) - Math.max(x, o.x);
