@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
-const { startPrintServer, printServerAvailable } = require('../support/print-server');
+const { startPrintServer, printServerAvailable, pagesWritten } = require('../support/print-server');
 
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`)
   || skipUnless(printServerAvailable(), 'CUPS (cups-daemon, cups-filters) not installed');
@@ -37,14 +37,10 @@ test('another Orvane process on the same cache folder starts and quits while a p
   const printFolder = path.join(desktop.profile.base, 'cache', 'orvane', 'print');
   const session = await desktop.driver.newSession();
   t.after(() => session.close());
-  fs.mkdirSync(printFolder, { recursive: true });
-  const watcher = fs.watch(printFolder, () => { printer.pause(); watcher.close(); });
-  let pages;
+  const stopWatching = printer.pauseWhenRunStarts(printFolder);
   try {
     await printToPrinter(desktop, session);
-    pages = await h.waitFor('the pages written for the printer', () => listTree(printFolder)
-      .map((name) => path.join(printFolder, name))
-      .find((file) => file.endsWith('orvane-print.pdf') && fs.readFileSync(file).includes('%%EOF')), 30000);
+    const pages = await pagesWritten(printFolder);
 
     // The second process: its own window on the same folders, then Quit,
     // pressed again until it ends (a window just shown may not take keys yet).
@@ -67,7 +63,7 @@ test('another Orvane process on the same cache folder starts and quits while a p
     assert.doesNotMatch(ended.stderr, /CRITICAL|assertion/, 'no GLib criticals at quit');
     assert.ok(fs.existsSync(pages) && fs.readFileSync(pages).includes('%%EOF'), 'the first process\'s pages are still there');
   } finally {
-    watcher.close();
+    stopWatching();
     printer.resume();
   }
   await h.waitFor('the print on paper', () => printedOut(printer), 30000);

@@ -11,7 +11,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
-const { startPrintServer, printServerAvailable } = require('../support/print-server');
+const { startPrintServer, printServerAvailable, pagesWritten } = require('../support/print-server');
 
 const hasPoppler = ['pdftotext'].every((tool) => {
   try { execFileSync('which', [tool], { stdio: 'ignore' }); return true; } catch (e) { return false; }
@@ -57,21 +57,14 @@ const printedOut = () => fs.existsSync(printer.output) && fs.readFileSync(printe
 // soon as the host starts on the pages (its run's folder appears): the job
 // then never reaches the printer. Resolves once the pages are written.
 async function printHeld(session) {
-  fs.mkdirSync(printFolder, { recursive: true });
   fs.rmSync(printer.output, { force: true });
-  const watcher = fs.watch(printFolder, () => {
-    if (runs().length > 0) {
-      printer.pause();
-      watcher.close();
-    }
-  });
+  const stopWatching = printer.pauseWhenRunStarts(printFolder);
   try {
     await session.run("printChecked('plot'); return 1");
     await h.keysUntilGone(desktop.display, 'Print', [['key', 'Return']], { everyMs: 500 });
-    await h.waitFor('the pages written for the printer', () => folderEntries().some((name) => /orvane-print\.pdf$/.test(name)
-      && !name.includes('Ab12Cd') && fs.readFileSync(path.join(printFolder, name)).includes('%%EOF')), 30000);
+    await pagesWritten(printFolder);
   } finally {
-    watcher.close();
+    stopWatching();
   }
 }
 

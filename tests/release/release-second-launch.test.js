@@ -10,7 +10,7 @@ const path = require('node:path');
 const { spawn, execFileSync } = require('node:child_process');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
-const { startPrintServer, printServerAvailable } = require('../support/print-server');
+const { startPrintServer, printServerAvailable, pagesWritten } = require('../support/print-server');
 
 const hasBus = (() => {
   try { execFileSync('which', ['dbus-daemon'], { stdio: 'ignore' }); return true; } catch (e) { return false; }
@@ -60,9 +60,7 @@ test('a second launch while the first window prints hands over, touches nothing,
   // Ctrl+P until the page, once it listens, opens the print dialog; Return
   // prints on the default printer, which is held still as soon as the pages
   // are being written.
-  fs.mkdirSync(printFolder, { recursive: true });
-  const watcher = fs.watch(printFolder, () => { printer.pause(); watcher.close(); });
-  let pages;
+  const stopWatching = printer.pauseWhenRunStarts(printFolder);
   try {
     let pressedAt = 0;
     await h.waitFor('the print dialog', () => {
@@ -74,9 +72,7 @@ test('a second launch while the first window prints hands over, touches nothing,
       return false;
     }, 30000);
     await h.keysUntilGone(display, 'Print', [['key', 'Return']], { everyMs: 500 });
-    pages = await h.waitFor('the pages written for the printer', () => files()
-      .map((name) => path.join(printFolder, name))
-      .find((file) => file.endsWith('orvane-print.pdf') && fs.readFileSync(file).includes('%%EOF')), 30000);
+    const pages = await pagesWritten(printFolder);
 
     const second = h.startHost(env, { binary: h.RELEASE_HOST });
     const ended = await Promise.race([second.exited, h.delay(20000).then(() => null)]);
@@ -86,7 +82,7 @@ test('a second launch while the first window prints hands over, touches nothing,
     assert.strictEqual(h.orvaneWindows(display).length, 1, 'one window, the first');
     assert.ok(fs.existsSync(pages) && fs.readFileSync(pages).includes('%%EOF'), 'the print\'s pages are still there');
   } finally {
-    watcher.close();
+    stopWatching();
     printer.resume();
   }
   await h.waitFor('the print on paper', () => fs.existsSync(printer.output) && fs.readFileSync(printer.output).includes('%%EOF'), 30000);

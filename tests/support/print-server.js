@@ -111,7 +111,32 @@ async function startPrintServer({ defaultPrinter = 'Office' } = {}) {
   // go on.
   const pause = () => proc.kill('SIGSTOP');
   const resume = () => proc.kill('SIGCONT');
-  return { socket, output, outputs, stop: async () => { resume(); await stop(); }, pause, resume };
+  // Holds the server still the moment a host's print run makes its folder in
+  // `printFolder` (the pages for the printer are about to be written), so
+  // the job never reaches the printer until resume(). Answers the stop of
+  // that watch.
+  const pauseWhenRunStarts = (printFolder) => {
+    fs.mkdirSync(printFolder, { recursive: true });
+    const watcher = fs.watch(printFolder, (type, name) => {
+      if (!/^run-/.test(String(name)) && !fs.readdirSync(printFolder).some((n) => /^run-/.test(n))) return;
+      pause();
+      watcher.close();
+    });
+    return () => watcher.close();
+  };
+  return { socket, output, outputs, stop: async () => { resume(); await stop(); }, pause, resume, pauseWhenRunStarts };
 }
 
-module.exports = { startPrintServer, printServerAvailable };
+// The pages a print run has written for the printer, whole, under
+// `printFolder`: resolves with the file's path.
+function pagesWritten(printFolder, timeoutMs = 30000) {
+  return waitFor('the pages written for the printer', () => {
+    if (!fs.existsSync(printFolder)) return null;
+    return fs.readdirSync(printFolder, { recursive: true })
+      .filter((name) => /^run-[^/]+\/orvane-print\.(pdf|ps)$/.test(name))
+      .map((name) => path.join(printFolder, name))
+      .find((file) => { try { return fs.readFileSync(file).includes('%%EOF'); } catch { return false; } });
+  }, timeoutMs);
+}
+
+module.exports = { startPrintServer, printServerAvailable, pagesWritten };
