@@ -22,9 +22,30 @@ test.after(async () => { await session.close(); });
 // No offline worker: it would keep its own copy of the decoder, and these
 // tests decide what the network answers for it.
 async function openPage() {
-  const opened = await session.openPage('/index.html', { serviceWorkers: 'block' });
+  const opened = await session.openPage('/index.html', { serviceWorkers: 'block', init: countingDecodes });
   await opened.page.waitForFunction(() => typeof addImageItem === 'function' && document.readyState === 'complete');
   return opened;
+}
+
+// In each page, window.__countDecodes(canvas) starts counting in
+// window.__decodes every way the page turns bytes into pixels: bitmaps,
+// image elements (through object addresses) and the 2D canvas methods named
+// in `canvas` ({ method: what it is counted as }). Counted once each, however
+// often it is started.
+function countingDecodes() {
+  const counted = new Set();
+  const count = (obj, key, what) => {
+    if (counted.has(key)) return;
+    counted.add(key);
+    const real = obj[key];
+    obj[key] = function (...args) { window.__decodes.push(what); return real.apply(this, args); };
+  };
+  window.__countDecodes = (canvas = {}) => {
+    window.__decodes = [];
+    count(window, 'createImageBitmap', 'bitmap');
+    count(URL, 'createObjectURL', 'image element');
+    for (const [key, what] of Object.entries(canvas)) count(CanvasRenderingContext2D.prototype, key, what);
+  };
 }
 
 // Puts a file of the machine into the page as window.__files[name].
@@ -147,14 +168,7 @@ test('a picture that claims more than 100 megapixels is refused before anything 
     const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     window.__files['scan.png'] = new File([bytes], 'scan.png', { type: 'image/png' });
     // Every way the page turns bytes into pixels, counted.
-    window.__decodes = [];
-    const count = (obj, key, what) => {
-      const real = obj[key];
-      obj[key] = function (...args) { window.__decodes.push(what); return real.apply(this, args); };
-    };
-    count(window, 'createImageBitmap', 'bitmap');
-    count(URL, 'createObjectURL', 'image element');
-    count(CanvasRenderingContext2D.prototype, 'createImageData', 'pixel buffer');
+    window.__countDecodes({ createImageData: 'pixel buffer' });
   }, png.toString('base64'));
   const toastTexts = () => page.$$eval('#toast-container .toast-text', (els) => els.map((e) => e.textContent));
 
@@ -234,14 +248,7 @@ test('a picture whose size hides from a simple reading is sized as the decoder s
   await putBytes(page, wideFrameGif(1, 1, 20000, 20000), 'bomb.gif', 'image/gif');
   await putBytes(page, [0xff, 0xd8, 0xff, 0xda, 0, 8, 1, 1, 0, 0, 63, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xd9], 'nosize.jpg', 'image/jpeg');
   await page.evaluate(() => {
-    window.__decodes = [];
-    const count = (obj, key, what) => {
-      const real = obj[key];
-      obj[key] = function (...args) { window.__decodes.push(what); return real.apply(this, args); };
-    };
-    count(window, 'createImageBitmap', 'bitmap');
-    count(URL, 'createObjectURL', 'image element');
-    count(CanvasRenderingContext2D.prototype, 'drawImage', 'drawing');
+    window.__countDecodes({ drawImage: 'drawing' });
     document.getElementById('toast-container').replaceChildren();
   });
   const results = await page.evaluate(async () => {
@@ -310,13 +317,7 @@ test('an SVG\'s embedded pictures are found where the browser finds them, and on
   // The same with a PNG that claims 12000 × 12000 pixels.
   const files = svgFiles(pngClaiming(12000, 12000).toString('base64'));
   const refused = await page.evaluate(async (files) => {
-    window.__decodes = [];
-    const count = (obj, key, what) => {
-      const real = obj[key];
-      obj[key] = function (...args) { window.__decodes.push(what); return real.apply(this, args); };
-    };
-    count(window, 'createImageBitmap', 'bitmap');
-    count(URL, 'createObjectURL', 'image element');
+    window.__countDecodes();
     document.getElementById('toast-container').replaceChildren();
     const added = [];
     for (const [name, text] of files) added.push(await addImageItem(new File([text], name, { type: 'image/svg+xml' })));
