@@ -98,14 +98,6 @@ bool is_print_run_name(std::string_view name) {
   return true;
 }
 
-bool is_own_real_folder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool own = owned_real_folder(fd);
-  close(fd);
-  return own;
-}
-
 PrintRunFolder::PrintRunFolder(PrintRunFolder&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
 

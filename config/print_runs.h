@@ -24,9 +24,6 @@ namespace orvane {
 // "run-" followed by the six letters or digits mkdtemp puts there.
 bool is_print_run_name(std::string_view name);
 
-// Whether `folder` is a real folder (not a link) owned by this user.
-bool is_own_real_folder(const std::string& folder);
-
 // One run's folder, locked by this process from creation until it is
 // removed (by remove() or the destructor). Move-only.
 class PrintRunFolder {

@@ -139,7 +139,6 @@ TEST_F(PrintRunsTest, noLinkIsFollowed) {
   fs::create_directory_symlink(precious, root_);
   fs::create_directory(precious / "run-Ab12Cd");
   put(precious / "run-Ab12Cd" / "page.pdf");
-  EXPECT_FALSE(is_own_real_folder(root_));
   EXPECT_EQ(remove_abandoned_print_runs(root_), 0);
   int error = 0;
   {
