@@ -442,7 +442,10 @@ std::string print_temp_root() {
   return root.get();
 }
 
-void remove_abandoned_print_runs() { remove_abandoned_print_runs(print_temp_root()); }
+void remove_abandoned_print_runs() {
+  remove_abandoned_print_runs(print_temp_root());
+  remove_abandoned_fallback_print_runs();
+}
 
 bool print_in_flight(const Host& host) { return host.print_run && host.print_run->printing(); }
 
