@@ -7,7 +7,7 @@
 // matter, so while one runs at most one more waits: a newer text replaces a
 // waiting one, whose page is told it was superseded. Memory and the time a
 // quit waits stay bounded however fast the page sends. Quitting waits for
-// the writes still running (quit.cpp).
+// the writes still running (it hears when they have ended: activity.h).
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -20,7 +20,6 @@
 #include "commands.h"
 #include "config/autosave_store.h"
 #include "host_state.h"
-#include "quit.h"
 #include "test_hooks.h"
 #include "web_setup.h"
 
@@ -46,12 +45,13 @@ gboolean on_job_done(gpointer data) {
   }
   job->call.reset();
   if (host.autosave_next) start_job(std::move(host.autosave_next));
-  else if (host.quit_after_writes) finish_quit(host);
+  else if (host.activity_ended) host.activity_ended(Activity::AutosaveWrites, job->ok ? nullptr : &job->error);
   return G_SOURCE_REMOVE;
 }
 
 void write_job(gpointer data, gpointer) {
   auto* job = static_cast<AutosaveJob*>(data);
+  wait_at_autosave_gate();
   if (const unsigned delay = autosave_write_delay_ms()) g_usleep(static_cast<gulong>(delay) * 1000);
   // The web view makes the folder when it first stores something; the first
   // autosave can come before that.

@@ -11,7 +11,6 @@
 #include "file_dialogs.h"
 #include "gobject_ptr.h"
 #include "page_events.h"
-#include "quit.h"
 #include "test_hooks.h"
 
 namespace orvane {
@@ -391,7 +390,7 @@ void PrintRun::end(PrintOutcome outcome, const HostError& error) {
   done_ = nullptr;
   release();
   if (done) done(outcome, error);
-  on_print_run_over(host_, outcome == PrintOutcome::Printed);
+  if (host_.activity_ended) host_.activity_ended(Activity::Printing, outcome == PrintOutcome::Printed ? nullptr : &error);
 }
 
 // Everything the run holds goes back: the dialog, the handlers and the timer
