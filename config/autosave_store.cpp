@@ -1,7 +1,15 @@
 #include "autosave_store.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "atomic_file.h"
 #include "json_text.h"
+#include "safe_path.h"
 
 namespace orvane {
 namespace {
@@ -23,6 +31,74 @@ bool looks_like_object(std::string_view text) {
 std::string autosave_file_path(const std::string& data_folder) {
   if (!data_folder.empty() && data_folder.back() == '/') return data_folder + kAutosaveFileName;
   return data_folder + "/" + kAutosaveFileName;
+}
+
+std::string stored_autosave_path(const std::string& data_folder) {
+  return autosave_file_path(resolve_path(data_folder));
+}
+
+namespace {
+
+bool is_link(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Renames what stands at the stored file's name in `folder` (a resolved
+// path) to a kept-aside name no file has yet: a link is renamed itself,
+// never what it leads to. Answers the new name, "" when it stayed.
+std::string keep_aside(const std::string& folder, const std::tm& now, bool link) {
+  const int dir = open_resolved(folder, O_PATH | O_DIRECTORY);
+  if (dir < 0) return "";
+  std::string kept;
+  for (int n = 0; n < 100; ++n) {
+    const std::string name = kept_aside_autosave_name(now, n, link);
+    if (renameat2(dir, kAutosaveFileName, dir, name.c_str(), RENAME_NOREPLACE) == 0) {
+      kept = name;
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  close(dir);
+  return kept;
+}
+
+}  // namespace
+
+StoredAutosave load_stored_autosave(const std::string& data_folder, const std::tm& now, std::string* problem) {
+  const std::string folder = resolve_path(data_folder);
+  const std::string path = autosave_file_path(folder);
+  if (is_link(path)) {
+    StoredAutosave stored = classify_stored_autosave(std::nullopt, false);
+    stored.link = true;
+    stored.kept_as = keep_aside(folder, now, true);
+    return stored;
+  }
+  std::string text;
+  HostError error;
+  // Read a little past the limit, so a larger file is seen as one. Opened
+  // without following a link: one put there since the look above is not
+  // read either.
+  if (read_resolved_file(path, kMaxAutosaveBytes + 1, text, error)) {
+    StoredAutosave stored = classify_stored_autosave(std::move(text), true);
+    if (stored.unreadable) stored.kept_as = keep_aside(folder, now, false);
+    return stored;
+  }
+  if (error.code == error_code::kNotFound) return {};
+  // There, but not to be read (too large, not a file, no permission).
+  if (problem) *problem = error.message;
+  StoredAutosave stored = classify_stored_autosave(std::nullopt, false);
+  stored.kept_as = keep_aside(folder, now, false);
+  return stored;
+}
+
+bool write_stored_autosave(const std::string& data_folder, std::string_view text, HostError& error) {
+  const std::string path = stored_autosave_path(data_folder);
+  if (is_link(path)) {
+    error = {error_code::kNotAFile, "the autosave file is a link, which Orvane does not write through"};
+    return false;
+  }
+  return write_file_atomically(path, text.data(), text.size(), error);
 }
 
 std::string autosave_text_problem(std::string_view text) {
@@ -167,10 +243,11 @@ StoredAutosave classify_stored_autosave(std::optional<std::string> text, bool re
   return stored;
 }
 
-std::string unreadable_autosave_name(const std::tm& when, int n) {
+std::string kept_aside_autosave_name(const std::tm& when, int n, bool link) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when);
-  return std::string("autosave-unreadable-") + stamp + (n > 0 ? "-" + std::to_string(n) : "") + ".json";
+  return std::string(link ? "autosave-link-" : "autosave-unreadable-") + stamp + (n > 0 ? "-" + std::to_string(n) : "") +
+         ".json";
 }
 
 std::string stored_autosave_script(const StoredAutosave& stored) {
@@ -179,7 +256,8 @@ std::string stored_autosave_script(const StoredAutosave& stored) {
   script += std::string("\nwindow.") + kUnreadableAutosaveGlobal + " = ";
   if (!stored.unreadable) return script + "null;";
   return script + "{\"keptAs\":" + json_string(stored.kept_as) +
-         ",\"text\":" + (stored.unreadable_text ? json_string(*stored.unreadable_text) : "null") + "};";
+         ",\"text\":" + (stored.unreadable_text ? json_string(*stored.unreadable_text) : "null") +
+         (stored.link ? ",\"link\":true" : "") + "};";
 }
 
 }  // namespace orvane

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "host_error.h"
+
 namespace orvane {
 
 // The largest autosave the host keeps. A session of 5,000 microphones is
@@ -31,6 +33,11 @@ inline constexpr const char* kUnreadableAutosaveGlobal = "__ORVANE_UNREADABLE_AU
 
 std::string autosave_file_path(const std::string& data_folder);
 
+// The stored file as it is read and written: the data folder as the kernel
+// reaches it (a link there is the user's own choice of place), then the
+// file's name, whatever stands at that name.
+std::string stored_autosave_path(const std::string& data_folder);
+
 // Why `text` cannot be kept as the autosave, or "" when it can: it must be a
 // JSON object's text (the page's session record) of at most
 // kMaxAutosaveBytes.
@@ -44,26 +51,44 @@ bool is_json_object_text(std::string_view text);
 // The stored file at start: what the page gets as its text, or, for a file
 // that cannot be read as a session record (damaged, larger than
 // kMaxAutosaveBytes, not a file), that it was unreadable. An unreadable file
-// is never overwritten: the host renames it to unreadable_autosave_name()
+// is never overwritten: the host renames it to kept_aside_autosave_name()
 // before anything is written, and the page tells the user where it went.
+//
+// The stored file is the name in the data folder, never what a symbolic link
+// there leads to: a link at that name is neither read nor written through;
+// it is renamed aside the same way (the link itself, not its target) and
+// told as a link.
 struct StoredAutosave {
   std::optional<std::string> text;  // a session record's text
   bool unreadable = false;
+  bool link = false;                           // what stood there was a link
   std::string kept_as;                         // the name it was kept under, "" when it could not be moved
   std::optional<std::string> unreadable_text;  // its text, when it could be read at all
 };
+
+// Reads the stored file in `data_folder` at start. One that cannot be used
+// (unreadable, or a link) is renamed aside, under a name of the time `now`,
+// before anything can write over it; `problem` (when given) receives why a
+// file that is there could not be read.
+StoredAutosave load_stored_autosave(const std::string& data_folder, const std::tm& now, std::string* problem = nullptr);
+
+// Writes `text` as the stored file, atomically (atomic_file.h). A link at the
+// file's name is not written through: the write fails with "not-a-file".
+bool write_stored_autosave(const std::string& data_folder, std::string_view text, HostError& error);
 
 // Classifies a file read at start: `text` is its contents (nothing when it
 // is missing), `readable` false when it exists but could not be read.
 StoredAutosave classify_stored_autosave(std::optional<std::string> text, bool readable);
 
-// The name an unreadable autosave is kept under beside it, by the local
-// time `when`: "autosave-unreadable-20261217-101500.json". `n` > 0 adds
-// "-n" when that name is taken.
-std::string unreadable_autosave_name(const std::tm& when, int n = 0);
+// The name a stored file that cannot be used is kept under beside it, by the
+// local time `when`: "autosave-unreadable-20261217-101500.json", for a link
+// "autosave-link-20261217-101500.json". `n` > 0 adds "-n" when that name is
+// taken.
+std::string kept_aside_autosave_name(const std::tm& when, int n = 0, bool link = false);
 
 // The script that hands the stored autosave to the host's injected script:
-// its text (or null) and, for an unreadable one, {keptAs, text} (or null).
+// its text (or null) and, for an unreadable one, {keptAs, text} (or null),
+// with link: true for a link.
 std::string stored_autosave_script(const StoredAutosave& stored);
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,20 +16,125 @@ namespace orvane {
 namespace {
 
 constexpr std::string_view kRunPrefix = "run-";
+constexpr std::string_view kFallbackPrefix = "orvane-print-";
 constexpr std::size_t kRunSuffixLength = 6;
 constexpr int kCreateAttempts = 8;
+// The run's owner file: its lock, and who made it.
+constexpr const char* kOwnerFile = ".owner";
+
+PrintRunLock lock_call = nullptr;
 
 bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool is_named_run(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kRunSuffixLength || name.substr(0, prefix.size()) != prefix) return false;
+  for (const char c : name.substr(prefix.size())) {
+    if (!is_letter_or_digit(c)) return false;
+  }
+  return true;
+}
+
+// --- Locks ------------------------------------------------------------------
+
+enum class Lock {
+  Held,         // this descriptor holds it now
+  Taken,        // another holds it
+  Unavailable,  // no lock can be had here (a network file system)
+};
+
+Lock try_lock(int fd, int& error_number) {
+  const int result = lock_call ? lock_call(fd, LOCK_EX | LOCK_NB) : flock(fd, LOCK_EX | LOCK_NB);
+  if (result == 0) return Lock::Held;
+  error_number = errno;
+  return errno == EWOULDBLOCK || errno == EAGAIN ? Lock::Taken : Lock::Unavailable;
+}
+
+// --- Owner records ----------------------------------------------------------
+
+std::string read_small(int fd, off_t at = 0) {
+  char buffer[512];
+  const ssize_t got = pread(fd, buffer, sizeof buffer, at);
+  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+}
+
+std::string read_small_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text = read_small(fd);
+  close(fd);
+  return text;
+}
+
+std::string first_word(const std::string& text, std::size_t from = 0) {
+  const std::size_t start = text.find_first_not_of(" \n", from);
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+// This boot of the machine: a process recorded under another boot is not one
+// this machine can look for.
+const std::string& boot_id() {
+  static const std::string id = first_word(read_small_file("/proc/sys/kernel/random/boot_id"));
+  return id;
+}
+
+// When the process started (clock ticks since the boot), "" when there is no
+// such process: with its id, it names one process, even after the id is
+// used again.
+std::string process_start(pid_t pid) {
+  const std::string stat = read_small_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return {};
+  // The fields after the name, the state (the third field) first; the start
+  // time is the twenty-second.
+  std::size_t at = name_end + 1;
+  for (int field = 3; field < 22; ++field) {
+    at = stat.find(' ', at + 1);
+    if (at == std::string::npos) return {};
+  }
+  return first_word(stat, at);
+}
+
+std::string owner_record() {
+  const pid_t self = getpid();
+  const std::string start = process_start(self);
+  if (boot_id().empty() || start.empty()) return {};
+  return boot_id() + " " + std::to_string(self) + " " + start + "\n";
+}
+
+// Whether the process an owner record names is known to have ended: it ran
+// in this boot and no process of that id and start time runs now. A record
+// that cannot be read, or of another boot (another machine sharing the
+// folder), says nothing.
+bool owner_gone(int owner) {
+  const std::string record = read_small(owner);
+  if (record.empty() || record.back() != '\n' || boot_id().empty()) return false;
+  const std::string boot = first_word(record);
+  const std::string pid_text = first_word(record, boot.size());
+  const std::string start = first_word(record, boot.size() + 1 + pid_text.size());
+  if (boot != boot_id() || pid_text.empty() || start.empty() || pid_text.size() > 10) return false;
+  for (const char c : pid_text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+  if (pid <= 0) return false;
+  const std::string now = process_start(pid);
+  if (!now.empty()) return now != start;
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// --- Folders ----------------------------------------------------------------
 
 // The names in the open folder `fd`, "." and ".." left out. Read whole
 // before anything is removed, so removing never disturbs the reading.
 std::vector<std::string> names_in(int fd) {
   std::vector<std::string> names;
-  const int copy = dup(fd);
-  if (copy < 0) return names;
-  DIR* dir = fdopendir(copy);
+  // A reading of its own: `fd` keeps its place, and no child process gets it.
+  const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return names;
+  DIR* dir = fdopendir(listing);
   if (!dir) {
-    close(copy);
+    close(listing);
     return names;
   }
   while (const dirent* entry = readdir(dir)) {
@@ -43,10 +149,12 @@ int open_folder_at(int parent, const char* name) {
   return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Empties the open folder `fd`: files and links are unlinked (a link, never
-// what it points at), folders emptied the same way and removed.
-void remove_contents(int fd) {
+// Empties the open folder `fd` but for `keep`: files and links are unlinked
+// (a link, never what it points at), folders emptied the same way and
+// removed.
+void remove_contents(int fd, const char* keep = nullptr) {
   for (const std::string& name : names_in(fd)) {
+    if (keep && name == keep) continue;
     struct stat info;
     if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
@@ -61,9 +169,32 @@ void remove_contents(int fd) {
   }
 }
 
+// Empties a run's folder whose owner file `owner` this process has open (and
+// locked, where it could be): the owner file goes last, while the lock still
+// stands, so no run can be made anew in a folder on its way out. A network
+// file system keeps a file removed while open under another name until it is
+// closed: that goes too.
+void clear_run(int folder, int owner) {
+  remove_contents(folder, kOwnerFile);
+  unlinkat(folder, kOwnerFile, 0);
+  close(owner);
+  remove_contents(folder);
+}
+
 bool owned_real_folder(int fd) {
   struct stat info;
   return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The run just made is still where it was made, its owner file still in it:
+// no clean-up took it between its making and its lock.
+bool still_named(int parent, const std::string& name, int folder, int owner) {
+  struct stat opened_folder, named_folder, opened_owner, named_owner;
+  return fstat(folder, &opened_folder) == 0 && fstatat(parent, name.c_str(), &named_folder, AT_SYMLINK_NOFOLLOW) == 0 &&
+         same_file(opened_folder, named_folder) && fstat(owner, &opened_owner) == 0 && opened_owner.st_nlink > 0 &&
+         fstatat(folder, kOwnerFile, &named_owner, AT_SYMLINK_NOFOLLOW) == 0 && same_file(opened_owner, named_owner);
 }
 
 // Makes `folder` and the folders above it that are missing, 0700.
@@ -73,106 +204,192 @@ void make_folders(const std::string& folder) {
   }
 }
 
-// Locks the open folder `fd`, named `name` in `parent`, for this process.
-// False when another process holds it, or the name no longer leads to this
-// very folder (a clean-up removed it in between).
-bool lock_folder(int fd, int parent, const char* name) {
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
-  struct stat opened, named;
-  return fstat(fd, &opened) == 0 && fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 std::string temporary_folder() {
   const char* tmp = std::getenv("TMPDIR");
   return tmp && *tmp == '/' ? tmp : "/tmp";
 }
 
-}  // namespace
-
-bool is_print_run_name(std::string_view name) {
-  if (name.size() != kRunPrefix.size() + kRunSuffixLength || name.substr(0, kRunPrefix.size()) != kRunPrefix) return false;
-  for (const char c : name.substr(kRunPrefix.size())) {
-    if (!is_letter_or_digit(c)) return false;
+// Removes the run `name` in `parent` (open as `folder`) when it is shown to
+// be abandoned. True when it went.
+bool remove_if_abandoned(int parent, const std::string& name, int folder) {
+  const int owner = openat(folder, kOwnerFile, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (owner < 0) {
+    if (errno != ENOENT) return false;
+    // No owner file: a run being made this very moment, or one of an older
+    // build, which locked its folder. Free, the folder is abandoned; where
+    // folders cannot be locked, only an empty one goes (a run being made
+    // then finds its folder gone and makes another).
+    int error = 0;
+    switch (try_lock(folder, error)) {
+      case Lock::Held:
+        remove_contents(folder);
+        return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+      case Lock::Unavailable:
+        return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+      case Lock::Taken:
+        return false;
+    }
+    return false;
   }
-  return true;
+  struct stat info;
+  int error = 0;
+  const bool abandoned = fstat(owner, &info) == 0 && S_ISREG(info.st_mode) && [&] {
+    switch (try_lock(owner, error)) {
+      case Lock::Held: return true;
+      case Lock::Taken: return false;
+      case Lock::Unavailable: return owner_gone(owner);
+    }
+    return false;
+  }();
+  if (!abandoned) {
+    close(owner);
+    return false;
+  }
+  clear_run(folder, owner);
+  return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
+int remove_abandoned_in(int parent, bool (*named)(std::string_view)) {
+  int removed = 0;
+  for (const std::string& name : names_in(parent)) {
+    if (!named(name)) continue;
+    const int folder = open_folder_at(parent, name.c_str());
+    if (folder < 0) continue;  // not a folder, or a link: not ours to touch
+    if (owned_real_folder(folder) && remove_if_abandoned(parent, name, folder)) ++removed;
+    close(folder);
+  }
+  return removed;
+}
+
+}  // namespace
+
+bool is_print_run_name(std::string_view name) { return is_named_run(name, kRunPrefix); }
+bool is_fallback_print_run_name(std::string_view name) { return is_named_run(name, kFallbackPrefix); }
+
+void set_print_run_lock(PrintRunLock lock) { lock_call = lock; }
+
 PrintRunFolder::PrintRunFolder(PrintRunFolder&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+    : path_(std::move(other.path_)),
+      folder_(std::exchange(other.folder_, -1)),
+      owner_(std::exchange(other.owner_, -1)),
+      locked_(std::exchange(other.locked_, false)) {}
 
 PrintRunFolder& PrintRunFolder::operator=(PrintRunFolder&& other) noexcept {
   if (this != &other) {
     remove();
     path_ = std::move(other.path_);
-    fd_ = std::exchange(other.fd_, -1);
+    folder_ = std::exchange(other.folder_, -1);
+    owner_ = std::exchange(other.owner_, -1);
+    locked_ = std::exchange(other.locked_, false);
   }
   return *this;
+}
+
+PrintRunFolder::Made PrintRunFolder::make_in(int parent_fd, const std::string& parent, std::string_view stem,
+                                             bool unlocked_too, PrintRunFolder& run, int& error_number) {
+  const std::string record = owner_record();
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::string path = parent + "/" + std::string(stem) + "XXXXXX";
+    if (!mkdtemp(path.data())) {
+      error_number = errno;
+      return Made::No;
+    }
+    const std::string name = path.substr(parent.size() + 1);
+    const int folder = open_folder_at(parent_fd, name.c_str());
+    if (folder < 0) {
+      error_number = errno;
+      continue;  // cleared away already
+    }
+    const int owner = openat(folder, kOwnerFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (owner < 0) {
+      error_number = errno;
+      close(folder);
+      if (error_number == ENOENT) continue;  // cleared away while still empty
+      unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR);
+      return Made::No;
+    }
+    // What names the owner where no lock can be had; a record that could not
+    // be written leaves such a run to be judged by its lock alone.
+    if (!record.empty() && pwrite(owner, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())) {
+      if (ftruncate(owner, 0) != 0) { /* an incomplete record tells nothing either */ }
+    }
+    int lock_error = 0;
+    const Lock lock = try_lock(owner, lock_error);
+    if (lock == Lock::Taken || !still_named(parent_fd, name, folder, owner)) {
+      // A clean-up took it between its making and its lock.
+      close(owner);
+      close(folder);
+      error_number = EAGAIN;
+      continue;
+    }
+    PrintRunFolder made(std::move(path), folder, owner, lock == Lock::Held);
+    if (lock == Lock::Held || unlocked_too) {
+      run = std::move(made);
+      return Made::Yes;
+    }
+    // No lock here: the folder goes again, and the run is made elsewhere.
+    error_number = lock_error;
+    return Made::NoLock;
+  }
+  return Made::No;
 }
 
 PrintRunFolder PrintRunFolder::create(const std::string& root, int& error_number) {
   error_number = 0;
   make_folders(root);
+  PrintRunFolder run;
   const int root_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int root_error = root_fd < 0 ? errno : 0;
   const bool usable_root = root_fd >= 0 && owned_real_folder(root_fd);
-  // A print folder that is a link or not the user's own is left alone: this
-  // run's pages go to a folder of its own in the temporary folder.
-  const std::string parent = usable_root ? root : temporary_folder();
-  const int parent_fd = usable_root ? root_fd : open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_fd >= 0 && !usable_root) close(root_fd);
-  if (parent_fd < 0) {
-    error_number = errno ? errno : EIO;
-    return {};
-  }
-  const std::string stem = usable_root ? std::string(kRunPrefix) : "orvane-print-";
-  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::string path = parent + "/" + stem + "XXXXXX";
-    if (!mkdtemp(path.data())) {
-      error_number = errno;
-      break;
+  Made in_root = Made::No;
+  if (usable_root) in_root = make_in(root_fd, root, kRunPrefix, false, run, root_error);
+  if (in_root != Made::Yes) {
+    // A print folder that is a link or not the user's own is left alone, and
+    // one that cannot be locked or has no room is not used: the pages go to
+    // a folder of their own in the temporary folder, with a lock if it can
+    // be had there.
+    const std::string temporary = temporary_folder();
+    const int temporary_fd = open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int temporary_error = temporary_fd < 0 ? errno : 0;
+    if (temporary_fd >= 0) {
+      make_in(temporary_fd, temporary, kFallbackPrefix, true, run, temporary_error);
+      close(temporary_fd);
     }
-    const std::string name = path.substr(parent.size() + 1);
-    const int fd = open_folder_at(parent_fd, name.c_str());
-    if (fd >= 0 && lock_folder(fd, parent_fd, name.c_str())) {
-      close(parent_fd);
-      return PrintRunFolder(std::move(path), fd);
-    }
-    // Another process's clean-up took it between its making and its lock.
-    if (fd >= 0) close(fd);
-    error_number = EAGAIN;
+    // Nowhere else: in the print folder without a lock.
+    if (run.empty() && in_root == Made::NoLock) make_in(root_fd, root, kRunPrefix, true, run, root_error);
+    // What failed in the print folder is the cause the user can act on.
+    if (run.empty()) error_number = usable_root && root_error ? root_error : temporary_error;
   }
-  close(parent_fd);
-  if (!error_number) error_number = EIO;
-  return {};
+  if (root_fd >= 0) close(root_fd);
+  if (run.empty() && !error_number) error_number = EIO;
+  return run;
 }
 
 void PrintRunFolder::remove() {
-  if (fd_ < 0) return;
-  remove_contents(fd_);
+  if (folder_ < 0) return;
+  clear_run(folder_, owner_);
   rmdir(path_.c_str());
-  // The lock goes with the last descriptor of the folder.
-  close(fd_);
-  fd_ = -1;
+  close(folder_);
+  folder_ = -1;
+  owner_ = -1;
+  locked_ = false;
 }
 
 int remove_abandoned_print_runs(const std::string& root) {
   const int root_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (root_fd < 0) return 0;
-  int removed = 0;
-  if (owned_real_folder(root_fd)) {
-    for (const std::string& name : names_in(root_fd)) {
-      if (!is_print_run_name(name)) continue;
-      const int fd = open_folder_at(root_fd, name.c_str());
-      if (fd < 0) continue;  // not a folder, or a link: not ours to touch
-      // Locked: its process is still running (and printing).
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        remove_contents(fd);
-        if (unlinkat(root_fd, name.c_str(), AT_REMOVEDIR) == 0) ++removed;
-      }
-      close(fd);
-    }
-  }
+  const int removed = owned_real_folder(root_fd) ? remove_abandoned_in(root_fd, is_print_run_name) : 0;
   close(root_fd);
+  return removed;
+}
+
+int remove_abandoned_fallback_print_runs() {
+  // Each run there is checked to be a real folder of this user's; the
+  // temporary folder itself is the system's, shared by every user.
+  const int parent = open(temporary_folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return 0;
+  const int removed = remove_abandoned_in(parent, is_fallback_print_run_name);
+  close(parent);
   return removed;
 }
 

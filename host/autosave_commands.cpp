@@ -7,7 +7,7 @@
 // matter, so while one runs at most one more waits: a newer text replaces a
 // waiting one, whose page is told it was superseded. Memory and the time a
 // quit waits stay bounded however fast the page sends. Quitting waits for
-// the writes still running (quit.cpp).
+// the writes still running (it hears when they have ended: activity.h).
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -18,11 +18,8 @@
 
 #include "autosave.h"
 #include "commands.h"
-#include "config/atomic_file.h"
 #include "config/autosave_store.h"
-#include "config/safe_path.h"
 #include "host_state.h"
-#include "quit.h"
 #include "test_hooks.h"
 #include "web_setup.h"
 
@@ -48,12 +45,13 @@ gboolean on_job_done(gpointer data) {
   }
   job->call.reset();
   if (host.autosave_next) start_job(std::move(host.autosave_next));
-  else if (host.quit_after_writes) finish_quit(host);
+  else if (host.activity_ended) host.activity_ended(Activity::AutosaveWrites, job->ok ? nullptr : &job->error);
   return G_SOURCE_REMOVE;
 }
 
 void write_job(gpointer data, gpointer) {
   auto* job = static_cast<AutosaveJob*>(data);
+  wait_at_autosave_gate();
   if (const unsigned delay = autosave_write_delay_ms()) g_usleep(static_cast<gulong>(delay) * 1000);
   // The web view makes the folder when it first stores something; the first
   // autosave can come before that.
@@ -61,8 +59,7 @@ void write_job(gpointer data, gpointer) {
     const int failure = errno;
     job->error = {code_for_errno(failure), std::string("Cannot make the data folder: ") + g_strerror(failure)};
   } else {
-    const std::string path = resolve_path(autosave_file_path(job->folder));
-    job->ok = write_file_atomically(path, job->text.data(), job->text.size(), job->error);
+    job->ok = write_stored_autosave(job->folder, job->text, job->error);
   }
   g_idle_add(on_job_done, job);
 }
@@ -77,40 +74,17 @@ void start_job(std::unique_ptr<AutosaveJob> job) {
   g_thread_pool_push(writer(), job.release(), nullptr);
 }
 
-// Moves an unreadable stored file aside, under a name of its time that is
-// not taken, so no write replaces it. Answers the name, "" when it stayed.
-std::string keep_aside(const std::string& folder, const std::string& path) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  for (int n = 0; n < 100; ++n) {
-    const std::string name = unreadable_autosave_name(local, n);
-    const std::string target = folder + "/" + name;
-    if (g_file_test(target.c_str(), G_FILE_TEST_EXISTS)) continue;
-    if (g_rename(path.c_str(), target.c_str()) == 0) return name;
-    g_warning("the unreadable autosave could not be kept aside: %s", g_strerror(errno));
-    return "";
-  }
-  return "";
-}
-
 }  // namespace
 
 StoredAutosave read_stored_autosave(const std::string& folder) {
-  const std::string path = resolve_path(autosave_file_path(folder));
-  std::string text;
-  HostError error;
-  // Read a little past the limit, so a larger file is seen as one.
-  if (read_resolved_file(path, kMaxAutosaveBytes + 1, text, error)) {
-    StoredAutosave stored = classify_stored_autosave(std::move(text), true);
-    if (stored.unreadable) stored.kept_as = keep_aside(folder, path);
-    return stored;
-  }
-  if (error.code == error_code::kNotFound) return {};
-  // There, but not to be read (too large, not a file, no permission).
-  g_warning("the stored autosave cannot be read: %s", error.message.c_str());
-  StoredAutosave stored = classify_stored_autosave(std::nullopt, false);
-  stored.kept_as = keep_aside(folder, path);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string problem;
+  StoredAutosave stored = load_stored_autosave(folder, local, &problem);
+  if (!problem.empty()) g_warning("the stored autosave cannot be read: %s", problem.c_str());
+  if (stored.link) g_warning("the stored autosave is a link, which is not followed");
+  if (stored.unreadable && stored.kept_as.empty()) g_warning("the stored autosave could not be kept aside");
   return stored;
 }
 

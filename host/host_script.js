@@ -11,9 +11,10 @@
   // The autosave the host keeps on the disk, handed over by the script the
   // host runs just before this one; no page script sees the global.
   let storedAutosave = null;
-  // A stored file that could not be read: {keptAs, text}, the name the host
-  // kept it under beside the autosave ("" when it could not be moved) and
-  // its text (null when it could not be read at all).
+  // A stored file that could not be read: {keptAs, text, link}, the name the
+  // host kept it under beside the autosave ("" when it could not be moved),
+  // its text (null when it could not be read at all), and whether it was a
+  // link, which the host does not read through.
   let unreadableAutosave = null;
   try {
     const stored = window.__ORVANE_STORED_AUTOSAVE__;
@@ -23,6 +24,7 @@
       unreadableAutosave = Object.freeze({
         keptAs: typeof unreadable.keptAs === 'string' ? unreadable.keptAs : '',
         text: typeof unreadable.text === 'string' ? unreadable.text : null,
+        link: unreadable.link === true,
       });
     }
     delete window.__ORVANE_STORED_AUTOSAVE__;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "activity.h"
 #include "app_context.h"
 #include "autosave.h"
 #include "config/permissions.h"
@@ -16,6 +17,7 @@
 namespace orvane {
 
 class PrintRun;
+class QuitFlow;
 
 struct Host {
   AppContext context;
@@ -35,32 +37,21 @@ struct Host {
   // The folder of the session file last opened or saved, where the next
   // file dialog starts ("" until there is one).
   std::string last_session_folder;
-  bool quitting = false;
-  guint quit_timeout = 0;
-  // Before quitting, the user is asked about what would be lost: while a
-  // question is open or the page's answer awaited, `quit_asking`; the
-  // question on screen (about a print on its way, or about changes not on
-  // the disk); the number of the latest question to the page, whose answer
-  // alone counts, and the time it has to answer.
-  bool quit_asking = false;
-  GtkWidget* quit_dialog = nullptr;
-  bool quit_dialog_about_print = false;
-  unsigned quit_question = 0;
-  guint quit_check_timeout = 0;
+  // The quit, from the user's request to the end (quit.h), and who hears
+  // that printing or the autosave writes have ended (it does).
+  QuitFlow* quit = nullptr;
+  ActivityEnded activity_ended;
   // The autosave kept in the data folder ($XDG_DATA_HOME/orvane): the text
   // last written there (read at start), the scripts that hand it to the next
   // page, the write running and the newest one waiting, which quitting
-  // waits for.
+  // waits for, and whether the newest write that ended failed.
   std::string data_folder;
   StoredAutosave stored_autosave;
   WebKitUserScriptPtr stored_autosave_script;
   WebKitUserScriptPtr host_script;
   bool autosave_running = false;
   std::unique_ptr<AutosaveJob> autosave_next;
-  bool autosave_last_failed = false;  // the newest write that ended did not reach the disk
-  bool quit_after_writes = false;
-  bool quit_writes_given_up = false;
-  guint quit_writes_timeout = 0;
+  bool autosave_last_failed = false;
 };
 
 }  // namespace orvane

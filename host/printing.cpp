@@ -11,7 +11,6 @@
 #include "file_dialogs.h"
 #include "gobject_ptr.h"
 #include "page_events.h"
-#include "quit.h"
 #include "test_hooks.h"
 
 namespace orvane {
@@ -391,7 +390,7 @@ void PrintRun::end(PrintOutcome outcome, const HostError& error) {
   done_ = nullptr;
   release();
   if (done) done(outcome, error);
-  on_print_run_over(host_, outcome == PrintOutcome::Printed);
+  if (host_.activity_ended) host_.activity_ended(Activity::Printing, outcome == PrintOutcome::Printed ? nullptr : &error);
 }
 
 // Everything the run holds goes back: the dialog, the handlers and the timer
@@ -442,7 +441,10 @@ std::string print_temp_root() {
   return root.get();
 }
 
-void remove_abandoned_print_runs() { remove_abandoned_print_runs(print_temp_root()); }
+void remove_abandoned_print_runs() {
+  remove_abandoned_print_runs(print_temp_root());
+  remove_abandoned_fallback_print_runs();
+}
 
 bool print_in_flight(const Host& host) { return host.print_run && host.print_run->printing(); }
 

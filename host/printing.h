@@ -44,8 +44,9 @@ gboolean on_print_requested(WebKitWebView* view, WebKitPrintOperation* operation
 void end_print_run(Host& host, const HostError& why);
 
 // The folder of the print runs' temporary files, and clearing away at start
-// what the runs of ended processes (a crash, a kill) left there. A run's own
-// folder goes with the run.
+// what the runs of ended processes (a crash, a kill) left there and in the
+// temporary folder, where runs go when the print folder cannot take them. A
+// run's own folder goes with the run.
 std::string print_temp_root();
 void remove_abandoned_print_runs();
 

@@ -1,8 +1,12 @@
 #include "quit.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "autosave.h"
 #include "command_call.h"
+#include "host_state.h"
 #include "printing.h"
 
 namespace orvane {
@@ -20,78 +24,268 @@ constexpr const char* kAskPage =
 
 enum QuitResponse { kSaveFile = 1, kQuitAnyway = 2 };
 
-void close_page(Host& host);
-void check_page(Host& host);
+}  // namespace
 
-gboolean on_close_timeout(gpointer data) {
-  auto* host = static_cast<Host*>(data);
-  host->quit_timeout = 0;
+// A question to the page and what takes its answer. Only the latest
+// question's answer is taken, and none once the quit flow is gone.
+struct QuitFlow::PageQuestion {
+  std::weak_ptr<QuitFlow*> flow;
+  unsigned number;
+  PageAnswer answered;
+};
+
+QuitFlow::QuitFlow(Host& host) : host_(host) {
+  host_.activity_ended = [this](Activity activity, const HostError* failure) { activity_ended(activity, failure); };
+}
+
+QuitFlow::~QuitFlow() {
+  host_.activity_ended = nullptr;
+  stop_timer();
+  close_dialog();
+}
+
+// --- Steps ------------------------------------------------------------------
+
+void QuitFlow::go(Step step) {
+  stop_timer();
+  step_ = step;
+}
+
+// The user chose to stay: the window stays as it is, and an answer still on
+// its way is for a question no longer asked.
+void QuitFlow::cancel() {
+  close_dialog();
+  ++question_;
+  go(Step::Idle);
+}
+
+void QuitFlow::request(QuitHow how) {
+  if (step_ == Step::Closing || step_ == Step::WaitingForWrites || step_ == Step::Done) return;
+  if (how == QuitHow::Now || !host_.view) {
+    close_page();
+    return;
+  }
+  switch (step_) {
+    case Step::Idle:
+      if (print_in_flight(host_)) ask_about_print();
+      else check_page();
+      break;
+    case Step::SavingFile:
+      // The page owes the saved file's answer, and a page that hangs never
+      // gives it: the user may quit without it.
+      if (dialog_) gtk_window_present(GTK_WINDOW(dialog_));
+      else offer_quit_while_saving();
+      break;
+    default:
+      // A question on screen comes forward; the other steps end by
+      // themselves within their time-outs.
+      if (dialog_) gtk_window_present(GTK_WINDOW(dialog_));
+      break;
+  }
+}
+
+void QuitFlow::activity_ended(Activity activity, const HostError* failure) {
+  switch (activity) {
+    case Activity::Printing:
+      if (step_ != Step::AskingAboutPrint) return;
+      // The printer has the job: the question is answered, the quit goes on.
+      if (!failure) check_page();
+      else print_did_not_get_there(*failure);
+      break;
+    case Activity::AutosaveWrites:
+      if (step_ == Step::WaitingForWrite) decide(false);
+      else if (step_ == Step::WaitingForWrites) end_application();
+      break;
+  }
+}
+
+void QuitFlow::ask_about_print() {
+  go(Step::AskingAboutPrint);
+  ask("Printing", "A print is still on its way to the printer.",
+      "If you quit now, it is not printed. Wait, and Orvane quits as soon as the printer has it.",
+      {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}}, [this](gint response) {
+        if (response == kQuitAnyway) check_page();
+        else cancel();
+      });
+}
+
+// The user waited for the printer, and the print ended without getting
+// there (the printer never confirmed it, or did not take it): Orvane stays
+// open, and says so and why, rather than quit or drop the quit unsaid.
+void QuitFlow::print_did_not_get_there(const HostError& failure) {
+  const bool unconfirmed = failure.code == error_code::kNotConfirmed;
+  ask(unconfirmed ? "Print Not Confirmed" : "Print Failed",
+      unconfirmed ? "Orvane did not quit: the printer has not confirmed the print job."
+                  : "Orvane did not quit: the print did not reach the printer.",
+      unconfirmed ? "It may still print: check the printer's queue before you print again. Quit now, or stay to print again."
+                  : "Orvane says why in its window. Quit now, or stay to print again.",
+      {{"_Quit", kQuitAnyway}, {"_Stay Open", GTK_RESPONSE_CANCEL}}, [this](gint response) {
+        if (response == kQuitAnyway) check_page();
+        else cancel();
+      });
+}
+
+void QuitFlow::check_page() {
+  close_dialog();
+  if (!host_.view) {
+    close_page();
+    return;
+  }
+  go(Step::CheckingPage);
+  start_timer(kQuitCheckTimeoutMs, &QuitFlow::check_timed_out);
+  ask_page("check", [this](const std::string& state, const std::string& detail) { page_checked(state, detail); });
+}
+
+void QuitFlow::check_timed_out() {
+  g_warning("the page did not answer within %u ms before quitting", kQuitCheckTimeoutMs);
+  ++question_;  // its late answer is no longer awaited
+  page_checked("", "");
+}
+
+// No answer (an older page, or one too busy to answer in time) leaves it to
+// what the host itself knows. A write still running decides: its outcome is
+// what is on the disk.
+void QuitFlow::page_checked(const std::string& state, const std::string& detail) {
+  page_unsaved_ = state == "unsaved";
+  detail_ = detail;
+  if (autosave_writes_pending(host_)) {
+    go(Step::WaitingForWrite);
+    start_timer(kWritesTimeoutMs, &QuitFlow::write_timed_out);
+    return;
+  }
+  decide(false);
+}
+
+void QuitFlow::write_timed_out() {
+  g_warning("the autosave was not written within %u ms; asking before quitting", kWritesTimeoutMs);
+  decide(true);
+}
+
+// The page may say its changes are kept (a view-only page keeps none of its
+// own), but that does not undo a write of the host's that failed.
+void QuitFlow::decide(bool write_unsure) {
+  if (page_unsaved_ || host_.autosave_last_failed || write_unsure) ask_about_changes(write_unsure);
+  else close_page();
+}
+
+void QuitFlow::ask_about_changes(bool write_unsure) {
+  go(Step::AskingAboutChanges);
+  std::string detail = detail_;
+  if (detail.empty()) {
+    detail = write_unsure ? "The disk has not finished writing them. Save them to a file, or they may be lost when Orvane quits."
+                          : "Orvane could not autosave them. Save them to a file, or they are lost when Orvane quits.";
+  }
+  ask("Not Saved", "Your latest changes are not saved on this computer.", detail,
+      {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}, {"_Save a File…", kSaveFile}},
+      [this](gint response) {
+        if (response == kQuitAnyway) close_page();
+        else if (response == kSaveFile && host_.view) save_file();
+        else cancel();
+      });
+}
+
+void QuitFlow::save_file() {
+  go(Step::SavingFile);
+  ask_page("save", [this](const std::string& state, const std::string&) { file_saved(state); });
+}
+
+void QuitFlow::offer_quit_while_saving() {
+  ask("Saving", "Orvane is still waiting for your changes to be saved to a file.",
+      "If you quit now, the changes that are not autosaved are lost.",
+      {{"_Quit Anyway", kQuitAnyway}, {"_Keep Waiting", GTK_RESPONSE_CANCEL}}, [this](gint response) {
+        if (response == kQuitAnyway) close_page();
+        // Keep Waiting: the saved file's answer goes on as before.
+      });
+}
+
+// Saved: nothing is lost any more. Cancelled or failed: the page has said
+// so, and the window stays.
+void QuitFlow::file_saved(const std::string& state) {
+  if (state == "saved") close_page();
+  else cancel();
+}
+
+// --- Closing ----------------------------------------------------------------
+
+void QuitFlow::close_page() {
+  close_dialog();
+  ++question_;
+  go(Step::Closing);
+  if (!host_.view) {
+    finish();
+    return;
+  }
+  start_timer(kCloseTimeoutMs, &QuitFlow::close_timed_out);
+  // Runs the page's beforeunload handlers, then emits "close".
+  webkit_web_view_try_close(host_.view);
+}
+
+void QuitFlow::close_timed_out() {
   g_warning("the page did not close within %u ms; quitting anyway", kCloseTimeoutMs);
-  finish_quit(*host);
-  return G_SOURCE_REMOVE;
+  finish();
 }
 
-void on_blank_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) finish_quit(*static_cast<Host*>(data));
+void QuitFlow::page_closed() {
+  if (!host_.view || step_ == Step::WaitingForWrites || step_ == Step::Done) return;
+  if (step_ != Step::Closing) {  // the page closed itself
+    close_dialog();
+    ++question_;
+    go(Step::Closing);
+    start_timer(kCloseTimeoutMs, &QuitFlow::close_timed_out);
+  }
+  if (leaving_page_) return;
+  leaving_page_ = true;
+  // Destroying the view right away would race the pagehide and unload
+  // handlers' storage writes against the end of the process. Leaving the
+  // page for a blank one runs them, and the blank page has loaded only once
+  // they are done.
+  gtk_widget_hide(GTK_WIDGET(host_.window));
+  g_signal_connect(host_.view, "load-changed", G_CALLBACK(on_blank_loaded), this);
+  g_signal_connect(host_.view, "load-failed", G_CALLBACK(on_blank_failed), this);
+  webkit_web_view_load_uri(host_.view, kBlankPage);
 }
 
-gboolean on_writes_timeout(gpointer data) {
-  auto* host = static_cast<Host*>(data);
-  host->quit_writes_timeout = 0;
+// The page is done (or did not finish in time): a print still running ends
+// here, its dialog and files with it, and the application ends once the
+// page's last autosave (sent by its beforeunload or pagehide handler) is on
+// the disk.
+void QuitFlow::finish() {
+  if (step_ != Step::Closing) return;
+  go(Step::WaitingForWrites);
+  end_print_run(host_, {error_code::kWindowClosed, "The window closed before printing"});
+  if (autosave_writes_pending(host_)) {
+    start_timer(kWritesTimeoutMs, &QuitFlow::writes_timed_out);
+    return;
+  }
+  end_application();
+}
+
+void QuitFlow::writes_timed_out() {
   g_warning("the autosave was not written within %u ms; quitting anyway", kWritesTimeoutMs);
-  host->quit_writes_given_up = true;
-  finish_quit(*host);
-  return G_SOURCE_REMOVE;
+  end_application();
 }
 
-gboolean on_blank_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
-  finish_quit(*static_cast<Host*>(data));
-  return FALSE;
-}
-
-// --- Asking first -----------------------------------------------------------
-
-void forget_question(Host& host) {
-  ++host.quit_question;  // an answer still on its way is for an older question
-  if (host.quit_check_timeout) {
-    g_source_remove(host.quit_check_timeout);
-    host.quit_check_timeout = 0;
+void QuitFlow::end_application() {
+  go(Step::Done);
+  close_dialog();
+  if (host_.window) {
+    GtkWidget* window = GTK_WIDGET(host_.window);
+    host_.window = nullptr;
+    host_.view = nullptr;
+    gtk_widget_destroy(window);
   }
-  if (host.quit_dialog) {
-    GtkWidget* dialog = host.quit_dialog;
-    host.quit_dialog = nullptr;
-    gtk_widget_destroy(dialog);
-  }
-  host.quit_dialog_about_print = false;
+  g_application_quit(G_APPLICATION(host_.app));
 }
 
-void stop_asking(Host& host) {
-  forget_question(host);
-  host.quit_asking = false;
-}
-
-void go_on_quitting(Host& host) {
-  stop_asking(host);
-  close_page(host);
-}
-
-using Answer = void (*)(Host&, gint response);
-
-void on_question_answered(GtkDialog* dialog, gint response, gpointer data) {
-  auto* host = static_cast<Host*>(data);
-  if (GTK_WIDGET(dialog) != host->quit_dialog) return;
-  auto answer = reinterpret_cast<Answer>(g_object_get_data(G_OBJECT(dialog), "orvane-answer"));
-  host->quit_dialog = nullptr;
-  host->quit_dialog_about_print = false;
-  gtk_widget_destroy(GTK_WIDGET(dialog));
-  answer(*host, response);
-}
+// --- Questions, answers and time-outs ---------------------------------------
 
 // A question in the application's own words, modal to the window. The
-// buttons are (label, response) pairs, the last one the default.
-void ask(Host& host, const char* title, const std::string& primary, const std::string& secondary,
-         std::initializer_list<std::pair<const char*, gint>> buttons, Answer answer) {
-  GtkWidget* dialog = gtk_message_dialog_new(host.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+// buttons are (label, response) pairs, the last one the default; `answer`
+// gets the response once the question has gone.
+void QuitFlow::ask(const char* title, const std::string& primary, const std::string& secondary,
+                   std::initializer_list<std::pair<const char*, gint>> buttons, Answer answer) {
+  close_dialog();
+  GtkWidget* dialog = gtk_message_dialog_new(host_.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", primary.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", secondary.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title);
@@ -101,40 +295,51 @@ void ask(Host& host, const char* title, const std::string& primary, const std::s
     last = response;
   }
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), last);
-  g_object_set_data(G_OBJECT(dialog), "orvane-answer", reinterpret_cast<gpointer>(answer));
-  g_signal_connect(dialog, "response", G_CALLBACK(on_question_answered), &host);
-  host.quit_dialog = dialog;
+  g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), this);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroyed), this);
+  dialog_ = dialog;
+  answer_ = std::move(answer);
   gtk_widget_show(dialog);
 }
 
-void answer_about_print(Host& host, gint response) {
-  if (response == kQuitAnyway) check_page(host);
-  else stop_asking(host);
+void QuitFlow::close_dialog() {
+  answer_ = nullptr;
+  if (!dialog_) return;
+  GtkWidget* dialog = std::exchange(dialog_, nullptr);
+  gtk_widget_destroy(dialog);
 }
 
-void ask_about_print(Host& host) {
-  ask(host, "Printing", "A print is still on its way to the printer.",
-      "If you quit now, it is not printed. Wait, and Orvane quits as soon as the printer has it.",
-      {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}}, answer_about_print);
-  host.quit_dialog_about_print = true;
+void QuitFlow::on_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* self = static_cast<QuitFlow*>(data);
+  if (GTK_WIDGET(dialog) != self->dialog_) return;
+  Answer answer = std::move(self->answer_);
+  self->close_dialog();
+  if (answer) answer(response);
 }
 
-struct PageQuestion {
-  Host* host;
-  unsigned number;
-  void (*answered)(Host&, const std::string& state, const std::string& detail);
-};
+// The window went, and its questions with it.
+void QuitFlow::on_dialog_destroyed(GtkWidget* dialog, gpointer data) {
+  auto* self = static_cast<QuitFlow*>(data);
+  if (dialog != self->dialog_) return;
+  self->dialog_ = nullptr;
+  self->answer_ = nullptr;
+}
 
-void on_page_answered(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<PageQuestion> question(static_cast<PageQuestion*>(data));
+void QuitFlow::ask_page(const char* what, PageAnswer answered) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "question", "s", what);
+  webkit_web_view_call_async_javascript_function(host_.view, kAskPage, -1, g_variant_dict_end(&arguments), nullptr,
+                                                 nullptr, nullptr, on_page_answered,
+                                                 new PageQuestion{self_, ++question_, std::move(answered)});
+}
+
+void QuitFlow::on_page_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<PageQuestion> question(static_cast<PageQuestion*>(data));
   GErrorPtr error;
   const GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, out(error)));
-  Host& host = *question->host;
-  if (question->number != host.quit_question || !host.quit_asking) return;
-  if (host.quit_check_timeout) {
-    g_source_remove(host.quit_check_timeout);
-    host.quit_check_timeout = 0;
-  }
+  const std::shared_ptr<QuitFlow*> flow = question->flow.lock();
+  if (!flow || question->number != (*flow)->question_) return;
   std::string state, detail;
   if (error) {
     g_warning("the page did not answer before quitting: %s", error->message);
@@ -142,156 +347,43 @@ void on_page_answered(GObject* view, GAsyncResult* result, gpointer data) {
     state = js_string_property(value.get(), "state").value_or("");
     detail = js_string_property(value.get(), "detail").value_or("");
   }
-  question->answered(host, state, detail);
+  question->answered(state, detail);
 }
 
-void ask_page(Host& host, const char* what, void (*answered)(Host&, const std::string&, const std::string&)) {
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "question", "s", what);
-  webkit_web_view_call_async_javascript_function(host.view, kAskPage, -1, g_variant_dict_end(&arguments), nullptr,
-                                                 nullptr, nullptr, on_page_answered,
-                                                 new PageQuestion{&host, host.quit_question, answered});
+void QuitFlow::start_timer(guint ms, void (QuitFlow::*expired)()) {
+  stop_timer();
+  expired_ = expired;
+  timer_ = g_timeout_add(ms, on_timer, this);
 }
 
-void answer_about_changes(Host& host, gint response);
-
-void changes_saved(Host& host, const std::string& state, const std::string&) {
-  // Saved: nothing is lost any more. Cancelled or failed: the page has said
-  // so, and the window stays.
-  if (state == "saved") go_on_quitting(host);
-  else stop_asking(host);
+void QuitFlow::stop_timer() {
+  if (timer_) g_source_remove(timer_);
+  timer_ = 0;
+  expired_ = nullptr;
 }
 
-void answer_about_changes(Host& host, gint response) {
-  if (response == kQuitAnyway) {
-    go_on_quitting(host);
-  } else if (response == kSaveFile && host.view) {
-    ask_page(host, "save", changes_saved);
-  } else {
-    stop_asking(host);
-  }
-}
-
-void page_checked(Host& host, const std::string& state, const std::string& detail) {
-  // No answer (an older page, or one too busy to answer in time): what the
-  // host itself knows, whether its last autosave write failed.
-  const bool unsaved = state == "unsaved" || (state.empty() && host.autosave_last_failed);
-  if (!unsaved) {
-    go_on_quitting(host);
-    return;
-  }
-  ask(host, "Not Saved", "Your latest changes are not saved on this computer.",
-      detail.empty() ? "Orvane could not autosave them. Save them to a file, or they are lost when Orvane quits."
-                     : detail,
-      {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}, {"_Save a File…", kSaveFile}},
-      answer_about_changes);
-}
-
-gboolean on_check_timeout(gpointer data) {
-  auto* host = static_cast<Host*>(data);
-  host->quit_check_timeout = 0;
-  g_warning("the page did not answer within %u ms before quitting", kQuitCheckTimeoutMs);
-  ++host->quit_question;  // its late answer is no longer awaited
-  page_checked(*host, "", "");
+gboolean QuitFlow::on_timer(gpointer data) {
+  auto* self = static_cast<QuitFlow*>(data);
+  self->timer_ = 0;
+  if (const auto expired = std::exchange(self->expired_, nullptr)) (self->*expired)();
   return G_SOURCE_REMOVE;
 }
 
-void check_page(Host& host) {
-  if (!host.view) {
-    go_on_quitting(host);
-    return;
-  }
-  host.quit_check_timeout = g_timeout_add(kQuitCheckTimeoutMs, on_check_timeout, &host);
-  ask_page(host, "check", page_checked);
+void QuitFlow::on_blank_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<QuitFlow*>(data)->finish();
 }
 
-// --- Closing ----------------------------------------------------------------
-
-void close_page(Host& host) {
-  if (host.quitting) return;
-  host.quitting = true;
-  if (!host.view) {
-    finish_quit(host);
-    return;
-  }
-  host.quit_timeout = g_timeout_add(kCloseTimeoutMs, on_close_timeout, &host);
-  // Runs the page's beforeunload handlers, then emits "close".
-  webkit_web_view_try_close(host.view);
+gboolean QuitFlow::on_blank_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+  static_cast<QuitFlow*>(data)->finish();
+  return FALSE;
 }
-
-}  // namespace
 
 void request_quit(Host& host, QuitHow how) {
-  if (host.quitting) return;
-  if (how == QuitHow::Now || !host.view) {
-    stop_asking(host);
-    close_page(host);
-    return;
-  }
-  if (host.quit_asking) {
-    // Asked again while a question is open: the question comes forward.
-    if (host.quit_dialog) gtk_window_present(GTK_WINDOW(host.quit_dialog));
-    return;
-  }
-  host.quit_asking = true;
-  if (print_in_flight(host)) ask_about_print(host);
-  else check_page(host);
-}
-
-void on_print_run_over(Host& host, bool printed) {
-  if (!host.quit_asking || !host.quit_dialog_about_print) return;
-  // The printer has the job: the question is answered, the quit goes on. A
-  // run that failed stays to be read (the page says why): no quit then.
-  forget_question(host);
-  if (printed) check_page(host);
-  else host.quit_asking = false;
+  if (host.quit) host.quit->request(how);
 }
 
 void on_page_closed(Host& host) {
-  if (!host.view) return;
-  if (!host.quitting) {  // the page closed itself
-    stop_asking(host);
-    host.quitting = true;
-    host.quit_timeout = g_timeout_add(kCloseTimeoutMs, on_close_timeout, &host);
-  }
-  // Destroying the view right away would race the pagehide and unload
-  // handlers' storage writes against the end of the process. Leaving the
-  // page for a blank one runs them, and the blank page has loaded only once
-  // they are done.
-  gtk_widget_hide(GTK_WIDGET(host.window));
-  g_signal_connect(host.view, "load-changed", G_CALLBACK(on_blank_loaded), &host);
-  g_signal_connect(host.view, "load-failed", G_CALLBACK(on_blank_failed), &host);
-  webkit_web_view_load_uri(host.view, kBlankPage);
-}
-
-void finish_quit(Host& host) {
-  if (host.quit_timeout) {
-    g_source_remove(host.quit_timeout);
-    host.quit_timeout = 0;
-  }
-  host.quitting = true;
-  stop_asking(host);
-  // A print still running ends here, its dialog and files with it.
-  end_print_run(host, {error_code::kWindowClosed, "The window closed before printing"});
-  // The page's last autosave (sent by its beforeunload or pagehide handler)
-  // is still being written: the process ends once it is on the disk.
-  if (autosave_writes_pending(host) && !host.quit_writes_given_up) {
-    host.quit_after_writes = true;
-    if (!host.quit_writes_timeout) host.quit_writes_timeout = g_timeout_add(kWritesTimeoutMs, on_writes_timeout, &host);
-    return;
-  }
-  if (host.quit_writes_timeout) {
-    g_source_remove(host.quit_writes_timeout);
-    host.quit_writes_timeout = 0;
-  }
-  if (host.window) {
-    GtkWidget* window = GTK_WIDGET(host.window);
-    host.window = nullptr;
-    host.view = nullptr;
-    gtk_widget_destroy(window);
-  }
-  g_application_quit(G_APPLICATION(host.app));
+  if (host.quit) host.quit->page_closed();
 }
 
 }  // namespace orvane

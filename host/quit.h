@@ -3,20 +3,35 @@
 // user's say: a print on its way to the printer, or changes autosave could
 // not put on the disk, are told in a question the user answers. Then the
 // page gets to run its beforeunload, pagehide and unload handlers (which
-// write a pending autosave) before the application ends. A page that never
-// answers holds the exit up for at most the time-outs.
+// write a pending autosave) before the application ends.
+//
+// One object, QuitFlow, owns the whole of it, step by step. Every wait is
+// bounded: one the user can end (a print on its way, a file being saved) by
+// answering a question, every other by a time-out.
 #pragma once
 
-#include "host_state.h"
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "activity.h"
 
 namespace orvane {
+
+struct Host;
 
 inline constexpr guint kCloseTimeoutMs = 2000;
 // How long the page may take to say whether its changes are on the disk
 // (it first writes a pending autosave and waits for the answer).
 inline constexpr guint kQuitCheckTimeoutMs = 3000;
 // How long quitting waits for autosave writes still running (a disk that
-// hangs); the write is atomic, so cutting it short keeps the previous file.
+// hangs): before deciding whether changes are on the disk, and before the
+// end. The write is atomic, so cutting it short keeps the previous file.
 inline constexpr guint kWritesTimeoutMs = 10000;
 
 enum class QuitHow {
@@ -24,17 +39,88 @@ enum class QuitHow {
   Now,  // the session ends (a signal): nobody is there to answer
 };
 
+class QuitFlow {
+ public:
+  enum class Step {
+    Idle,
+    AskingAboutPrint,    // a print on its way to the printer (or one that did not get there)
+    CheckingPage,        // the page writes what is pending and says whether it is on the disk
+    WaitingForWrite,     // an autosave write still running decides it
+    AskingAboutChanges,  // changes not on the disk
+    SavingFile,          // the user chose to save them to a file; the page does so
+    Closing,             // the page runs its last handlers
+    WaitingForWrites,    // the last autosave writes end before the application does
+    Done,
+  };
+
+  // Installs itself as the host's listener for printing and autosave.
+  explicit QuitFlow(Host& host);
+  ~QuitFlow();
+  QuitFlow(const QuitFlow&) = delete;
+  QuitFlow& operator=(const QuitFlow&) = delete;
+
+  void request(QuitHow how);
+  // The view's "close" signal: the page agreed to close (or closed itself).
+  void page_closed();
+  void activity_ended(Activity activity, const HostError* failure);
+  Step step() const { return step_; }
+
+ private:
+  using Answer = std::function<void(gint response)>;
+  using PageAnswer = std::function<void(const std::string& state, const std::string& detail)>;
+  struct PageQuestion;
+
+  void go(Step step);
+  void cancel();
+  void ask_about_print();
+  void print_did_not_get_there(const HostError& failure);
+  void check_page();
+  void check_timed_out();
+  void page_checked(const std::string& state, const std::string& detail);
+  void write_timed_out();
+  void decide(bool write_unsure);
+  void ask_about_changes(bool write_unsure);
+  void save_file();
+  void offer_quit_while_saving();
+  void file_saved(const std::string& state);
+  void close_page();
+  void close_timed_out();
+  void finish();
+  void writes_timed_out();
+  void end_application();
+
+  void ask(const char* title, const std::string& primary, const std::string& secondary,
+           std::initializer_list<std::pair<const char*, gint>> buttons, Answer answer);
+  void close_dialog();
+  void ask_page(const char* what, PageAnswer answered);
+  void start_timer(guint ms, void (QuitFlow::*expired)());
+  void stop_timer();
+
+  static void on_dialog_response(GtkDialog* dialog, gint response, gpointer self);
+  static void on_dialog_destroyed(GtkWidget* dialog, gpointer self);
+  static void on_page_answered(GObject* view, GAsyncResult* result, gpointer question);
+  static gboolean on_timer(gpointer self);
+  static void on_blank_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_blank_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
+
+  Host& host_;
+  Step step_ = Step::Idle;
+  GtkWidget* dialog_ = nullptr;
+  Answer answer_;
+  guint timer_ = 0;
+  void (QuitFlow::*expired_)() = nullptr;
+  // The latest question to the page: only its answer counts.
+  unsigned question_ = 0;
+  // What the page said when asked, kept while a write decides.
+  bool page_unsaved_ = false;
+  std::string detail_;
+  bool leaving_page_ = false;  // the blank page is on its way
+  // Held by the page's answers on their way: gone with this object.
+  std::shared_ptr<QuitFlow*> self_ = std::make_shared<QuitFlow*>(this);
+};
+
+// What the menu, the window and the signal handlers call.
 void request_quit(Host& host, QuitHow how = QuitHow::Ask);
-
-// The view's "close" signal: the page agreed to close.
 void on_page_closed(Host& host);
-
-// Ends the application now, or as soon as the autosave writes still running
-// are done.
-void finish_quit(Host& host);
-
-// The print run has ended, `printed` or not: a question about it goes, and
-// the quit goes on once the printer has the job.
-void on_print_run_over(Host& host, bool printed);
 
 }  // namespace orvane

@@ -58,6 +58,8 @@ int run() {
       std::fprintf(stderr, "Orvane: %s is ignored: this build opens no remote inspector\n", name.c_str());
   }
   Host host;
+  QuitFlow quit(host);
+  host.quit = &quit;
   // The display opens while the context (configuration, the decompressed
   // page) is built on its thread.
   bool display_open = false;

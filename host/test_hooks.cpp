@@ -36,6 +36,12 @@ unsigned autosave_write_delay_ms() {
   return value.empty() ? 0 : static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
 }
 
+void wait_at_autosave_gate() {
+  const std::string gate = env("ORVANE_TEST_AUTOSAVE_GATE");
+  if (gate.empty()) return;
+  while (!g_file_test(gate.c_str(), G_FILE_TEST_EXISTS)) g_usleep(20000);
+}
+
 std::string open_url_log() { return env("ORVANE_TEST_OPEN_LOG"); }
 
 void record_refused_navigation(const char* uri) {

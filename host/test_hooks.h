@@ -26,6 +26,9 @@ unsigned print_timeout_ms();
 // ORVANE_TEST_AUTOSAVE_DELAY_MS: each autosave write takes this much longer
 // (a slow disk), so writes sent meanwhile wait.
 unsigned autosave_write_delay_ms();
+// ORVANE_TEST_AUTOSAVE_GATE: each autosave write waits until a file exists at
+// this path (a gate the test opens), so writes sent meanwhile wait.
+void wait_at_autosave_gate();
 // ORVANE_TEST_OPEN_LOG: append opened addresses to this file.
 std::string open_url_log();
 // ORVANE_TEST_REFUSED_LOG: append the addresses of refused navigations to
@@ -52,6 +55,7 @@ inline void enable_automation(Host&) {}
 inline std::string print_to_file_target() { return {}; }
 inline unsigned print_timeout_ms() { return 0; }
 inline unsigned autosave_write_delay_ms() { return 0; }
+inline void wait_at_autosave_gate() {}
 inline std::string open_url_log() { return {}; }
 inline void record_refused_navigation(const char*) {}
 inline void report_first_paint(Host&) {}

@@ -159,3 +159,47 @@ test('a data folder that fills up: told at once, the newest saved session comes 
   await session.close();
   assert.notStrictEqual(storedOnDisk(folder).mics[3].name, 'Given Up');
 });
+
+// The web view's page process of the host `pid`.
+function webProcessOf(pid) {
+  const out = require('node:child_process').execFileSync('ps', ['-o', 'pid=,comm=', '--ppid', String(pid)]).toString();
+  const line = out.split('\n').find((l) => /WebKitWebProces/.test(l));
+  return line ? Number(line.trim().split(/\s+/)[0]) : null;
+}
+
+test('a slow full disk: a change and Quit at once asks first; a page that hangs while saving still lets the user quit', { skip }, async (t) => {
+  // Each write takes longer than the page has to answer the quit's question.
+  const desktop = await h.startDesktop({ session: false, launcher, env: () => ({ ORVANE_TEST_AUTOSAVE_DELAY_MS: '4500' }) });
+  t.after(desktop.stop);
+  const { driver, profile, x } = desktop;
+  const folder = dataFolder(driver, profile);
+  const session = await driver.newSession();
+  t.after(() => session.close());
+  await h.waitFor('the start\'s autosave', () => session.run('return _autosaveTimer === null'), 20000);
+  await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](1))');
+  const pid = session.hostPid();
+
+  // The disk is full, nothing has failed yet: a change, and Quit at once.
+  // The write still running decides, and it fails.
+  fillDisk(folder);
+  await session.run(RENAME, 0, 'Changed Before Quit');
+  pressIn(x.display, 'ctrl+q');
+  await h.keysUntilGone(x.display, 'Not Saved', [['key', 'Escape']], { timeoutMs: 40000 });
+  assert.ok(h.processAlive(pid), 'Cancel keeps the window');
+  assert.strictEqual((await session.run(NAMES))[0], 'Changed Before Quit');
+
+  // The page stops answering (a web process that hangs). The host asks from
+  // what it knows; Save a File… then waits for a page that never answers,
+  // and Quit offers to quit without it.
+  const web = webProcessOf(pid);
+  assert.ok(web, 'the web process');
+  process.kill(web, 'SIGSTOP');
+  t.after(() => { try { process.kill(web, 'SIGKILL'); } catch { /* gone */ } });
+  pressIn(x.display, 'ctrl+q');
+  await h.keysUntilGone(x.display, 'Not Saved', [['key', 'alt+s']], { timeoutMs: 40000 });
+  await h.delay(500);
+  assert.ok(h.processAlive(pid));
+  pressIn(x.display, 'ctrl+q');
+  await h.keysUntilGone(x.display, 'Saving', [['key', 'alt+q']]);
+  await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
+});

@@ -11,6 +11,8 @@ const { skipUnless } = require('../support/need');
 
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`);
 
+const NAMES = 'return mics.map((m) => m.name)';
+const RENAME = `selectMic(mics[arguments[0]].id); document.getElementById('f_name').value = arguments[1]; saveMic(); closeMicEditor();`;
 const READ = 'return Object.fromEntries(arguments[0].map((k) => [k, localStorage.getItem(k)]))';
 const ARM_QUIT_WRITES = `const tag = arguments[0];
   addEventListener('pagehide', () => localStorage.setItem('orvane_smoke_pagehide', tag));
@@ -100,4 +102,42 @@ test('an autosave file the host cannot read is kept aside whole, told, and never
   await h.waitFor('the new autosave', () => fs.existsSync(path.join(folder, 'autosave.json')), 15000);
   assert.strictEqual(JSON.parse(fs.readFileSync(path.join(folder, 'autosave.json'), 'utf8')).mics.length > 0, true);
   assert.strictEqual(fs.readFileSync(path.join(folder, kept[0]), 'utf8'), damaged);
+});
+
+test('a link named autosave.json is never read or written through: every file it leads to keeps its bytes and its place', { skip }, async (t) => {
+  const { x, driver, profile, stop } = await h.startDesktop({ session: false });
+  t.after(stop);
+  const folder = path.join(profile.base, 'data', 'orvane');
+  const home = path.join(profile.base, 'home');
+  fs.mkdirSync(folder, { recursive: true });
+  const targets = [
+    ['Elsewhere.json', JSON.stringify({ _v: 4, session: 'Elsewhere', mics: [{ id: 'e1', name: 'Elsewhere Mic', x: 0, z: 5 }] })],
+    ['damaged.json', '{ not json'],
+    ['.bashrc', 'export PATH="$HOME/bin:$PATH"\n'],
+  ];
+  for (const [name, text] of targets) fs.writeFileSync(path.join(home, name), text);
+  for (const [name] of targets) {
+    const target = path.join(home, name);
+    fs.rmSync(path.join(folder, 'autosave.json'), { force: true });
+    fs.symlinkSync(target, path.join(folder, 'autosave.json'));
+    const session = await driver.newSession();
+    const found = await session.run('return OrvaneNative.unreadableAutosave');
+    assert.strictEqual(found.link, true, name);
+    assert.match(found.keptAs, /^autosave-link-\d{8}-\d{6}(-\d+)?\.json$/);
+    assert.strictEqual(fs.readlinkSync(path.join(folder, found.keptAs)), target, 'the link is kept, leading where it did');
+    assert.ok(!(await session.run(NAMES)).includes('Elsewhere Mic'), 'the session it leads to is not shown');
+    await session.run(RENAME, 0, `Edited with ${name}`);
+    await h.waitFor('the edit in the data folder', () => {
+      try {
+        return fs.lstatSync(path.join(folder, 'autosave.json')).isFile()
+          && JSON.parse(fs.readFileSync(path.join(folder, 'autosave.json'), 'utf8')).mics[0].name === `Edited with ${name}`;
+      } catch { return false; }
+    }, 15000);
+    await quitWith(session, x.display, 'keys');
+    for (const [other, bytes] of targets) {
+      assert.ok(fs.lstatSync(path.join(home, other)).isFile(), `${other} is where it was`);
+      assert.strictEqual(fs.readFileSync(path.join(home, other), 'utf8'), bytes, `${other} keeps its bytes`);
+    }
+  }
+  assert.deepStrictEqual(fs.readdirSync(home).filter((n) => targets.some(([name]) => n === name)).sort(), targets.map(([n]) => n).sort());
 });

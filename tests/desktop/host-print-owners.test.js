@@ -111,3 +111,56 @@ test('a print folder that is a link is never followed: the folder it leads to ke
   assert.deepStrictEqual(listTree(precious), before);
   assert.strictEqual(fs.readFileSync(path.join(precious, 'score.pdf'), 'utf8'), 'score');
 });
+
+// On a network home: NFS (and CIFS) grants an exclusive lock only on a file
+// opened for writing, and a mount without its lock daemon grants none. The
+// host is given such locks (tests/support/network_locks.cpp); a print still
+// reaches the printer, its run's folder is made where it can be (the print
+// folder, else the temporary folder) and nothing is left behind.
+const NETWORK_LOCKS = path.join(path.dirname(h.HOST), 'orvane-test-network-locks.so');
+for (const [mode, runsIn] of [['nfs', 'print'], ['no-lock-daemon', 'tmp']]) {
+  test(`on a network home (${mode}) a print reaches the printer and leaves nothing behind`, {
+    skip: skip || skipUnless(fs.existsSync(NETWORK_LOCKS), `needs ${NETWORK_LOCKS} (scripts/build.sh test)`),
+  }, async (t) => {
+    let printer;
+    let tmp;
+    const desktop = await h.startDesktop({
+      session: false,
+      env: async (profile, atStop) => {
+        printer = await startPrintServer();
+        atStop(() => printer.stop());
+        tmp = path.join(profile.base, 'tmp');
+        fs.mkdirSync(tmp);
+        return { CUPS_SERVER: printer.socket, TMPDIR: tmp, LD_PRELOAD: NETWORK_LOCKS, ORVANE_TEST_NETWORK_LOCKS: mode };
+      },
+    });
+    t.after(desktop.stop);
+    const printFolder = path.join(desktop.profile.base, 'cache', 'orvane', 'print');
+    fs.mkdirSync(printFolder, { recursive: true });
+    // Where the run's folder was made, seen as it appears: it goes with the run.
+    const made = new Set();
+    const watchers = [['print', printFolder], ['tmp', tmp]].map(([where, folder]) => fs.watch(folder, (type, name) => {
+      if (/^(run|orvane-print)-/.test(String(name))) made.add(where);
+    }));
+    t.after(() => watchers.forEach((w) => w.close()));
+    const session = await desktop.driver.newSession();
+    const pid = session.hostPid();
+    try {
+      await printToPrinter(desktop, session);
+      await h.waitFor('the print on paper', () => printedOut(printer), 30000);
+      await h.waitFor('the run over', async () => !(await session.run("return !!document.getElementById('_printContent')")), 30000);
+      assert.deepStrictEqual(await session.run("return [...document.querySelectorAll('.toast .toast-text')].map((t) => t.textContent)"), []);
+      const [win] = h.orvaneWindows(desktop.display);
+      h.xdotool(desktop.display, 'windowfocus', '--sync', win.id);
+      h.xdotool(desktop.display, 'key', 'ctrl+q');
+      await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
+    } finally {
+      await session.close();
+    }
+    // (Without a lock daemon, the folder is first made in the print folder,
+    // then, not to be locked there, removed again.)
+    assert.ok(made.has(runsIn) && (runsIn === 'tmp' || !made.has('tmp')), `the run was made in ${[...made]}`);
+    assert.deepStrictEqual(listTree(printFolder), []);
+    assert.deepStrictEqual(listTree(tmp).filter((name) => /^orvane-print-/.test(name)), []);
+  });
+}

@@ -193,6 +193,27 @@ test('quitting while the pages go to the printer: Quit Anyway ends it and its fi
   }
 });
 
+test('waiting in the print question until the printer is given up on: Orvane says it stayed open, and why', { skip }, async () => {
+  const session = await desktop.driver.newSession();
+  const pid = session.hostPid();
+  try {
+    await printHeld(session);
+    pressInWindow('ctrl+q');
+    await h.waitFor('the question', () => h.fileDialog(desktop.display, 'Printing'), 20000);
+    // The run's time limit ends while the user waits in the question: it
+    // goes, and the next one says why Orvane did not quit.
+    await h.keysUntilGone(desktop.display, 'Print Not Confirmed', [['key', 'Escape']]);
+    assert.strictEqual(h.fileDialog(desktop.display, 'Printing'), null, 'the first question went');
+    assert.ok(h.processAlive(pid), 'Stay Open keeps the window');
+    assert.deepStrictEqual(await toasts(session), [NOT_CONFIRMED]);
+    assert.deepStrictEqual(runs(), []);
+  } finally {
+    printer.resume();
+  }
+  await h.waitFor('the held job printed', printedOut, 30000);
+  await session.close();
+});
+
 test('the session ending (SIGTERM) while the pages go to the printer asks nothing and leaves no file behind', { skip }, async () => {
   const session = await desktop.driver.newSession();
   const pid = session.hostPid();

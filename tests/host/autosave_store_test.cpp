@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "autosave_store.h"
@@ -65,7 +70,7 @@ TEST(AutosaveStore, anUnreadableStoredFileIsToldAndKeptNotHandedOver) {
   EXPECT_FALSE(refused.text || refused.unreadable_text);
 }
 
-TEST(AutosaveStore, anUnreadableFileIsKeptUnderANameOfItsTime) {
+TEST(AutosaveStore, aFileThatCannotBeUsedIsKeptUnderANameOfItsTime) {
   std::tm when{};
   when.tm_year = 126;
   when.tm_mon = 11;
@@ -73,8 +78,9 @@ TEST(AutosaveStore, anUnreadableFileIsKeptUnderANameOfItsTime) {
   when.tm_hour = 9;
   when.tm_min = 5;
   when.tm_sec = 7;
-  EXPECT_EQ(unreadable_autosave_name(when), "autosave-unreadable-20261217-090507.json");
-  EXPECT_EQ(unreadable_autosave_name(when, 2), "autosave-unreadable-20261217-090507-2.json");
+  EXPECT_EQ(kept_aside_autosave_name(when), "autosave-unreadable-20261217-090507.json");
+  EXPECT_EQ(kept_aside_autosave_name(when, 2), "autosave-unreadable-20261217-090507-2.json");
+  EXPECT_EQ(kept_aside_autosave_name(when, 0, true), "autosave-link-20261217-090507.json");
 }
 
 TEST(AutosaveStore, theStoredTextIsHandedOverAsAStringTheScriptCannotEscape) {
@@ -95,6 +101,119 @@ TEST(AutosaveStore, theStoredTextIsHandedOverAsAStringTheScriptCannotEscape) {
   EXPECT_EQ(stored_autosave_script(unreadable),
             "window.__ORVANE_STORED_AUTOSAVE__ = null;\nwindow.__ORVANE_UNREADABLE_AUTOSAVE__ = "
             "{\"keptAs\":\"autosave-unreadable-20261217-090507.json\",\"text\":\"{\\\"mics\\\":\\u003c/script>\"};");
+
+  StoredAutosave link;
+  link.unreadable = link.link = true;
+  link.kept_as = "autosave-link-20261217-090507.json";
+  EXPECT_EQ(stored_autosave_script(link),
+            "window.__ORVANE_STORED_AUTOSAVE__ = null;\nwindow.__ORVANE_UNREADABLE_AUTOSAVE__ = "
+            "{\"keptAs\":\"autosave-link-20261217-090507.json\",\"text\":null,\"link\":true};");
+}
+
+namespace fs = std::filesystem;
+
+class StoredAutosaveFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvane-autosave-store-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    data_ = dir_ / "data" / "orvane";
+    fs::create_directories(data_);
+    fs::create_directories(dir_ / "home");
+    now_.tm_year = 126;
+    now_.tm_mon = 11;
+    now_.tm_mday = 18;
+    now_.tm_hour = 10;
+    now_.tm_min = 15;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  static std::string contents(const fs::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+  }
+
+  fs::path dir_;
+  fs::path data_;
+  std::tm now_{};
+};
+
+TEST_F(StoredAutosaveFile, aLinkAtItsNameIsNeitherReadNorWrittenThrough) {
+  struct Target {
+    const char* what;
+    const char* name;
+    const char* text;  // nullptr: the link leads nowhere
+  };
+  for (const Target& target : {Target{"a session elsewhere", "Elsewhere.json", R"({"session":"Elsewhere","mics":[]})"},
+                               Target{"a damaged file", "damaged.json", "{ not json"},
+                               Target{"a shell start-up file", ".bashrc", "export PATH=$HOME/bin:$PATH\n"},
+                               Target{"nothing", "gone.json", nullptr}}) {
+    SCOPED_TRACE(target.what);
+    const fs::path aim = dir_ / "home" / target.name;
+    if (target.text) put(aim, target.text);
+    fs::create_symlink(aim, data_ / "autosave.json");
+
+    const StoredAutosave stored = load_stored_autosave(data_.string(), now_);
+    EXPECT_FALSE(stored.text);
+    EXPECT_FALSE(stored.unreadable_text);
+    EXPECT_TRUE(stored.unreadable && stored.link);
+    EXPECT_EQ(stored.kept_as, "autosave-link-20261218-101500.json");
+    // The link itself was moved, still leading where it did.
+    EXPECT_EQ(fs::read_symlink(data_ / stored.kept_as), aim);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "autosave.json")));
+
+    HostError error;
+    ASSERT_TRUE(write_stored_autosave(data_.string(), R"({"session":"Mine","mics":[]})", error)) << error.message;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data_ / "autosave.json")));
+    EXPECT_EQ(contents(data_ / "autosave.json"), R"({"session":"Mine","mics":[]})");
+    if (target.text) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(aim)));
+      EXPECT_EQ(contents(aim), target.text);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(aim)));
+    }
+    fs::remove(data_ / stored.kept_as);
+    fs::remove(data_ / "autosave.json");
+  }
+}
+
+TEST_F(StoredAutosaveFile, aLinkPutThereLaterIsNotWrittenThroughAndALinkedDataFolderIsUsed) {
+  const fs::path aim = dir_ / "home" / ".profile";
+  put(aim, "umask 022\n");
+  fs::create_symlink(aim, data_ / "autosave.json");
+  HostError error;
+  EXPECT_FALSE(write_stored_autosave(data_.string(), R"({"mics":[]})", error));
+  EXPECT_EQ(error.code, error_code::kNotAFile);
+  EXPECT_EQ(contents(aim), "umask 022\n");
+  EXPECT_TRUE(fs::is_symlink(data_ / "autosave.json"));
+
+  // The data folder itself in another place, through a link: the user's own
+  // choice, read and written there.
+  const fs::path elsewhere = dir_ / "synced" / "orvane";
+  fs::create_directories(elsewhere);
+  put(elsewhere / "autosave.json", R"({"session":"Synced"})");
+  const fs::path linked = dir_ / "linked-data";
+  fs::create_directory_symlink(elsewhere, linked);
+  const StoredAutosave stored = load_stored_autosave(linked.string(), now_);
+  ASSERT_TRUE(stored.text);
+  EXPECT_EQ(*stored.text, R"({"session":"Synced"})");
+  ASSERT_TRUE(write_stored_autosave(linked.string(), R"({"session":"Synced 2"})", error)) << error.message;
+  EXPECT_EQ(contents(elsewhere / "autosave.json"), R"({"session":"Synced 2"})");
+}
+
+TEST_F(StoredAutosaveFile, anUnreadableFileIsKeptAsideUnderAFreeName) {
+  put(data_ / "autosave.json", "{ not json");
+  put(data_ / "autosave-unreadable-20261218-101500.json", "an earlier one");
+  const StoredAutosave stored = load_stored_autosave(data_.string(), now_);
+  EXPECT_TRUE(stored.unreadable);
+  EXPECT_FALSE(stored.link);
+  EXPECT_EQ(stored.kept_as, "autosave-unreadable-20261218-101500-1.json");
+  EXPECT_EQ(contents(data_ / stored.kept_as), "{ not json");
+  EXPECT_EQ(contents(data_ / "autosave-unreadable-20261218-101500.json"), "an earlier one");
+  EXPECT_FALSE(fs::exists(data_ / "autosave.json"));
 }
 
 }  // namespace

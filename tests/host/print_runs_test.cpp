@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "print_runs.h"
 
@@ -23,8 +30,30 @@ class PrintRunsTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     root_ = dir_ / "cache" / "orvane" / "print";
+    // Runs that cannot go in the print folder go to the temporary folder:
+    // this test's own.
+    temporary_ = dir_ / "tmp";
+    fs::create_directory(temporary_);
+    const char* tmpdir = std::getenv("TMPDIR");
+    saved_tmpdir_ = tmpdir ? tmpdir : "";
+    had_tmpdir_ = tmpdir != nullptr;
+    setenv("TMPDIR", temporary_.c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    set_print_run_lock(nullptr);
+    if (had_tmpdir_) setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
+    else unsetenv("TMPDIR");
+    fs::remove_all(dir_);
+  }
+
+  // Everything under `folder`, as paths below it.
+  static std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   static void put(const fs::path& path, const std::string& text = "x") { std::ofstream(path, std::ios::binary) << text; }
 
@@ -54,6 +83,73 @@ class PrintRunsTest : public ::testing::Test {
 
   fs::path dir_;
   fs::path root_;
+  fs::path temporary_;
+  std::string saved_tmpdir_;
+  bool had_tmpdir_ = false;
+};
+
+// Locks as network file systems grant them. NFS (and CIFS since Linux 5.5)
+// takes an exclusive flock only on a file opened for writing; without a lock
+// daemon, no lock at all.
+int nfs_lock(int fd, int operation) {
+  const int mode = fcntl(fd, F_GETFL);
+  if (mode < 0) return -1;
+  if ((mode & O_ACCMODE) == O_RDONLY) {
+    errno = EBADF;
+    return -1;
+  }
+  return flock(fd, operation);
+}
+
+int no_lock_daemon(int, int) {
+  errno = ENOLCK;
+  return -1;
+}
+
+// A process that makes a run and keeps it until told to end (by closing
+// `release`); then it ends without removing it, as a crash does.
+struct RunningProcess {
+  pid_t pid = -1;
+  std::string path;
+  int release = -1;
+
+  static RunningProcess start(const fs::path& root) {
+    int report[2], hold[2];
+    EXPECT_EQ(pipe(report), 0);
+    EXPECT_EQ(pipe(hold), 0);
+    RunningProcess process;
+    process.pid = fork();
+    if (process.pid == 0) {
+      close(report[0]);
+      close(hold[1]);
+      int error = 0;
+      PrintRunFolder run = PrintRunFolder::create(root, error);
+      const std::string line = run.path() + "\n";
+      if (write(report[1], line.data(), line.size()) < 0) _exit(2);
+      std::ofstream(fs::path(run.path()) / "orvane-print.pdf") << "%PDF-1.5\n";
+      if (write(report[1], "w", 1) < 0) _exit(2);
+      char c;
+      while (read(hold[0], &c, 1) > 0) {
+      }
+      _exit(run.empty() ? 1 : 0);  // no destructor: the folder stays
+    }
+    close(report[1]);
+    close(hold[0]);
+    char c;
+    while (read(report[0], &c, 1) == 1 && c != '\n') process.path += c;
+    EXPECT_EQ(read(report[0], &c, 1), 1);  // its pages are written
+    close(report[0]);
+    process.release = hold[1];
+    return process;
+  }
+
+  // Ends it; answers whether it had made its run.
+  bool end() {
+    close(release);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
 };
 
 TEST(PrintRunNames, onlyTheNamesRunsAreGiven) {
@@ -160,6 +256,109 @@ TEST_F(PrintRunsTest, aPrintFolderThatIsAFileGetsNoRunsInIt) {
   ASSERT_FALSE(run.empty()) << error;
   EXPECT_TRUE(fs::is_regular_file(root_));
   EXPECT_EQ(remove_abandoned_print_runs(root_), 0);
+}
+
+// Where a lock cannot be had as flock is first asked for, a print still
+// has a folder that no other start clears away while it lives, and that
+// goes with the run or, after a crash, with the next start.
+struct NetworkCase {
+  const char* name;
+  PrintRunLock lock;
+  bool in_print_folder;  // where the run goes
+};
+
+TEST_F(PrintRunsTest, onANetworkFileSystemRunsStillHaveAFolderAndLeaveNothing) {
+  for (const NetworkCase& c : {NetworkCase{"NFS with its lock daemon", nfs_lock, true},
+                               NetworkCase{"no lock daemon", no_lock_daemon, false}}) {
+    SCOPED_TRACE(c.name);
+    set_print_run_lock(c.lock);
+    {
+      int error = -1;
+      PrintRunFolder run = PrintRunFolder::create(root_, error);
+      ASSERT_FALSE(run.empty()) << std::strerror(error);
+      EXPECT_EQ(run.locked(), c.in_print_folder);
+      EXPECT_EQ(fs::path(run.path()).parent_path(), c.in_print_folder ? root_ : temporary_);
+      put(fs::path(run.path()) / "orvane-print.pdf");
+
+      // Alive: another start, in this process or another, leaves it.
+      EXPECT_EQ(remove_abandoned_print_runs(root_) + remove_abandoned_fallback_print_runs(), 0);
+      const pid_t child = fork();
+      if (child == 0) _exit(remove_abandoned_print_runs(root_) + remove_abandoned_fallback_print_runs());
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_TRUE(fs::exists(fs::path(run.path()) / "orvane-print.pdf"));
+    }
+    // The run took its folder with it; nothing was left on the way.
+    EXPECT_EQ(listing(root_), std::vector<std::string>{});
+    EXPECT_EQ(listing(temporary_), std::vector<std::string>{});
+
+    // A process that ends without removing its run: while it lives its run
+    // stays, once it is gone the next start clears it away.
+    RunningProcess process = RunningProcess::start(root_);
+    EXPECT_EQ(remove_abandoned_print_runs(root_) + remove_abandoned_fallback_print_runs(), 0);
+    EXPECT_TRUE(fs::exists(fs::path(process.path) / "orvane-print.pdf"));
+    ASSERT_TRUE(process.end());
+    EXPECT_TRUE(fs::exists(process.path));
+    EXPECT_EQ(remove_abandoned_print_runs(root_) + remove_abandoned_fallback_print_runs(), 1);
+    EXPECT_EQ(listing(root_), std::vector<std::string>{});
+    EXPECT_EQ(listing(temporary_), std::vector<std::string>{});
+  }
+}
+
+TEST_F(PrintRunsTest, withoutLocksOnlyRunsShownAbandonedAreClearedAway) {
+  set_print_run_lock(no_lock_daemon);
+  fs::create_directories(root_);
+  const auto run_with_owner = [&](const fs::path& folder, const std::string& record) {
+    fs::create_directory(folder);
+    put(folder / "orvane-print.pdf");
+    put(folder / ".owner", record);
+  };
+  // This boot's id, as a run of this machine records it.
+  std::string boot;
+  std::ifstream("/proc/sys/kernel/random/boot_id") >> boot;
+  ASSERT_FALSE(boot.empty());
+  run_with_owner(root_ / "run-Other1", "0f0e0d0c-another-machine-or-boot 1 100\n");
+  run_with_owner(root_ / "run-Half01", boot + " 1");  // being written
+  // A process that has ended, and a process id in use again by another.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  run_with_owner(root_ / "run-Ended1", boot + " " + std::to_string(ended) + " 12345\n");
+  run_with_owner(root_ / "run-Again1", boot + " " + std::to_string(getpid()) + " 1\n");
+  fs::create_directory(root_ / "run-Empty1");
+  fs::create_directories(root_ / "run-Older1");
+  put(root_ / "run-Older1" / "orvane-print.pdf");  // an older build's, no owner file
+  run_with_owner(temporary_ / "orvane-print-Other2", "0f0e0d0c-another-machine-or-boot 1 100\n");
+  run_with_owner(temporary_ / "orvane-print-Ended2", boot + " " + std::to_string(ended) + " 12345\n");
+
+  EXPECT_EQ(remove_abandoned_print_runs(root_), 3);
+  EXPECT_EQ(remove_abandoned_fallback_print_runs(), 1);
+  EXPECT_EQ(listing(root_), (std::vector<std::string>{"run-Half01", "run-Half01/.owner", "run-Half01/orvane-print.pdf",
+                                                       "run-Older1", "run-Older1/orvane-print.pdf", "run-Other1",
+                                                       "run-Other1/.owner", "run-Other1/orvane-print.pdf"}));
+  EXPECT_TRUE(fs::exists(temporary_ / "orvane-print-Other2" / "orvane-print.pdf"));
+  EXPECT_FALSE(fs::exists(temporary_ / "orvane-print-Ended2"));
+}
+
+TEST_F(PrintRunsTest, theRunsOfEndedProcessesInTheTemporaryFolderAreClearedAway) {
+  // The print folder a link: runs go to the temporary folder.
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directories(root_.parent_path());
+  fs::create_directory_symlink(dir_ / "elsewhere", root_);
+  const std::string crashed = run_of_a_crashed_process();
+  EXPECT_EQ(fs::path(crashed).parent_path(), temporary_);
+  fs::create_directories(temporary_ / "orvane-print-notes");  // not a run's name
+  put(temporary_ / "orvane-print-Fi1e00");                   // a run's name, but a file
+  int error = 0;
+  PrintRunFolder living = PrintRunFolder::create(root_, error);
+  ASSERT_FALSE(living.empty());
+
+  EXPECT_EQ(remove_abandoned_fallback_print_runs(), 1);
+  EXPECT_FALSE(fs::exists(crashed));
+  EXPECT_TRUE(fs::exists(living.path()));
+  EXPECT_TRUE(fs::exists(temporary_ / "orvane-print-notes"));
+  EXPECT_TRUE(fs::exists(temporary_ / "orvane-print-Fi1e00"));
 }
 
 }  // namespace
