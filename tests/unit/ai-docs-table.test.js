@@ -179,6 +179,9 @@ test('sheet positions from edge and depth columns; heights in the header unit', 
   assert.strictEqual(bare.mics[0].height, 2.92);
   const all = draftOf('Source,From left,Depth\nA,33,1\n').draft;
   assert.deepStrictEqual(all.notes, ["1 position taken from the sheet's edge and depth columns."]);
+  // Edges and depths with a minus as documents write it.
+  const signed = draftOf('Source\tFrom left\tDepth\nA\t33\t\u22126\nB\t\u22121\t\u20132,5 (audience)\n').draft;
+  assert.deepStrictEqual(signed.mics.map((m) => [m.name, m.x, m.z, m._src]), [['A', 0, -6, 'plot'], ['B', -34, -2.5, 'plot']]);
 });
 
 test('what is no input list says why, for a file and for pasted rows', () => {

@@ -213,9 +213,9 @@ function _withUnit(cell, unit) {
   return cell + (unit === 'ft' ? ' ft' : unit === 'm' ? ' m' : ' in');
 }
 
-// The number a position cell starts with ("12.5", "-2,5", "6 (audience)").
+// The number a position cell starts with ("12.5", "-2,5", "−6", "6 (audience)").
 function _tableLeadNumber(cell) {
-  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(_decimalPoint(cell));
+  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(_numberText(cell));
   return m ? Number(m[1]) : NaN;
 }
 
