@@ -1,7 +1,8 @@
 'use strict';
 // The documents tab against the fake AI provider: attaching an input list and
 // a mic plot, one request per document in order, the statuses and failures,
-// the preview and the import of a real 36-channel list; and demo mode.
+// the preview and the import of a real 36-channel list; demo mode; and rows
+// typed by hand pasted into the spreadsheet box.
 const test = require('node:test');
 const assert = require('node:assert');
 const { startAiSession, openAiTab, aiTabEnded } = require('../support/ai-page');
@@ -198,6 +199,31 @@ test('failures end in the tab status and leave the slots and the session as they
   assert.deepStrictEqual(await page.evaluate(() => [docFiles.inputList, document.getElementById('docInputListPreview').hidden,
     document.getElementById('clearDocInputList').hidden, document.getElementById('btnAnalyse-docs').disabled, document.getElementById('docInputListFile').value]),
   [null, true, true, true, '']);
+});
+
+// Rows typed by hand in a spreadsheet, copied and pasted at phone width: an
+// unbalanced quote, a ditto with spaces after it and a ditto with a remark
+// each stay in their own cell, so four channels give four mics.
+test('pasted rows typed by hand keep every row, whatever quotes they hold', async () => {
+  const { page, context, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.origin });
+  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
+  await page.evaluate(() => openPhotoModal('docs'));
+  const rows = 'Ch\tSource\tMic\tStand\tNotes\n1\t"Kick in\tMD421\tShort boom\tinside\n2\tVln I\tKM184\tTall boom\t"\n'
+    + '3\tVln II\t" \t"\t" on riser\n4\tVla\t"  \n';
+  await page.evaluate((text) => navigator.clipboard.writeText(text), rows);
+  await page.click('#tablePaste');
+  await page.keyboard.press('Control+V');
+  await page.click('button:has-text("Read pasted rows")');
+  assert.strictEqual(await page.textContent('#aiStatusText-docs'), '4 channels from the pasted rows');
+  await page.click('#btnImport-docs');
+  assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => [m.ch, m.name, m.model, m.stand, m.notes])), [
+    [1, '"Kick in', 'Sennheiser MD421', 'Short Boom', 'inside'],
+    [2, 'Vln I', 'Neumann KM184', 'Tall Boom', 'inside'],
+    [3, 'Vln II', 'Neumann KM184', 'Tall Boom', '" on riser'],
+    [4, 'Vla', 'Neumann KM184', '', ''],
+  ]);
+  assert.deepStrictEqual(errors, []);
 });
 
 test('demo mode reads the sample input list without a request and imports it as a studio session', async () => {

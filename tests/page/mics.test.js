@@ -244,6 +244,12 @@ test('the input list shows channels, references and delays, and follows the dela
   assert.notStrictEqual(table[0][7], 'ref');
   assert.ok((await page.textContent('#delayNote')).includes('(1087 ft/s at 32 °F)'));
   assert.deepStrictEqual(await page.evaluate(() => ({ ...DELAY })), { ref: ['s4'], tempC: 0, rate: 96000 });
+  // A unit typed with the number is its unit, and the field and the note show
+  // the temperature kept, decimals and all.
+  await page.fill('#delayTemp', '21,5 C');
+  await page.press('#delayTemp', 'Tab');
+  assert.deepStrictEqual([await page.inputValue('#delayTemp'), await page.evaluate(() => DELAY.tempC)], ['70.7', 21.5]);
+  assert.ok((await page.textContent('#delayNote')).includes('(1130 ft/s at 70.7 °F)'));
   await page.click('#inputTableBody tr:nth-child(5)');
   assert.strictEqual(await page.evaluate(() => selectedId), 's5');
   assert.ok(await page.isVisible('#tab-mics'));

@@ -130,9 +130,9 @@ test('a height written but not understood takes the stand default, marked on its
   assert.strictEqual(marker && marker.title, 'Height "tall" not understood — the stand\'s default is used');
 });
 
-test('a decimal comma in a gain', () => {
-  const d = build(listOf(row(1, 'Vla', { gain: '-2,5 dB' }), row(2, 'Vc', { gain: '+42' })), null, null);
-  assert.deepStrictEqual(d.mics.map((m) => m.gain), [-2.5, 42]);
+test('a decimal comma in a gain, and a minus as documents write it', () => {
+  const d = build(listOf(row(1, 'Vla', { gain: '-2,5 dB' }), row(2, 'Vc', { gain: '+42' }), row(3, 'Db', { gain: '\u22126 dB' })), null, null);
+  assert.deepStrictEqual(d.mics.map((m) => m.gain), [-2.5, 42, -6]);
 });
 
 test('the seating guesses on the built-in seating', () => {

@@ -82,6 +82,20 @@ test('tab-separated rows: a lone quote is a ditto mark, a quoted cell is one cel
       SHEET],
     // A quote right before a tab is a ditto, even where a quoted tab could be meant.
     ['empty quoted cells and a quoted tab', '""\t"a\tb"\t""\n"x"\t"\t"\n', [['', 'a\tb', ''], ['x', '"', '"']]],
+    // Quotes typed by hand that no spreadsheet writes read as typed, each in
+    // its own cell: a ditto with spaces after it, a ditto with a remark, an
+    // unbalanced quote, and never a quoted cell closed by a later ditto or
+    // inch mark in a cell of its own.
+    ['a ditto with a space before a tab', 'Ch\tSource\tMic\tStand\n1\tVln I\tKM184\tTall boom\n2\tVln II\t" \t"\n3\tVla\t"\tShort boom\n',
+      [['Ch', 'Source', 'Mic', 'Stand'], ['1', 'Vln I', 'KM184', 'Tall boom'], ['2', 'Vln II', '"', '"'], ['3', 'Vla', '"', 'Short boom']]],
+    ['a ditto with spaces before a line end', '1\tVln I\tKM184\n2\tVln II\t"  \n3\tVla\t"\n4\tVc\tMK4\n',
+      [['1', 'Vln I', 'KM184'], ['2', 'Vln II', '"'], ['3', 'Vla', '"'], ['4', 'Vc', 'MK4']]],
+    ['a ditto with a remark', '1\tVc\tKM184\tShort boom\n2\tDb\t"\t" on riser\n3\tHarp\t"\t"\n',
+      [['1', 'Vc', 'KM184', 'Short boom'], ['2', 'Db', '"', '" on riser'], ['3', 'Harp', '"', '"']]],
+    ['an unbalanced quote, dittos later', '1\t"Kick in\tMD421\n2\tKick out\t"\n3\tSnare\t "\n',
+      [['1', '"Kick in', 'MD421'], ['2', 'Kick out', '"'], ['3', 'Snare', '"']]],
+    ['a remark, inch marks later', '1\tVln II\t" on riser\t8\'6"\n2\tVc\tShort boom\t30"\n',
+      [['1', 'Vln II', '" on riser', '8\'6"'], ['2', 'Vc', 'Short boom', '30"']]],
   ];
   for (const [what, text, rows] of cases) assert.deepStrictEqual(parse(text), rows, what);
 
@@ -165,6 +179,9 @@ test('sheet positions from edge and depth columns; heights in the header unit', 
   assert.strictEqual(bare.mics[0].height, 2.92);
   const all = draftOf('Source,From left,Depth\nA,33,1\n').draft;
   assert.deepStrictEqual(all.notes, ["1 position taken from the sheet's edge and depth columns."]);
+  // Edges and depths with a minus as documents write it.
+  const signed = draftOf('Source\tFrom left\tDepth\nA\t33\t\u22126\nB\t\u22121\t\u20132,5 (audience)\n').draft;
+  assert.deepStrictEqual(signed.mics.map((m) => [m.name, m.x, m.z, m._src]), [['A', 0, -6, 'plot'], ['B', -34, -2.5, 'plot']]);
 });
 
 test('what is no input list says why, for a file and for pasted rows', () => {

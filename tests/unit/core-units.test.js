@@ -57,6 +57,9 @@ test('parseHeightInput in feet reads feet-and-inches, inches and plain numbers',
     // A decimal comma, as a German keypad offers it; no other comma is read.
     ['3,4', 3.4], ['-2,5', -2.5], ['3,4 m', 3.4 / 0.3048], ["5'1,5", 5.125], ['1,5in', 0.125], ['1,234', 1.234],
     ['1,234.5', NaN], ['1.234,5', NaN], ['1,2,3', NaN], ['3,', NaN], [',5', NaN], ['3, 4', NaN],
+    // A minus as documents write it (U+2212, an en dash), at the start only; an em dash is no minus.
+    ['\u22122,5', -2.5], ['\u20132,5', -2.5], ["\u22121'6", -1.5], ['\u2212 3 ft', -3], ['\u221263"', -5.25],
+    ['2\u22123', NaN], ['\u2212\u22123', NaN], ['\u20143', NaN],
   ];
   for (const [text, want] of cases) {
     const got = ctx.parseHeightInput(text);
@@ -69,7 +72,8 @@ test('parseHeightInput in metric reads metres, and lengths typed in other units'
   const ctx = load({ metric: true });
   const cases = [['1.5', 1.5], ['1.5 m', 1.5], ['1.5m', 1.5], ['-0.25', -0.25], ['150cm', 1.5], ['1500mm', 1.5],
     ["5'3", 5.25 * 0.3048], ['7ft 6in', 7.5 * 0.3048], ['m1.5', NaN], ['', NaN], ['1.5 metres high', NaN],
-    ['3,4', 3.4], ['3,4 m', 3.4], ['-2,5', -2.5], ['150,5cm', 1.505], ['1,234.5', NaN]];
+    ['3,4', 3.4], ['3,4 m', 3.4], ['-2,5', -2.5], ['150,5cm', 1.505], ['1,234.5', NaN],
+    ['\u22120,25', -0.25], ['\u2013150cm', -1.5]];
   for (const [text, want] of cases) {
     const got = ctx.parseHeightInput(text);
     if (Number.isNaN(want)) assert.ok(Number.isNaN(got), text);

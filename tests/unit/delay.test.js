@@ -150,13 +150,17 @@ test('the temperature field reads Fahrenheit in feet mode and Celsius in metric'
   assert.strictEqual(el('delayNote').textContent, 'Delay = distance from the capsule to the reference ÷ speed of sound (1127 ft/s at 68 °F). '
     + 'Add it to the channel to line it up with the mains; samples at 48 kHz. '
     + 'A negative delay means the channel already arrives after the mains.');
-  const cases = [['32', 0], ['200', 50], ['-100', -30], ['abc', -30], ['', -30], ['50', 10],
-    ['59,9', 15.5], ['-0,4 °F', -18], ['1,234.5', -18], ['68', 20]];
-  for (const [typed, c] of cases) {
+  // [typed, °C kept, what the field shows], in the order typed.
+  const cases = [['32', 0, '32'], ['200', 50, '122'], ['-100', -30, '-22'], ['abc', -30, '-22'], ['', -30, '-22'], ['50', 10, '50'],
+    ['59,9', 15.5, '59.9'], ['-0,4 °F', -18, '-0.4'], ['1,234.5', -18, '-0.4'], ['68', 20, '68'],
+    // A unit typed with the number is its unit; a minus may be a document's.
+    ['21,5 C', 21.5, '70.7'], ['-5 °C', -5, '23'], ['20c', 20, '68'], ['10 °c', 10, '50'], ['\u22125,5 °C', -5.5, '22.1'],
+    ['\u2013 4 F', -20, '-4'], ['50 f', 10, '50'], ['20\u2103', 20, '68'], ['20 °', -6 - 2 / 3, '20'], ['20 K', -6 - 2 / 3, '20']];
+  for (const [typed, c, shown] of cases) {
     el('delayTemp').value = typed;
     ctx.setDelayTemp(typed);
-    assert.ok(Math.abs(ctx.run('DELAY.tempC') - c) < 1e-9, `${typed} °F`);
-    assert.strictEqual(el('delayTemp').value, String(Math.round(9 * c / 5 + 32)), `${typed}: the field shows what is kept`);
+    assert.ok(Math.abs(ctx.run('DELAY.tempC') - c) < 1e-9, `${typed} in °F mode keeps ${c} °C, not ${ctx.run('DELAY.tempC')}`);
+    assert.strictEqual(el('delayTemp').value, shown, `${typed}: the field shows what is kept`);
   }
   ctx.run('useMetric = true');
   ctx.setDelayTemp('22,5 °C');
@@ -166,6 +170,21 @@ test('the temperature field reads Fahrenheit in feet mode and Celsius in metric'
   ctx.renderDelayControls();
   assert.strictEqual(el('delayTempUnit').textContent, '°C');
   assert.match(el('delayNote').textContent, /\(346 m\/s at 25 °C\)/);
+  for (const [typed, c, shown] of [['68 F', 20, '20'], ['50°f', 10, '10'], ['21,5', 21.5, '21.5'], ['\u22122,5', -2.5, '-2.5'], ['32 \u2109', 0, '0']]) {
+    ctx.setDelayTemp(typed);
+    assert.ok(Math.abs(ctx.run('DELAY.tempC') - c) < 1e-9, `${typed} in °C mode keeps ${c} °C, not ${ctx.run('DELAY.tempC')}`);
+    assert.strictEqual(el('delayTemp').value, shown, `${typed}: the field shows what is kept`);
+  }
+  // The note and the field show the kept value as it is, decimals and all.
+  ctx.setDelayTemp('21,5');
+  ctx.renderDelayControls();
+  assert.strictEqual(el('delayTemp').value, '21.5');
+  assert.match(el('delayNote').textContent, /\(344 m\/s at 21\.5 °C\)/);
+  ctx.run('useMetric = false');
+  ctx.renderDelayControls();
+  assert.strictEqual(el('delayTemp').value, '70.7');
+  assert.match(el('delayNote').textContent, /\(1130 ft\/s at 70\.7 °F\)/);
+  ctx.run('useMetric = true');
   assert.strictEqual(ctx._delayDistLabel({ ft: 10 }), '3.0 m');
   ctx.run('useMetric = false');
   assert.strictEqual(ctx._delayDistLabel({ ft: 10 }), '10.0′');

@@ -423,6 +423,9 @@ test('saving keeps unusable values and says why', async () => {
     ['f_x', '-2,5', 'x', -2.5, null],
     ['f_z', '3,4', 'z', 3.4, null],
     ['f_z', '1,234.5', 'z', 2, 'depth "1,234.5" not understood'],
+    // So is a minus as documents write it.
+    ['f_x', '\u22122,5', 'x', -2.5, null],
+    ['f_z', '\u2013 3', 'z', -3, null],
   ];
   const doc = await openPage();
   for (const [id, typed, key, want, note] of cases) {
@@ -545,7 +548,8 @@ test('the stand to store: a list choice, the free text, or "Other"', async () =>
 
 test('flipping the sign of a position field', async () => {
   const doc = await openPage();
-  for (const [before, after] of [['12.5', '-12.5'], ['-3', '3'], ['  7 ', '-7'], ['', ''], ['  ', '  ']]) {
+  for (const [before, after] of [['12.5', '-12.5'], ['-3', '3'], ['  7 ', '-7'], ['', ''], ['  ', '  '],
+    ['\u22122,5', '2,5'], ['\u2013 3', '3']]) {
     field(doc, 'f_x', before);
     click(doc, '#editForm .edit-flip');
     assert.strictEqual(field(doc, 'f_x'), after);

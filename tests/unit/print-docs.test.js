@@ -183,6 +183,7 @@ test('input list cells: heights in feet always, gains, delays', () => {
   assert.deepStrictEqual(rows(withRef).map((r) => cells(r)[7]), ['ref', '4.44 · 426', '17.8 · 1704']);
   assert.match(withRef, /Delay = ms to add \(· samples at 96 kHz\) to line the channel up with A \+ CH 7, from capsule distance at 68 °F/);
   assert.match(ctx._inputListDocument(snapshot({ mics: list, delay }), units({ metric: true })), /from capsule distance at 20 °C/);
+  assert.match(ctx._inputListDocument(snapshot({ mics: list, delay: { ...delay, tempC: 21.5 } }), units({ metric: true })), /from capsule distance at 21\.5 °C/);
 });
 
 test('stage plot window: the hall stage, or a padded studio floor', () => {

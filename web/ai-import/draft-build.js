@@ -97,7 +97,7 @@ function _plotRows(placements) {
 }
 
 function _docGain(cell) {
-  const t = _decimalPoint(_cellText(cell)).replace(/[^0-9.-]/g, '');
+  const t = _numberText(_cellText(cell)).replace(/[^0-9.-]/g, '');
   if (!t) return '';
   const n = Number(t);
   return Number.isFinite(n) ? n : '';

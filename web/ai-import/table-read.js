@@ -62,23 +62,39 @@ function _tableDelimiter(s) {
   return semis > commas ? ';' : ',';
 }
 
+// White space a cell loses when it is trimmed, other than the separators.
+const _TSV_BLANK_RE = /[^\S\t\n]/;
+// What stands before a quote that ends a cell of its own in a list typed by
+// hand: nothing (a ditto mark) or a length whose inch mark it is (12", 5'6").
+const _TSV_OWN_MARK_RE = /^\s*(?:\d+(?:[.,]\d+)?\s*(?:'\s*\d+(?:[.,]\d+)?\s*)?)?$/;
+
 // Where a quoted cell of tab-separated text ends: `open` is a quote at the
 // start of a cell; the answer is the index of its closing quote, or -1 when
 // the quote opens no cell and stands for itself. Spreadsheets quote a cell
 // only around its whole text and double every quote inside it, so a quoted
 // cell closes at a quote followed by a tab, a line end or the end of the
-// text, with nothing but doubled quotes before it. A quote followed at once
-// by a tab or a line end is a ditto mark, and a quote inside the cell that is
-// neither doubled nor closing (a hand-typed "Tree" L) means there was no
-// quoted cell. `memo` keeps the last look ahead, so many quotes that open
-// nothing are read once, not once each.
+// text, with nothing but doubled quotes before it. Lists typed by hand put
+// quotes where no spreadsheet would, and those open no cell:
+// - a quote with only spaces after it in its cell is a ditto mark;
+// - a quote that stands in a cell of its own, alone (a ditto mark, spaces
+//   around it allowed) or after a length (an inch mark), never closes a cell
+//   opened before it, so a ditto with a remark (" on riser) or an unbalanced
+//   "Kick in does not run on over the next tab or line end to such a quote;
+// - a quote inside the cell that is neither doubled nor closing (a
+//   hand-typed "Tree" L) means there was no quoted cell.
+// `memo` keeps the last look ahead, so many quotes that open nothing are read
+// once, not once each.
 function _tsvQuoteEnd(s, open, memo) {
   const n = s.length;
   const endsCell = (i) => i >= n || s[i] === '\t' || s[i] === '\n';
   let k = open;
   while (k < n && s[k] === '"') k++;
   const run = k - open;
-  if (run === 1 && endsCell(k)) return -1;
+  if (run === 1) {
+    let e = k;
+    while (e < n && _TSV_BLANK_RE.test(s[e])) e++;
+    if (endsCell(e)) return -1;
+  }
   // An even run is the opening quote, doubled quotes and the closing one.
   if (run % 2 === 0) return endsCell(k) ? k - 1 : -1;
   if (!(memo.from <= k && k <= memo.odd)) {
@@ -94,11 +110,16 @@ function _tsvQuoteEnd(s, open, memo) {
       if ((e - j) % 2) { odd = j; oddEnd = e; break; }
       j = e;
     }
+    // The start of the cell that quote ends, when a tab or a line end lies
+    // between it and the opening quote.
+    let start = odd;
+    while (start > k && s[start - 1] !== '\t' && s[start - 1] !== '\n') start--;
     memo.from = k;
     memo.odd = odd;
     memo.end = oddEnd;
+    memo.ownMark = odd < n && oddEnd - odd === 1 && start > k && _TSV_OWN_MARK_RE.test(s.slice(start, odd));
   }
-  if (memo.odd >= n) return -1;
+  if (memo.odd >= n || memo.ownMark) return -1;
   return endsCell(memo.end) ? memo.end - 1 : -1;
 }
 
@@ -120,7 +141,7 @@ function _parseTable(text) {
   if (/[\u0000-\u0008\u000e-\u001f]/.test(s.slice(0, 65536))) throw new Error('not a text table');
   const delim = _tableDelimiter(s);
   const tsv = delim === '\t';
-  const memo = { from: -1, odd: -1, end: -1 };
+  const memo = { from: -1, odd: -1, end: -1, ownMark: false };
   const rows = [];
   const keep = (cells) => {
     const clean = cells.map((c) => _cutText(c.trim(), _TABLE_MAX_CELL).replace(_TABLE_GUARD_RE, ''));
@@ -192,9 +213,9 @@ function _withUnit(cell, unit) {
   return cell + (unit === 'ft' ? ' ft' : unit === 'm' ? ' m' : ' in');
 }
 
-// The number a position cell starts with ("12.5", "-2,5", "6 (audience)").
+// The number a position cell starts with ("12.5", "-2,5", "−6", "6 (audience)").
 function _tableLeadNumber(cell) {
-  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(_decimalPoint(cell));
+  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(_numberText(cell));
   return m ? Number(m[1]) : NaN;
 }
 

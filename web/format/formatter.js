@@ -269,8 +269,15 @@ function fmtDelayDistance(d, u) {
   return u.metric ? (d.ft * FT_TO_M).toFixed(1) + ' m' : d.ft.toFixed(1) + '′';
 }
 
+// An air temperature in the page's unit, °C in metric and °F otherwise, as
+// stored: up to two decimals, none when whole (21.5, 68).
+function fmtTemperatureNumber(tempC, u) {
+  const v = u.metric ? tempC : 9 * tempC / 5 + 32;
+  return String(Math.round(v * 100) / 100 || 0);
+}
+
 function fmtTemperature(tempC, u) {
-  return u.metric ? Math.round(tempC) + ' °C' : Math.round(9 * tempC / 5 + 32) + ' °F';
+  return fmtTemperatureNumber(tempC, u) + (u.metric ? ' °C' : ' °F');
 }
 
 // ---- colours

@@ -199,22 +199,33 @@ function setDelayRef(value) {
 
 // The air temperature as the field shows it, in the page's units.
 function _delayTempText() {
-  return String(Math.round(_delayMetric() ? DELAY.tempC : 9 * DELAY.tempC / 5 + 32));
+  return fmtTemperatureNumber(DELAY.tempC, _unitsNow());
 }
 
-// A typed temperature, its decimal point a dot or a comma ("20,5"). One that
-// is not a number keeps the old one, and the field shows the kept value
-// again (with a note), never the rejected text.
+// A typed air temperature in °C, or NaN. A unit typed with the number is the
+// number's unit, whatever the page shows ("20 C", "68 °F", "20c", "20 ℃"); a
+// number alone, or with a bare degree sign, is in the page's unit. The
+// decimal point may be a comma and the minus a document's ("−2,5"; see
+// _numberText).
+function _readDelayTemp(text) {
+  const t = _numberText(text == null ? '' : text).trim().replace(/\u2103/g, '°C').replace(/\u2109/g, '°F');
+  const m = /^([+-]?)\s*(\d+(?:\.\d*)?|\.\d+)\s*[°º]?\s*([cf]?)$/i.exec(t);
+  if (!m) return NaN;
+  const v = Number(m[1] + m[2]);
+  const unit = m[3] ? m[3].toUpperCase() : _delayMetric() ? 'C' : 'F';
+  return unit === 'C' ? v : (v - 32) * 5 / 9;
+}
+
+// A typed temperature. One that is not a number keeps the old one, and the
+// field shows the kept value again (with a note), never the rejected text.
 function setDelayTemp(text) {
-  const t = String(text == null ? '' : text).trim().replace(/\s*°?\s*[CF]$/i, '');
-  const v = t === '' ? NaN : Number(_decimalPoint(t));
+  const c = _readDelayTemp(text);
   const field = _elById('delayTemp');
-  if (!Number.isFinite(v)) {
+  if (!Number.isFinite(c)) {
     if (field) field.value = _delayTempText();
-    toast('Air temperature "' + String(text) + '" not understood — kept ' + _delayTempText() + (_delayMetric() ? ' °C' : ' °F'), 'info', 4000);
+    toast('Air temperature "' + String(text) + '" not understood — kept ' + _delayTempLabel(), 'info', 4000);
     return;
   }
-  const c = _delayMetric() ? v : (v - 32) * 5 / 9;
   DELAY.tempC = Math.min(50, Math.max(-30, c));
   if (field) field.value = _delayTempText();
   _afterDelayChange();

@@ -314,7 +314,8 @@ function flipSign(fieldId) {
   if (!el) return;
   const t = String(el.value).trim();
   if (!t) return;
-  el.value = t.startsWith('-') ? t.slice(1) : '-' + t;
+  // The minus may be a document's (−2,5), which the length reader takes too.
+  el.value = _numberText(t).startsWith('-') ? t.slice(1).trim() : '-' + t;
   el.dispatchEvent(new Event('input', { bubbles: true }));
   el.focus();
 }

@@ -35,8 +35,9 @@ function _isMicColor(value) {
 // in those units whatever the setting: feet and inches (5'3, 5' 3", 7ft 6in,
 // 7 feet 6 inches, 63", 63in, -1'6 and the typographic marks) and metres
 // (2.3m, 230cm, 2300mm). The decimal point is a dot or a comma ("3,4 m",
-// "-2,5"; see _decimalPoint). Anything else, such as 7ft 6x or 12abc, is not
-// understood (NaN) rather than read as its leading number.
+// "-2,5") and the minus may be a document's ("−2,5"); see _numberText.
+// Anything else, such as 7ft 6x or 12abc, is not understood (NaN) rather
+// than read as its leading number.
 const _LEN_NUM = '(\\d+(?:\\.\\d*)?|\\.\\d+)';
 const _LEN_FT = "(?:'|ft\\.?|foot|feet)";
 const _LEN_IN = '(?:"|in\\.?|inch|inches)';
@@ -75,8 +76,17 @@ function _decimalPoint(text) {
   return s.replace(/(\d),(\d)/, '$1.$2');
 }
 
+// A number's text as the number readers take it: a minus as documents write
+// it at the start (the minus sign U+2212, or an en dash standing for one, as
+// "−2,5" copied from a document) is the minus, and a decimal comma is the
+// decimal point (_decimalPoint). For reading numbers only: a text shown or
+// kept as text keeps its own characters.
+function _numberText(text) {
+  return _decimalPoint(_toText(text).replace(/^(\s*)[\u2212\u2013]/, '$1-'));
+}
+
 function _parseLength(text, metric) {
-  const s = _decimalPoint(text === null || text === undefined ? '' : String(text)).trim()
+  const s = _numberText(text === null || text === undefined ? '' : String(text)).trim()
     .replace(/[\u2032\u2019\u00B4]/g, "'")
     .replace(/[\u2033\u201D]/g, '"');
   if (!s) return NaN;
