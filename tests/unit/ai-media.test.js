@@ -181,6 +181,38 @@ test('a picture over 100 megapixels or whose size cannot be read is not to be de
   }
 });
 
+test('an SVG nested in SVGs is parsed once a level, however its texts are written', (t) => {
+  const b64 = (text) => Buffer.from(ascii(text)).toString('base64');
+  const NS = 'xmlns="http://www.w3.org/2000/svg"';
+  // Each level draws the one inside it; `levels` SVGs wrap the innermost.
+  const nested = (innermost, wrap, levels) => {
+    let text = `<svg ${NS}>${innermost}</svg>`;
+    for (let i = 0; i < levels; i++) text = `<svg ${NS}>${wrap(b64(text))}</svg>`;
+    return text;
+  };
+  const asImage = (inner) => `<image href="data:image/svg+xml;base64,${inner}"/>`;
+  // The same address in a style with a CSS escape beside it: the text reads
+  // differently with the escape resolved, the address does not.
+  const inStyle = (inner) => `<rect style="mask-image:url(data:image/svg+xml;base64,${inner});font-family:\\62 rand"/>`;
+  const cases = [
+    ['as images, as deep as pictures are read', nested('<rect width="4" height="4"/>', asImage, 4), 5, { ok: true, w: 0, h: 0, vector: true }],
+    ['in styles beside a CSS escape', nested('<rect width="4" height="4"/>', inStyle, 4), 5, { ok: true, w: 0, h: 0, vector: true }],
+  ];
+  const parser = page().DOMParser.prototype;
+  const parse = parser.parseFromString;
+  t.after(() => { parser.parseFromString = parse; });
+  let parses = 0;
+  parser.parseFromString = function countedParse(...args) {
+    parses += 1;
+    return parse.apply(this, args);
+  };
+  for (const [what, text, wantParses, want] of cases) {
+    parses = 0;
+    assert.deepStrictEqual(plainJson(page()._imageSizeCheck(new Uint8Array(ascii(text)))), want, what);
+    assert.strictEqual(parses, wantParses, `${what}: parses`);
+  }
+});
+
 // Library items as the library holds them; frames are labelled by source.
 function itemsWith(counts) {
   return counts.map(([name, n], i) => ({

@@ -270,7 +270,9 @@ const _UNREADABLE = Object.freeze({ ok: false, why: 'unreadable' });
 // (the URL parser drops tabs and line breaks first); its picture is the
 // base64 text after the comma, percent escapes resolved. An address of any
 // other form (not base64, no comma) cannot be measured here and fails.
-function _svgAddressesCheck(text, depth) {
+// `measured` holds the address texts of this document found fine already:
+// each is read once.
+function _svgAddressesCheck(text, depth, measured) {
   const s = text.replace(/[\t\n\r]/g, '');
   const found = /data:/gi;
   const payload = /[A-Za-z0-9+/=%\f ]*/y;
@@ -289,12 +291,14 @@ function _svgAddressesCheck(text, depth) {
     if (s[end - 1] !== ';') return _UNREADABLE;
     payload.lastIndex = comma + 1;
     const body = payload.exec(s)[0].replace(/%([0-9a-fA-F]{2})/g, (all, hex) => String.fromCharCode(parseInt(hex, 16)));
+    // The address's own text is read: the next one starts after it.
+    found.lastIndex = payload.lastIndex;
+    if (measured.has(body)) continue;
     const bytes = _base64Bytes(body);
     if (!bytes) return _UNREADABLE;
     const check = _imageSizeCheck(bytes, depth + 1);
     if (!check.ok) return check.why === 'large' ? check : _UNREADABLE;
-    // The address's own text is read: the next one starts after it.
-    found.lastIndex = payload.lastIndex;
+    measured.add(body);
   }
   return null;
 }
@@ -303,18 +307,21 @@ function _svgAddressesCheck(text, depth) {
 // the pictures it embeds (data addresses: a picture shown as an image loads
 // nothing else) are decoded at theirs, and each is checked like a file. The
 // check reads the document the XML parser makes, so comments, CDATA sections
-// and references hide nothing, and reads each text both as written and with
-// CSS escapes resolved. An SVG whose embedded pictures cannot all be found
-// and measured is refused.
+// and references hide nothing, and reads each text as written and, when CSS
+// escapes change it, with them resolved. An SVG whose embedded pictures
+// cannot all be found and measured is refused. An embedded picture is read
+// once however often the document names it: SVGs nested in SVGs cost one
+// parse each.
 function _svgEmbedsCheck(bytes, depth) {
   const doc = _svgDocument(bytes);
   if (!doc) return _UNREADABLE;
+  const measured = new Set();
   for (const text of _svgAddressTexts(doc)) {
     if (!/data/i.test(text) && !text.includes('\\')) continue;
-    for (const view of [text, _cssUnescape(text)]) {
-      const failed = _svgAddressesCheck(view, depth);
-      if (failed) return failed;
-    }
+    const unescaped = _cssUnescape(text);
+    const failed = _svgAddressesCheck(text, depth, measured)
+      || (unescaped !== text && _svgAddressesCheck(unescaped, depth, measured));
+    if (failed) return failed;
   }
   return { ok: true, w: 0, h: 0, vector: true };
 }
