@@ -290,7 +290,7 @@ function svgFiles(b64) {
   return Object.entries(inner).map(([name, body]) => [name, `<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">${body}</svg>`]);
 }
 
-test('an SVG\'s embedded pictures are found where the browser finds them, and one over the limit is refused', async () => {
+test('an SVG\'s embedded pictures are found where the browser finds them; one over the limit, or one with a font inside, is refused', async () => {
   const { page, context, errors } = await openPage();
   // A picture with an opaque left half: the browser draws each SVG through
   // it, so the check must find and measure it too.
@@ -326,6 +326,20 @@ test('an SVG\'s embedded pictures are found where the browser finds them, and on
   assert.deepStrictEqual(refused, {
     added: files.map(() => false), decodes: [], items: 0,
     toasts: files.map(([name]) => `Couldn't read "${name}" as an image \u2014 at 12000 \u00d7 12000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.`),
+  });
+
+  // An SVG with its font inside, as design tools export logos, is refused
+  // too, and says why.
+  const woff2 = Buffer.from('wOF2\0\x01\0\0' + '\0'.repeat(40), 'latin1').toString('base64');
+  const font = `<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>@font-face{font-family:Brand;src:url(data:font/woff2;base64,${woff2})}</style><text font-family="Brand" y="50">Brand</text></svg>`;
+  const withFont = await page.evaluate(async (text) => {
+    document.getElementById('toast-container').replaceChildren();
+    const added = await addImageItem(new File([text], 'brand.svg', { type: 'image/svg+xml' }));
+    return { added, decodes: window.__decodes, items: mediaItems.length, toasts: [...document.querySelectorAll('#toast-container .toast-text')].map((e) => e.textContent) };
+  }, font);
+  assert.deepStrictEqual(withFont, {
+    added: false, decodes: [], items: 0,
+    toasts: ['Couldn\'t read "brand.svg" as an image \u2014 it embeds a font or other data, not only pictures, so it was not opened. Save it again as a JPG or PNG, or as an SVG with its text as outlines, and try again.'],
   });
   assert.deepStrictEqual(errors, []);
   await context.close();

@@ -90,7 +90,7 @@ test('a file that is too large or not a picture is refused and the stored logo k
   assert.match(text, /Couldn’t read that image\. Try a PNG or JPEG\./);
 });
 
-test('a logo over 100 megapixels, or whose size cannot be read, is refused before it is decoded', async () => {
+test('a logo over 100 megapixels, whose size cannot be read, or that carries a font, is refused before it is decoded', async () => {
   const { page, errors } = await open();
   await makeLogo(page, 120, 40);
   await page.evaluate(() => _setBrandLogoFile(window.__logo));
@@ -103,6 +103,9 @@ test('a logo over 100 megapixels, or whose size cannot be read, is refused befor
     // address that a comment splits in the text but not for the parser.
     ['hidden.svg', 'image/svg+xml', Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="600" height="200"><style>rect{mask-image:url(da<!-- x -->ta:image/png;base64,'
       + pngHeader(12000, 12000).toString('base64') + ')}</style><rect width="600" height="200"/></svg>')],
+    // A logo as design tools export it, with its font inside.
+    ['font.svg', 'image/svg+xml', Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="600" height="200"><style>@font-face{font-family:Brand;src:url(data:font/woff2;base64,'
+      + Buffer.from('wOF2\0\x01\0\0' + '\0'.repeat(40), 'latin1').toString('base64') + ') format("woff2")}</style><text font-family="Brand" y="100">Brand</text></svg>')],
   ];
   const results = await page.evaluate(async (files) => {
     window.__decodes = [];
@@ -116,7 +119,7 @@ test('a logo over 100 megapixels, or whose size cannot be read, is refused befor
     URL.createObjectURL = real;
     return out;
   }, files.map(([name, type, bytes]) => [name, type, bytes.toString('base64')]));
-  assert.deepStrictEqual(results, [false, false, false, false]);
+  assert.deepStrictEqual(results, [false, false, false, false, false]);
   assert.deepStrictEqual(await page.evaluate(() => window.__decodes), []);
   assert.deepStrictEqual(await stored(page), before);
   assert.deepStrictEqual(await page.$$eval('#toast-container .toast-text', (els) => els.map((e) => e.textContent)), [
@@ -124,6 +127,7 @@ test('a logo over 100 megapixels, or whose size cannot be read, is refused befor
     'Couldn’t use “anim.gif” as a logo — at 20000 × 20000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
     'Couldn’t read that image. Try a PNG or JPEG.',
     'Couldn’t use “hidden.svg” as a logo — at 12000 × 12000 pixels it is over the 100-megapixel limit. Save a smaller copy and try again.',
+    'Couldn’t use “font.svg” as a logo — it embeds a font or other data, not only pictures. Save it as a PNG, or as an SVG with its text as outlines, and try again.',
   ]);
   // A vector logo of any declared size is still taken: it is drawn at the logo's size.
   const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="60000" height="20000"><rect width="60000" height="20000" fill="#06c"/></svg>';

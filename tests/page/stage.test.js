@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { startSession } = require('../support/browser');
-const { withStartupWatch, startupResized } = require('../support/stage-page');
+const { withStartupWatch, startupResized, micHead } = require('../support/stage-page');
 
 let session;
 test.before(async () => { session = await startSession(); });
@@ -237,6 +237,50 @@ test('label settling stops by itself even when labels keep moving', async () => 
     return _stagePaintCount - before;
   });
   assert.ok(paints >= 2 && paints <= 6, `paints ${paints}`);
+  await context.close();
+});
+
+// Woodwind spots close together: the copy of the oboe's spot lands on the
+// oboe's name label and pushes it aside.
+const WOODWIND_SPOTS = [['w1', 'Fl', -2, 14], ['w2', 'Ob', 2, 14], ['w3', 'Cl', -2, 16], ['w4', 'Bn', 2, 16], ['w5', 'Hn', 6, 17]]
+  .map(([id, name, x, z], i) => ({ id, ch: i + 1, name, x, z, height: 7, color: '#55aa77', stand: 'Tall' }));
+
+test('after Ctrl+D and Ctrl+Z the name labels sit where they sat before, and Redo lays them out as a fresh stage would', async () => {
+  const labels = (page) => page.evaluate(() => _namePillRects.map((r) => ({ x: r.x, y: r.y, w: r.w, h: r.h })));
+  const { page, context, errors } = await openStage();
+  await useMics(page, WOODWIND_SPOTS);
+  await settle(page);
+  const before = await labels(page);
+  const oboe = await micHead(page, 'w2');
+  await page.mouse.click(oboe.x, oboe.y);
+  await settle(page);
+  const oboeSelected = await labels(page);
+  await page.keyboard.press('Control+d');
+  await settle(page);
+  const duplicated = await labels(page);
+  assert.strictEqual(duplicated.length, 6);
+  assert.ok(before.some((r) => !duplicated.some((d) => d.x === r.x && d.y === r.y)), 'the copy pushed a label aside');
+
+  await page.keyboard.press('Control+z');
+  await settle(page);
+  assert.deepStrictEqual(await page.evaluate(() => [mics.length, selectedId]), [5, null]);
+  assert.deepStrictEqual(await labels(page), before, 'undone: every label back beside its microphone');
+  await page.mouse.click(oboe.x, oboe.y);
+  await settle(page);
+  assert.deepStrictEqual(await labels(page), oboeSelected, 'the oboe selected again, as before the copy');
+
+  // Redo: the labels of the six microphones as a stage that shows them from
+  // the start places them.
+  await page.keyboard.press('Control+Shift+z');
+  await settle(page);
+  const redone = await page.evaluate(() => ({ list: mics.map((m) => ({ ...m })), selected: selectedId }));
+  assert.deepStrictEqual([redone.list.length, redone.selected], [6, 'w2']);
+  const fresh = await openStage();
+  await fresh.page.evaluate(({ list, selected }) => { mics = list; selectedId = selected; draw(); }, redone);
+  await settle(fresh.page);
+  assert.deepStrictEqual(await labels(page), await labels(fresh.page));
+  await fresh.context.close();
+  assert.deepStrictEqual(errors, []);
   await context.close();
 });
 

@@ -141,11 +141,11 @@ async function pastStartup(doc, clock) {
 }
 
 // Waits for the next animation frame, and for more until no stage paint is
-// asked for.
+// asked for, the frames that settle moved labels included.
 async function paintsDone(doc) {
   do {
     await new Promise((resolve) => doc.window.requestAnimationFrame(() => resolve()));
-  } while (doc.run('_rafPending'));
+  } while (doc.run('_rafPending || _relayoutFrame'));
 }
 
 // One page for all the tests of a file that only read the page's rules and

@@ -143,6 +143,9 @@ test('a picture over 100 megapixels or whose size cannot be read is not to be de
   const svg = (inside) => ascii(`<?xml version="1.0"?>\n<!-- a logo --><svg xmlns="http://www.w3.org/2000/svg" width="90000" height="90000">${inside}</svg>`);
   const hugePng = b64(png(20000, 20000));
   const hugeGif = require('../support/media-fixtures').wideFrameGif(1, 1, 20000, 20000).toString('base64');
+  const icon = [0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 22, 0, 0, 0];
+  const woff2 = b64(ascii('wOF2\0\x01\0\0' + '\0'.repeat(40)));
+  const fontFace = (type) => `<style>@font-face{font-family:Brand;src:url(data:${type};base64,${woff2}) format("woff2")}</style><text font-family="Brand">Orvane</text>`;
   const cases = [
     ['a phone photo', flatJpeg(4032, 3024), { ok: true, w: 4032, h: 3024 }],
     ['exactly 100 megapixels', png(10000, 10000), { ok: true, w: 10000, h: 10000 }],
@@ -151,7 +154,7 @@ test('a picture over 100 megapixels or whose size cannot be read is not to be de
     ['a JPEG whose scan comes before its frame header', [0xff, 0xd8, ...jpegSegment(0xda, new Array(12).fill(1)), ...sof(0xc0, 20000, 20000)], { ok: false, why: 'unreadable' }],
     ['a HEIC without a size', [...box('ftyp', ascii('heic')), ...box('mdat', new Array(16).fill(0))], { ok: false, why: 'unreadable' }],
     ['text', ascii('not a picture at all'), { ok: false, why: 'unknown' }],
-    ['an icon', [0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 22, 0, 0, 0], { ok: false, why: 'unknown' }],
+    ['an icon', icon, { ok: false, why: 'unknown' }],
     // An SVG is drawn at the size it is drawn to; what it embeds is decoded at its own.
     ['an SVG of any declared size', svg('<rect width="10" height="10"/>'), { ok: true, w: 0, h: 0, vector: true }],
     ['an SVG with a small embedded PNG', svg(`<image href="data:image/png;base64,${b64(png(640, 480))}"/>`), { ok: true, w: 0, h: 0, vector: true }],
@@ -169,15 +172,60 @@ test('a picture over 100 megapixels or whose size cannot be read is not to be de
     ['… in a style attribute, behind a reference', svg(`<rect style="fill:url(&#x64;ata:image/png;base64,${hugePng})"/>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
     ['… a GIF whose frame lies past a percent escape', svg(`<image href="data:image/gif;base64,${hugeGif.slice(0, 24)}%${hugeGif.charCodeAt(24).toString(16)}${hugeGif.slice(25)}"/>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
     ['… with no type before ;base64', svg(`<image href="data:;base64,${hugePng}"/>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
-    ['… in a style sheet named by a processing instruction', ascii(`<?xml-stylesheet href="data:text/css;base64,${b64(ascii('x'))}"?><svg xmlns="http://www.w3.org/2000/svg"/>`), { ok: false, why: 'unreadable' }],
+    ['… in a style sheet named by a processing instruction', ascii(`<?xml-stylesheet href="data:text/css;base64,${b64(ascii('x'))}"?><svg xmlns="http://www.w3.org/2000/svg"/>`), { ok: false, why: 'embeds' }],
     ['an address only a comment mentions', svg(`<!-- <image href="data:image/png;base64,${hugePng}"/> -->`), { ok: true, w: 0, h: 0, vector: true }],
     ['a small picture behind escapes and a comment', svg(`<style>g{fill:url(d<!-- -->ata:image/png;base64,${b64(png(64, 64)).replace('i', '%69')})}</style>`), { ok: true, w: 0, h: 0, vector: true }],
     ['an SVG the parser refuses', ascii(`<svg xmlns="http://www.w3.org/2000/svg"><g><image href="data:image/png;base64,${b64(png(64, 64))}"/></svg>`), { ok: false, why: 'unreadable' }],
     ['an SVG in an encoding the browser does not know', ascii('<?xml version="1.0" encoding="x-nonsense"?><svg xmlns="http://www.w3.org/2000/svg"/>'), { ok: false, why: 'unreadable' }],
     ['an SVG in Shift_JIS', [...ascii('<?xml version="1.0" encoding="Shift_JIS"?><svg xmlns="http://www.w3.org/2000/svg"><title>'), 0x89, 0xb9, ...ascii('</title></svg>')], { ok: true, w: 0, h: 0, vector: true }],
+    // A logo as design tools export it, its font inside: data that is no
+    // picture, whatever way it is written. A picture is still measured
+    // whatever its address's type says.
+    ['an SVG logo whose style sheet embeds its font', svg(fontFace('font/woff2')), { ok: false, why: 'embeds' }],
+    ['… typed as older tools write it, quoted, with a charset', svg(`<style>@font-face{font-family:"Brand";src:url("data:application/font-woff;charset=utf-8;base64,${woff2}")}</style>`), { ok: false, why: 'embeds' }],
+    ['… inside an embedded SVG', svg(`<image href="data:image/svg+xml;base64,${b64(svg(fontFace('font/woff2')))}"/>`), { ok: false, why: 'embeds' }],
+    ['… behind a CSS escape in its type', svg(fontFace('\\66 ont/woff2')), { ok: false, why: 'embeds' }],
+    ['… with no type', svg(fontFace('')), { ok: false, why: 'embeds' }],
+    ['a style sheet written out, not in base64', svg('<style>@import url("data:text/css,rect%7Bfill:red%7D");</style>'), { ok: false, why: 'embeds' }],
+    ['a font type over a huge PNG', svg(`<style>@font-face{src:url(data:font/woff2;base64,${hugePng})}</style>`), { ok: false, why: 'large', w: 20000, h: 20000 }],
+    ['a picture type over bytes whose size cannot be read (an icon)', svg(`<image href="data:image/x-icon;base64,${b64(icon)}"/>`), { ok: false, why: 'unreadable' }],
   ];
   for (const [what, bytes, want] of cases) {
     assert.deepStrictEqual(plainJson(page()._imageSizeCheck(new Uint8Array(bytes))), want, what);
+  }
+});
+
+test('an SVG nested in SVGs is parsed once a level, however its texts are written', (t) => {
+  const b64 = (text) => Buffer.from(ascii(text)).toString('base64');
+  const NS = 'xmlns="http://www.w3.org/2000/svg"';
+  const woff2 = b64('wOF2\0\x01\0\0' + '\0'.repeat(40));
+  // Each level draws the one inside it; `levels` SVGs wrap the innermost.
+  const nested = (innermost, wrap, levels) => {
+    let text = `<svg ${NS}>${innermost}</svg>`;
+    for (let i = 0; i < levels; i++) text = `<svg ${NS}>${wrap(b64(text))}</svg>`;
+    return text;
+  };
+  const asImage = (inner) => `<image href="data:image/svg+xml;base64,${inner}"/>`;
+  // The same address in a style with a CSS escape beside it: the text reads
+  // differently with the escape resolved, the address does not.
+  const inStyle = (inner) => `<rect style="mask-image:url(data:image/svg+xml;base64,${inner});font-family:\\62 rand"/>`;
+  const cases = [
+    ['as images, as deep as pictures are read', nested('<rect width="4" height="4"/>', asImage, 4), 5, { ok: true, w: 0, h: 0, vector: true }],
+    ['in styles beside a CSS escape', nested('<rect width="4" height="4"/>', inStyle, 4), 5, { ok: true, w: 0, h: 0, vector: true }],
+    ['with a font at the bottom', nested(`<style>@font-face{src:url(data:font/woff2;base64,${woff2})}</style>`, asImage, 3), 4, { ok: false, why: 'embeds' }],
+  ];
+  const parser = page().DOMParser.prototype;
+  const parse = parser.parseFromString;
+  t.after(() => { parser.parseFromString = parse; });
+  let parses = 0;
+  parser.parseFromString = function countedParse(...args) {
+    parses += 1;
+    return parse.apply(this, args);
+  };
+  for (const [what, text, wantParses, want] of cases) {
+    parses = 0;
+    assert.deepStrictEqual(plainJson(page()._imageSizeCheck(new Uint8Array(ascii(text)))), want, what);
+    assert.strictEqual(parses, wantParses, `${what}: parses`);
   }
 });
 

@@ -129,10 +129,14 @@ async function _readBytes(file) {
 }
 
 // Why a picture is not decoded, or '' when it may be. A picture over the
-// limit says its size, whatever its format.
+// limit says its size, whatever its format; an SVG that carries a font says so.
 function _imageSizeProblem(check, bytes, name) {
   if (check.ok) return '';
   if (check.why === 'large') return _imageTooLargeText(name, check.w, check.h);
+  if (check.why === 'embeds') {
+    return 'Couldn\'t read "' + name + '" as an image \u2014 it embeds a font or other data, not only pictures, so it was not opened. '
+      + 'Save it again as a JPG or PNG, or as an SVG with its text as outlines, and try again.';
+  }
   if (_isHeic(bytes, name)) return _heicFailedText(name);
   if (check.why === 'unreadable') {
     return 'Couldn\'t read "' + name + '" as an image \u2014 its size can\'t be read, so it was not opened. Save it again as a JPG or PNG and try again.';

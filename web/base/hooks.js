@@ -8,6 +8,9 @@
 //   seating   chairs or panels (the Stage Plot tab rebuilds)
 //   stage     false when nothing drawn on the stage changed (the session's
 //             name): no repaint
+//   restored  an undo or a redo put records back as they were: what a view
+//             kept from its last look (where the stage's labels sat) goes,
+//             and it lays them out as if drawn for the first time
 
 const _SESSION_PHASES = ['views', 'paint', 'save'];
 const _sessionListeners = { views: [], paint: [], save: [] };

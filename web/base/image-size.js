@@ -2,7 +2,8 @@
 // it and before anything decodes it. Every picture the page decodes from a
 // file (photos, documents and sketches sent as pictures, the reference plot,
 // converted HEIC photos, the printout logo) passes `_imageSizeCheck` first:
-// a picture over the cap, or one whose size cannot be read, is never decoded.
+// a picture over the cap, one whose size cannot be read, or an SVG that
+// carries data other than pictures (a font, a style sheet) is never decoded.
 
 // The largest picture the page decodes: twice a 48 MP phone photo, 400 MB as
 // RGBA pixels, so a few hundred bytes that claim 23000 × 23000 cannot take
@@ -264,13 +265,19 @@ function _base64Bytes(text) {
 }
 
 const _UNREADABLE = Object.freeze({ ok: false, why: 'unreadable' });
+const _EMBEDS_DATA = Object.freeze({ ok: false, why: 'embeds' });
 
 // Every data address in one text, checked as a picture of its own; the
 // first that fails answers. An address is "data:" where a scheme can start
 // (the URL parser drops tabs and line breaks first); its picture is the
 // base64 text after the comma, percent escapes resolved. An address of any
 // other form (not base64, no comma) cannot be measured here and fails.
-function _svgAddressesCheck(text, depth) {
+// Whatever its type says, a picture in it is measured. One that cannot be
+// measured is taken for data other than pictures ('embeds') when its type
+// names no picture (a font, a style sheet; no type at all is text), else
+// for a picture whose size cannot be read. `measured` holds the address
+// texts of this document found fine already: each is read once.
+function _svgAddressesCheck(text, depth, measured) {
   const s = text.replace(/[\t\n\r]/g, '');
   const found = /data:/gi;
   const payload = /[A-Za-z0-9+/=%\f ]*/y;
@@ -280,21 +287,27 @@ function _svgAddressesCheck(text, depth) {
     if (start > 0 && /[A-Za-z0-9+.-]/.test(s[start - 1])) continue;
     const comma = s.indexOf(',', found.lastIndex);
     if (comma < 0) return _UNREADABLE;
+    const refused = /^ *image\//i.test(s.slice(found.lastIndex, comma)) ? _UNREADABLE : _EMBEDS_DATA;
     // The type ends in ";base64" (spaces allowed before "base64").
     let end = comma;
     while (end > found.lastIndex && blank(s[end - 1])) end--;
-    if (end - found.lastIndex < 7 || s.slice(end - 6, end).toLowerCase() !== 'base64') return _UNREADABLE;
+    if (end - found.lastIndex < 7 || s.slice(end - 6, end).toLowerCase() !== 'base64') return refused;
     end -= 6;
     while (end > found.lastIndex && s[end - 1] === ' ') end--;
-    if (s[end - 1] !== ';') return _UNREADABLE;
+    if (s[end - 1] !== ';') return refused;
     payload.lastIndex = comma + 1;
     const body = payload.exec(s)[0].replace(/%([0-9a-fA-F]{2})/g, (all, hex) => String.fromCharCode(parseInt(hex, 16)));
-    const bytes = _base64Bytes(body);
-    if (!bytes) return _UNREADABLE;
-    const check = _imageSizeCheck(bytes, depth + 1);
-    if (!check.ok) return check.why === 'large' ? check : _UNREADABLE;
     // The address's own text is read: the next one starts after it.
     found.lastIndex = payload.lastIndex;
+    if (measured.has(body)) continue;
+    const bytes = _base64Bytes(body);
+    if (!bytes) return refused;
+    const check = _imageSizeCheck(bytes, depth + 1);
+    if (!check.ok) {
+      if (check.why === 'large' || check.why === 'embeds') return check;
+      return check.why === 'unknown' ? refused : _UNREADABLE;
+    }
+    measured.add(body);
   }
   return null;
 }
@@ -303,18 +316,21 @@ function _svgAddressesCheck(text, depth) {
 // the pictures it embeds (data addresses: a picture shown as an image loads
 // nothing else) are decoded at theirs, and each is checked like a file. The
 // check reads the document the XML parser makes, so comments, CDATA sections
-// and references hide nothing, and reads each text both as written and with
-// CSS escapes resolved. An SVG whose embedded pictures cannot all be found
-// and measured is refused.
+// and references hide nothing, and reads each text as written and, when CSS
+// escapes change it, with them resolved. An SVG whose embedded pictures
+// cannot all be found and measured is refused, and so is one that embeds
+// data other than pictures. An embedded picture is read once however often
+// the document names it: SVGs nested in SVGs cost one parse each.
 function _svgEmbedsCheck(bytes, depth) {
   const doc = _svgDocument(bytes);
   if (!doc) return _UNREADABLE;
+  const measured = new Set();
   for (const text of _svgAddressTexts(doc)) {
     if (!/data/i.test(text) && !text.includes('\\')) continue;
-    for (const view of [text, _cssUnescape(text)]) {
-      const failed = _svgAddressesCheck(view, depth);
-      if (failed) return failed;
-    }
+    const unescaped = _cssUnescape(text);
+    const failed = _svgAddressesCheck(text, depth, measured)
+      || (unescaped !== text && _svgAddressesCheck(unescaped, depth, measured));
+    if (failed) return failed;
   }
   return { ok: true, w: 0, h: 0, vector: true };
 }
@@ -325,6 +341,8 @@ function _svgEmbedsCheck(bytes, depth) {
 //   { ok: false, why: 'large', w, h } — over the cap;
 //   { ok: false, why: 'unreadable' } — a picture format whose size cannot be
 //     read (a damaged or deceptive header);
+//   { ok: false, why: 'embeds' } — an SVG that embeds data other than
+//     pictures (a font, as design tools export logos; a style sheet);
 //   { ok: false, why: 'unknown' } — no picture format the page can size.
 function _imageSizeCheck(bytes, depth = 0) {
   if (depth > _IMAGE_NESTING_MAX) return { ok: false, why: 'unreadable' };

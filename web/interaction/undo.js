@@ -349,7 +349,8 @@ function _undoCommand(e) {
 // One step of history in either direction: the command changes the records,
 // its entry moves to the other stack, then one "session changed" rebuilds,
 // paints and saves (an entry of an unknown kind is dropped, and the page is
-// still refreshed).
+// still refreshed). The records are put back, not edited: what the views kept
+// from their last look at them goes (restored).
 function _historyStep(from, to, direction) {
   if (!from.length) return;
   const e = from.pop();
@@ -360,7 +361,7 @@ function _historyStep(from, to, direction) {
     while (to.length > MAX_UNDO) to.shift();
   }
   if (step && step.toast) toast(step.toast[0], 'info', step.toast[1]);
-  sessionChanged(step ? step.changed : {});
+  sessionChanged({ ...(step ? step.changed : {}), restored: true });
 }
 
 // The "Undo" action offered after destructive edits. It belongs to the step

@@ -105,7 +105,8 @@ async function _setBrandLogoFile(file) {
     return false;
   }
   // The picture's size is read from its bytes before it is decoded: one that
-  // is too large, or whose size cannot be read, never reaches the decoder.
+  // is too large, whose size cannot be read, or an SVG that carries a font,
+  // never reaches the decoder.
   let check;
   try {
     check = _imageSizeCheck(new Uint8Array(await file.arrayBuffer()));
@@ -116,6 +117,9 @@ async function _setBrandLogoFile(file) {
     if (check.why === 'large') {
       toast('Couldn’t use “' + (file.name || 'logo') + '” as a logo — at ' + check.w + ' × ' + check.h + ' pixels it is over the '
         + IMAGE_MAX_PIXELS / 1e6 + '-megapixel limit. Save a smaller copy and try again.', 'err', 6000);
+    } else if (check.why === 'embeds') {
+      toast('Couldn’t use “' + (file.name || 'logo') + '” as a logo — it embeds a font or other data, not only pictures. '
+        + 'Save it as a PNG, or as an SVG with its text as outlines, and try again.', 'err', 6000);
     } else {
       toast(BRAND_LOGO_UNREADABLE, 'err', 4000);
     }

@@ -7,6 +7,9 @@ const _pillDy = new Map(); // microphone id → last name-label candidate key
 let _namePillRects = []; // name-label boxes of the previous frame
 const _secRects = []; // section pills of the current frame
 let _relayoutFrame = false;
+// Whether the name labels have a frame of their own behind them: not on the
+// page's first paint, nor on the first after their places were forgotten.
+let _labelsPlacedBefore = false;
 
 // Extra settling frames in a row without any other redraw; labels that keep
 // pushing each other around must not keep the page painting forever.
@@ -150,6 +153,18 @@ function _drawNameLabel(m, head, r, emphasised, color, width) {
   ctx.fillText(text, placed.cand.x, box.y + 11);
 }
 
+// Forgets where every label sat: the next frame places them as on a stage
+// drawn for the first time. Places kept from records that an undo or a redo
+// put back would otherwise stay where the undone step pushed them.
+function _forgetLabelPlaces() {
+  _secDy.clear();
+  _pillDy.clear();
+  _namePillRects = [];
+  _labelsPlacedBefore = false;
+}
+
+onSessionChanged((changed) => { if (changed.restored) _forgetLabelPlaces(); }, 'paint');
+
 // After the microphones: when the name labels moved, settle them with one
 // more frame (section pills avoid the previous frame's name labels). A large
 // plot's frames cost too much to settle after every change; it settles only
@@ -157,7 +172,8 @@ function _drawNameLabel(m, head, r, emphasised, color, width) {
 function _labelRelayoutCheck() {
   const differ = _nameRectsDiffer(_namePillRects, _nameRectsNow);
   _namePillRects = _nameRectsNow.slice();
-  const large = mics.length > 80 && _stagePaintCount > 1;
+  const large = mics.length > 80 && _labelsPlacedBefore;
+  _labelsPlacedBefore = true;
   if (!differ || _relayoutFrame || large || _relayoutChain >= _MAX_RELAYOUT_CHAIN) return;
   _relayoutFrame = true;
   _relayoutChain++;
