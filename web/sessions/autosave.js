@@ -18,18 +18,6 @@ const _AUTOSAVE_MSG_BACK = 'Autosave is working again.';
 const _AUTOSAVE_REASON_LOCAL_PARTIAL = 'this browser’s storage is nearly full, so the seating is not saved';
 const _AUTOSAVE_REASON_LOCAL_NONE = 'this browser’s storage is full or blocked';
 
-// Why the host's file did not take a write, by the code the host gives.
-const _AUTOSAVE_DISK_REASONS = Object.freeze({
-  'no-space': 'the disk is full',
-  'read-only': 'the disk is read-only',
-  'no-permission': 'Orvane may not write to its data folder',
-  'not-a-folder': 'a file has taken the place of Orvane’s data folder',
-  'not-found': 'Orvane’s data folder is missing',
-  'not-a-file': 'something other than a file has taken the place of the autosave',
-  'too-large': 'the session is larger than Orvane autosaves',
-});
-const _AUTOSAVE_DISK_REASON_OTHER = 'the write failed';
-
 function _autosaveDiskMessage(reason, code) {
   const what = code === 'no-space' ? 'free some space, or use ⬇ Save to keep them elsewhere.' : 'use ⬇ Save to keep them elsewhere.';
   return 'Couldn’t autosave: ' + reason + '. Your latest changes are not kept on this computer; ' + what;
@@ -208,8 +196,8 @@ function _autosaveToDisk(bridge, text) {
     // A write the host dropped for a newer one is always older than the
     // newest, and says nothing.
     if (seq !== _diskWriteSeq) return false;
-    const code = err && typeof err.code === 'string' ? err.code : '';
-    const reason = _AUTOSAVE_DISK_REASONS[code] || _AUTOSAVE_DISK_REASON_OTHER;
+    const code = _hostErrorCode(err);
+    const reason = _autosaveFailReason(code);
     noteAutosaveState(false);
     _setAutosaveProblem(reason);
     _autosaveWarn(_autosaveDiskMessage(reason, code), 10000);
@@ -455,12 +443,6 @@ async function _saveUnreadable(text, then) {
   if (result !== 'cancelled' && result !== 'failed' && then) then();
 }
 
-function _unreadableAutosaveMessage(restoredOther) {
-  return restoredOther
-    ? 'The autosaved session could not be read, so Orvane restored the other copy it keeps, which may be older. The unreadable text is kept aside on this device.'
-    : 'The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.';
-}
-
 function _setAsideUnreadable(text, restoredOther = false) {
   const saveIt = (then) => _saveUnreadable(text, then);
   if (_sessionStoreSet(STORAGE_KEYS.autosaveUnreadable, text)) {
@@ -468,8 +450,7 @@ function _setAsideUnreadable(text, restoredOther = false) {
       'err', 15000, { label: 'Save it as a file', onClick: () => { saveIt(null).catch(() => {}); } });
     return;
   }
-  _holdAutosave('The autosaved session could not be read, and there is no room to keep it aside. It stays stored as it was: nothing is autosaved over it until you save it as a file.',
-    'Save it as a file', () => { saveIt(_releaseAutosaveHold).catch(() => {}); });
+  _holdAutosave(_UNREADABLE_NO_ROOM, 'Save it as a file', () => { saveIt(_releaseAutosaveHold).catch(() => {}); });
 }
 
 
@@ -556,7 +537,7 @@ function _tellUnreadableDisk(found, restoredOther) {
   if (!found.keptAs) {
     // Still where the next write would go: kept as an unreadable local one is.
     if (text !== null) _setAsideUnreadable(text, restoredOther);
-    else _holdAutosave('The autosaved session could not be read or kept aside. Nothing is autosaved over it until you choose Autosave anyway.', 'Autosave anyway');
+    else _holdAutosave(_UNREADABLE_NOT_MOVED, 'Autosave anyway');
     return;
   }
   _sessionToast(_unreadableAutosaveMessage(restoredOther), 'err', 15000,

@@ -39,25 +39,14 @@ function _downloadBlobClassic(blob, name) {
   }, 1000);
 }
 
-// Why a write failed, in plain words by the host's code; '' for the rest,
-// which are told in the system's words.
-function _saveFailReason(err) {
-  switch (err && typeof err.code === 'string' ? err.code : '') {
-    case 'no-space': return 'the disk is full';
-    case 'no-permission': return 'you don\'t have permission to write in that folder';
-    case 'read-only': return 'that disk is read-only';
-    case 'not-found':
-    case 'not-a-folder': return 'that folder no longer exists';
-    case 'refused': return 'Orvane may not write there (a hidden folder, or reached through a link)';
-    default: return '';
-  }
-}
-
+// A failed write says why in plain words when the host's code tells;
+// otherwise in the system's words.
 function _saveFailed(err) {
-  const reason = _saveFailReason(err);
+  const code = _hostErrorCode(err);
+  const reason = _hostCodeWords(code, 'save');
   if (reason) {
-    const name = err && typeof err.chosenName === 'string' && err.chosenName ? err.chosenName : 'the file';
-    const more = err.code === 'no-space' ? ' Free some space and save again.' : '';
+    const name = typeof err.chosenName === 'string' && err.chosenName ? err.chosenName : 'the file';
+    const more = code === 'no-space' ? ' Free some space and save again.' : '';
     _sessionToast('Could not save ' + name + ': ' + reason + ' — nothing was saved.' + more, 'err', 9000);
     return 'failed';
   }
@@ -177,7 +166,7 @@ function _loadTooLargeMessage(name) {
 }
 
 function _isTooLargeRefusal(err) {
-  return !!err && err.code === 'too-large';
+  return _hostErrorCode(err) === 'too-large';
 }
 
 const _LOAD_UNCHANGED = ' — your current plot is unchanged.';
