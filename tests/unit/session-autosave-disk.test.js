@@ -381,6 +381,76 @@ test('before the host quits, the page writes what is pending and says whether it
   }
 });
 
+test('on a full disk, each save in the mic editor gets one notice, and it says what became of the edit', async () => {
+  const BROWSER_FULL = 'Autosave may not survive: this browser could not write its storage to the disk (it may be full). Free some space, or use ⬇ Save to keep your session in a file.';
+  const stored = record({ mics: [{ id: 'd1', ch: 1, name: 'Spot' }], _savedAt: Date.now() - MIN });
+  // Each place answers the write that follows a change: kept, or not for a full disk.
+  const places = [
+    ['in the desktop host', async () => {
+      const { doc, disk, clock } = await pageInHost(stored);
+      const answer = async (kept) => {
+        if (kept) disk.writes.at(-1).ok(); else disk.writes.at(-1).fail('no-space');
+        await settle(doc);
+        await clock.advance(0);
+      };
+      return { doc, clock, answer, full: FULL, later: true };
+    }],
+    ['in a browser', async () => {
+      const state = { full: false, openFails: false, puts: [] };
+      const storage = new MemoryStorage();
+      storage.setItem('orvane_autosave', stored);
+      let clock;
+      const doc = await openDocument({ before: (w) => { useStorage(w, storage); w.indexedDB = fakeIndexedDB(state); clock = useFakeClock(w); } });
+      const answer = async (kept) => {
+        state.full = !kept;
+        await settle(doc);
+        await clock.advance(0);
+      };
+      // The database answers as the write is made: the kept or full state is set first.
+      const written = async (kept) => { state.full = !kept; await clock.advance(800); await answer(kept); };
+      return { doc, clock, answer, written, full: BROWSER_FULL, later: false };
+    }],
+  ];
+  for (const [where, open] of places) {
+    const { doc, clock, answer, written, full, later } = await open();
+    const write = written || (async (kept) => { await clock.advance(800); await answer(kept); });
+    const said = () => notices(doc).map((n) => [n.text, n.kind]);
+    const edit = (name) => {
+      doc.run("document.getElementById('toast-container').replaceChildren(); selectMic('d1')");
+      doc.document.getElementById('f_name').value = name;
+      doc.run('saveMic()');
+    };
+    try {
+      edit('A');
+      assert.deepStrictEqual(said(), [['CH1 · A saved', 'ok']], where);
+      await write(false);
+      assert.deepStrictEqual(said(), [['CH1 · A changed. ' + full, 'err']], where);
+
+      const stopped = [['CH1 · B changed — not autosaved. Use ⬇ Save to keep it.', 'err']];
+      edit('B');
+      assert.deepStrictEqual(said(), stopped, where);
+      await write(false);
+      assert.deepStrictEqual(said(), stopped, where);
+
+      edit('C');
+      await write(true);
+      assert.deepStrictEqual(said(), [['CH1 · C saved. Autosave is working again.', 'ok']], where);
+
+      if (later) {
+        // An answer that comes after the edit's notice has gone is told on its own.
+        edit('D');
+        await clock.advance(800);
+        await clock.advance(3000);
+        assert.deepStrictEqual(said(), [], where);
+        await answer(false);
+        assert.deepStrictEqual(said(), [[full, 'err']], where);
+      }
+    } finally {
+      doc.close();
+    }
+  }
+});
+
 test('in a browser, leaving the page asks first only while the newest changes are not kept', async () => {
   const state = { full: false, openFails: false, puts: [] };
   const doc = await openDocument({ before: (w) => { useStorage(w, new QuotaStorage(1e9)); w.indexedDB = fakeIndexedDB(state); } });
