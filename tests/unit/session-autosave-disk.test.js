@@ -286,18 +286,22 @@ test('a failed write of the host\'s file is told by its code, and stays in view 
 test('at start, a record stamped in the future does not win, and the one not restored is kept as an earlier version', async () => {
   const now = Date.now();
   const rec = (id, savedAt, session = id) => record({ session, mics: [{ id }], _savedAt: savedAt });
+  const OTHER_COPY = 'Your session was autosaved in two copies that differ, and a clock that was set ahead makes their times unreliable: Orvane restored one and kept the other in Earlier versions. If your newest work is missing, restore it from there.';
   const cases = [
-    // [local storage, host's file, restored mic, the earlier version kept]
-    [rec('local', 4102444800000), rec('disk', now - MIN), 'disk', 'local'],
-    [rec('local', '9e15'), rec('disk', now - MIN), 'disk', 'local'],
-    [rec('local', now - MIN), rec('disk', now + 24 * 60 * MIN), 'local', 'disk'],
-    // A clock a minute behind is no reason to distrust a record.
-    [rec('local', now + MIN), rec('disk', now - MIN), 'local', 'disk'],
-    [rec('local', now - 2 * MIN), rec('disk', now - MIN), 'disk', 'local'],
+    // [local storage, host's file, restored mic, the earlier version kept,
+    //  told where it went (a time stamped ahead of now: the record restored
+    //  may not be the newest)]
+    [rec('local', 4102444800000), rec('disk', now - MIN), 'disk', 'local', true],
+    [rec('local', '9e15'), rec('disk', now - MIN), 'disk', 'local', true],
+    [rec('local', now - MIN), rec('disk', now + 24 * 60 * MIN), 'local', 'disk', true],
+    // A clock a minute behind is no reason to distrust a record, but the
+    // newer work may be in the other one.
+    [rec('local', now + MIN), rec('disk', now - MIN), 'local', 'disk', true],
+    [rec('local', now - 2 * MIN), rec('disk', now - MIN), 'disk', 'local', false],
     // The same work in both: nothing to keep.
-    [rec('same', now - 2 * MIN, 'Gala'), rec('same', now - MIN, 'Gala'), 'same', null],
+    [rec('same', now - 2 * MIN, 'Gala'), rec('same', now - MIN, 'Gala'), 'same', null, false],
   ];
-  for (const [local, disk, first, kept] of cases) {
+  for (const [local, disk, first, kept, told] of cases) {
     const storage = new MemoryStorage();
     storage.setItem('orvane_autosave', local);
     const { doc } = await pageInHost(disk, { storage });
@@ -311,6 +315,12 @@ test('at start, a record stamped in the future does not win, and the one not res
         assert.strictEqual(JSON.parse(versions[0].data).mics[0].id, kept);
         assert.strictEqual(versions[0].why, 'copy');
       }
+      const notice = notices(doc).filter((n) => n.text === OTHER_COPY);
+      assert.deepStrictEqual(notice.map((n) => n.action), told ? ['Earlier versions'] : [], `${local} | ${disk}`);
+      if (!told) continue;
+      notice[0].click();
+      assert.ok(doc.document.getElementById('historyModal').classList.contains('active'), 'the button opens Earlier versions');
+      assert.strictEqual(doc.document.querySelector('#historyList .history-name').textContent, kept);
     } finally {
       doc.close();
     }

@@ -118,12 +118,20 @@ function _newerRecord(localRec, diskRec, now = Date.now()) {
   return _trustedSavedAt(localRec, now) > _trustedSavedAt(diskRec, now) ? localRec : diskRec;
 }
 
+const _OTHER_COPY_KEPT = 'Your session was autosaved in two copies that differ, and a clock that was set ahead makes their times unreliable: Orvane restored one and kept the other in Earlier versions. If your newest work is missing, restore it from there.';
+
 // The stored record not brought back at start is kept as an earlier version
 // when it holds other work, before the next autosave writes over it. When
-// there is no room for it, nothing is autosaved until the user says so.
-function _keepRecordNotRestored(rec, text, restored) {
+// either record is stamped later than now, the times that chose between them
+// cannot be trusted, so the user is told where the other went. When there is
+// no room for it, nothing is autosaved until the user says so.
+function _keepRecordNotRestored(rec, text, restored, now = Date.now()) {
   if (!rec || rec === restored || !_sessionHasContent(rec) || _sameSessionContent(rec, restored)) return;
-  if (_historyKept('copy', text)) return;
+  const kept = _historyKeepCopy('copy', text);
+  if (kept === 'kept' && (_savedAtOf(rec) > now || _savedAtOf(restored) > now)) {
+    _sessionToast(_OTHER_COPY_KEPT, 'info', 15000, _earlierVersionsAction());
+  }
+  if (kept !== 'failed') return;
   _holdAutosave('Storage is full, so the other autosaved copy of your session could not be kept as an earlier version. Nothing is autosaved over it until you choose Autosave anyway.', 'Autosave anyway');
 }
 
