@@ -355,6 +355,60 @@ test('an autosave file the host could not read is told as an unreadable local on
   }
 });
 
+test('an autosave file that was a link is told as a link, with what came back instead, and holds nothing', async () => {
+  const KEPT_AS = 'autosave-link-20261218-101500.json';
+  const MOVED = `Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link as ${KEPT_AS}.`;
+  const STUCK = 'Orvane’s autosave file is a link to another file, and the link could not be moved aside. Orvane does not autosave through a link, so it left that file as it was; autosave to this computer cannot work until the link is removed from Orvane’s data folder.';
+  const OTHER = ' It restored the other copy it keeps, which may be older.';
+  const SAMPLES = ' It starts with the sample plot.';
+  const THROUGH_LINK = 'Orvane’s autosave file is a link to another file, which Orvane does not write through';
+  const local = record({ mics: [{ id: 'local' }], _savedAt: Date.now() - MIN });
+  const cases = [
+    // [local storage, the name the host kept the link as, restored mic, notice, its kind]
+    [null, KEPT_AS, 's1', MOVED + SAMPLES, 'info'],
+    [local, KEPT_AS, 'local', MOVED + OTHER, 'info'],
+    // The host could not move the link: its writes fail as not-a-file.
+    [null, '', 's1', STUCK + SAMPLES, 'err'],
+    [local, '', 'local', STUCK + OTHER, 'err'],
+  ];
+  for (const [stored, keptAs, first, notice, kind] of cases) {
+    const storage = new MemoryStorage();
+    if (stored !== null) storage.setItem('orvane_autosave', stored);
+    const { doc, disk, clock } = await pageInHost(null, { storage, unreadable: { keptAs, text: null, link: true } });
+    const sign = () => !doc.document.getElementById('autosaveStopped').hidden;
+    const what = `${keptAs || 'not moved'} | ${first}`;
+    try {
+      assert.strictEqual(ids(doc)[0], first, what);
+      assert.deepStrictEqual(notices(doc).map((n) => [n.text, n.kind, n.action]), [[notice, kind, null]], what);
+      assert.strictEqual(doc.run('_autosaveHold'), null, what);
+      assert.strictEqual(storage.getItem('orvane_autosave_unreadable'), null, what);
+
+      doc.run('autosave()');
+      await clock.advance(800);
+      assert.ok(disk.writes.length > 0, `${what}: the next change goes to the host`);
+      if (keptAs) {
+        disk.writes.at(-1).ok();
+        await settle(doc);
+        assert.strictEqual(sign(), false, what);
+        assert.match(status(doc), /^Sessions autosave on this device[ .]/, what);
+        continue;
+      }
+      assert.strictEqual(sign(), true, `${what}: stopped from the start`);
+      disk.writes.at(-1).fail('not-a-file');
+      await settle(doc);
+      await clock.advance(0);
+      assert.deepStrictEqual(notices(doc).map((n) => n.text), [notice], `${what}: told once, at the start`);
+      assert.ok(status(doc).startsWith(`Autosave stopped: ${THROUGH_LINK}. Your latest changes are not kept on this device`), status(doc));
+      assert.deepStrictEqual(plain(await doc.window.eval("_answerQuit('check')")), {
+        state: 'unsaved',
+        detail: `Orvane could not autosave them: ${THROUGH_LINK}. Save them to a file, or they are lost when Orvane quits.`,
+      });
+    } finally {
+      doc.close();
+    }
+  }
+});
+
 test('before the host quits, the page writes what is pending and says whether it is on the disk', async () => {
   const { doc, disk } = await pageInHost(record({ mics: [{ id: 'd1', ch: 1 }], _savedAt: Date.now() - MIN }));
   const ask = (question) => doc.window.eval(`_answerQuit(${JSON.stringify(question)})`);

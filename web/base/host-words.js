@@ -66,19 +66,37 @@ function _hostCodeWords(code, act) {
 }
 
 const _AUTOSAVE_FAILED_OTHER = 'the write failed';
+// The host's autosave file is a link it could not move aside: the host never
+// writes through one, so every write fails as not-a-file.
+const _AUTOSAVE_THROUGH_LINK = 'Orvane’s autosave file is a link to another file, which Orvane does not write through';
 
-// Why an autosave write to the host's file failed.
-function _autosaveFailReason(code) {
+// Why an autosave write to the host's file failed. linkInPlace: the host
+// said at start that its file is a link it could not move.
+function _autosaveFailReason(code, linkInPlace) {
+  if (code === 'not-a-file' && linkInPlace) return _AUTOSAVE_THROUGH_LINK;
   return _hostCodeWords(code, 'autosave') || _AUTOSAVE_FAILED_OTHER;
 }
 
-// What the start says of a stored autosave it could not read, and of what it
+// What the start says of a stored autosave it could not use, and of what it
 // restored instead: the other copy Orvane keeps (restoredOther), else the
 // sample plot.
-function _unreadableAutosaveMessage(restoredOther) {
-  return restoredOther
-    ? 'The autosaved session could not be read, so Orvane restored the other copy it keeps, which may be older. The unreadable text is kept aside on this device.'
-    : 'The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.';
+//   how  'unreadable'  its text could not be read; it is kept aside
+//        'link'        the host's file was a link, which the host moved
+//                      aside under the name keptAs
+//        'link-stuck'  the host's file is a link the host could not move
+function _unusableAutosaveMessage(how, restoredOther, keptAs) {
+  if (how === 'unreadable') {
+    return restoredOther
+      ? 'The autosaved session could not be read, so Orvane restored the other copy it keeps, which may be older. The unreadable text is kept aside on this device.'
+      : 'The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.';
+  }
+  const instead = restoredOther ? ' It restored the other copy it keeps, which may be older.' : ' It starts with the sample plot.';
+  if (how === 'link') {
+    return 'Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link as '
+      + keptAs + '.' + instead;
+  }
+  return 'Orvane’s autosave file is a link to another file, and the link could not be moved aside. Orvane does not autosave through a link, so it left that file as it was; autosave to this computer cannot work until the link is removed from Orvane’s data folder.'
+    + instead;
 }
 
 // An unreadable autosave that stays where the next write would go: nothing

@@ -32,6 +32,13 @@ function _unreadableDiskAutosave() {
   return found && typeof found === 'object' ? found : null;
 }
 
+// The host's file is a link the host could not move aside, so no write to
+// it can succeed until the user removes the link.
+function _autosaveFileIsLink() {
+  const found = _unreadableDiskAutosave();
+  return !!found && found.link === true && !found.keptAs;
+}
+
 function _autosaveDiskMessage(reason, code) {
   const what = code === 'no-space' ? 'free some space, or use ⬇ Save to keep them elsewhere.' : 'use ⬇ Save to keep them elsewhere.';
   return 'Couldn’t autosave: ' + reason + '. Your latest changes are not kept on this computer; ' + what;
@@ -55,7 +62,7 @@ function _autosaveToDisk(bridge, text) {
     // newest, and says nothing.
     if (write !== _autosaveWriteNumber()) return false;
     const code = _hostErrorCode(err);
-    const reason = _autosaveFailReason(code);
+    const reason = _autosaveFailReason(code, _autosaveFileIsLink());
     _autosaveNotKept(write, reason, _autosaveDiskMessage(reason, code), 10000);
     return false;
   });

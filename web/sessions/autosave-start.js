@@ -49,7 +49,7 @@ async function _saveUnreadable(text, then) {
 function _setAsideUnreadable(text, restoredOther = false) {
   const saveIt = (then) => _saveUnreadable(text, then);
   if (_sessionStoreSet(STORAGE_KEYS.autosaveUnreadable, text)) {
-    _sessionToast(_unreadableAutosaveMessage(restoredOther),
+    _sessionToast(_unusableAutosaveMessage('unreadable', restoredOther),
       'err', 15000, { label: 'Save it as a file', onClick: () => { saveIt(null).catch(() => {}); } });
     return;
   }
@@ -135,7 +135,21 @@ function _keepRecordNotRestored(rec, text, restored, now = Date.now()) {
   _holdAutosave('Storage is full, so the other autosaved copy of your session could not be kept as an earlier version. Nothing is autosaved over it until you choose Autosave anyway.', 'Autosave anyway');
 }
 
+// What the host found unusable at start is told as what it was: a file it
+// could not read, or a link (which the host never reads or writes through).
 function _tellUnreadableDisk(found, restoredOther) {
+  if (found.link === true) {
+    const keptAs = typeof found.keptAs === 'string' ? found.keptAs : '';
+    if (keptAs) {
+      // The host writes a file of its own from now on: nothing holds.
+      _sessionToast(_unusableAutosaveMessage('link', restoredOther, keptAs), 'info', 15000);
+      return;
+    }
+    // Every write will fail until the user removes the link: said once, here.
+    _sessionToast(_unusableAutosaveMessage('link-stuck', restoredOther), 'err', 15000);
+    _autosaveStoppedAtStart(_autosaveFailReason('not-a-file', true));
+    return;
+  }
   const text = typeof found.text === 'string' ? found.text : null;
   if (!found.keptAs) {
     // Still where the next write would go: kept as an unreadable local one is.
@@ -143,7 +157,7 @@ function _tellUnreadableDisk(found, restoredOther) {
     else _holdAutosave(_UNREADABLE_NOT_MOVED, 'Autosave anyway');
     return;
   }
-  _sessionToast(_unreadableAutosaveMessage(restoredOther), 'err', 15000,
+  _sessionToast(_unusableAutosaveMessage('unreadable', restoredOther), 'err', 15000,
     text === null ? undefined : { label: 'Save it as a file', onClick: () => { _saveUnreadable(text, null).catch(() => {}); } });
 }
 
@@ -197,7 +211,7 @@ function restoreAutosave() {
     if (fromFile) _keepStoredBeforeFileStart(rec);
     _commitSession(prepared, { restore: true });
     restored = true;
-    if (!fromFile && !_autosaveHold) noteAutosaveState(true);
+    if (!fromFile && !_autosaveStoppedReason()) noteAutosaveState(true);
     const message = _restoreMessage(_loadedCountText(prepared), olderBuild, _restoredAgeText(rec._savedAt, Date.now()),
       _loadWasCut(prepared));
     if (message) _sessionToast(message, 'info', 4000);

@@ -153,4 +153,12 @@ function _autosaveNotKept(write, reason, message, ms) {
   tellAutosaveAnswer(write, false, news);
 }
 
+// The start found that no write can be kept, and has told the user why:
+// autosave counts as stopped from the first moment, without a second warning.
+function _autosaveStoppedAtStart(reason) {
+  _autosaveFailWarned = true;
+  noteAutosaveState(false);
+  _setAutosaveProblem(reason);
+}
+
 onSessionChanged(() => autosave(), 'save');
