@@ -1,7 +1,8 @@
 // The session at start: the app file's own, else the newer of the stored
 // records (local storage, and inside the host its file). A stored record that
-// cannot be read is kept aside before anything can replace it, and the user
-// is told; the record not brought back is kept as an earlier version.
+// cannot be used is kept aside before anything can replace it, and the user
+// is told what it was; the record not brought back is kept as an earlier
+// version.
 
 // The age wording of the restore notification; null when the record has no time.
 function _restoredAgeText(savedAt, now) {
