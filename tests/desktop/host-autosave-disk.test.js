@@ -29,6 +29,9 @@ const RENAME = `selectMic(mics[arguments[0]].id); document.getElementById('f_nam
 const ADD_MICS = 'for (let i = 0; i < arguments[0]; i++) placeMicAt(-30 + (i % 30) * 2, 20 + Math.floor(i / 30) * 3);';
 const STATUS = "openSettings(); const line = document.getElementById('storageStatus'); const t = line.textContent; closeSettings(); return t;";
 const FULL_DISK = 'Couldn’t autosave: the disk is full. Your latest changes are not kept on this computer; free some space, or use ⬇ Save to keep them elsewhere.';
+// The full disk as told: by the notice of a rename whose write failed, when
+// it is still on screen, else on its own.
+const toldFull = (texts) => texts.filter((t) => t === FULL_DISK || t.endsWith(' changed. ' + FULL_DISK));
 
 // The tmpfs as the test sees it.
 function dataFolder(driver, profile) {
@@ -87,14 +90,17 @@ test('a data folder that fills up: told at once, the newest saved session comes 
   fillDisk(folder);
   await session.run(RENAME, 1, 'Lost To Full Disk');
   await session.run(ADD_MICS, 40);
-  await h.waitFor('the full-disk warning', async () => (await toastsOf(session, 'err')).includes(FULL_DISK));
+  await h.waitFor('the full-disk warning', async () => toldFull(await toastsOf(session, 'err')).length > 0);
+  assert.ok(!(await toastsOf(session, 'ok')).some((t) => t.includes('Lost To Full Disk saved')), 'the rename does not read as saved');
   assert.match(await session.run(STATUS), /^Autosave stopped: the disk is full\. Your latest changes are not kept on this device[ .]/);
   assert.strictEqual(await session.run('return _autosaveUpToDate'), false, 'the error notice no longer says the data is autosaved');
   // One warning until a write succeeds again, however many changes follow.
   await session.run(ADD_MICS, 1);
   await h.waitFor('the write of that change', () => session.run('return _autosaveTimer === null'));
   await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](true))');
-  assert.deepStrictEqual(await toastsOf(session, 'err'), [FULL_DISK]);
+  const told = await toastsOf(session, 'err');
+  assert.deepStrictEqual(toldFull(told), told);
+  assert.strictEqual(told.length, 1, 'one notice of the full disk');
   assert.strictEqual(storedOnDisk(folder).mics[0].name, 'Kept Before Full', 'the old file is whole');
   assert.strictEqual(await session.run(SIGN_SHOWN), true, 'the sign beside Save stays in view');
 
@@ -151,7 +157,7 @@ test('a data folder that fills up: told at once, the newest saved session comes 
   // The disk full again, a change, and Quit: Quit Anyway quits at once.
   fillDisk(folder);
   await session.run(RENAME, 3, 'Given Up');
-  await h.waitFor('the full-disk warning', async () => (await toastsOf(session, 'err')).includes(FULL_DISK));
+  await h.waitFor('the full-disk warning', async () => toldFull(await toastsOf(session, 'err')).length > 0);
   const last = session.hostPid();
   pressIn(x.display, 'ctrl+q');
   await h.keysUntilGone(x.display, 'Not Saved', [['key', 'alt+q']]);

@@ -84,10 +84,28 @@ test('a data backup downloads and opens again, keeping the replaced session as a
   await page.evaluate(() => { mics = [{ id: 'other', name: 'Other', x: 0, z: 0, height: 6, color: '#fff' }]; });
   await chooseFile(page, saved.file);
   await page.waitForFunction(() => mics.length === 9);
-  assert.ok((await toastsSeen(page)).includes('Session loaded · 9 mics'));
+  assert.ok((await toastsSeen(page)).includes('Session loaded · 9 mics. Your previous session is kept in Earlier versions.'));
   const kept = await page.evaluate(() => _historyList()[0]);
   assert.strictEqual(kept.why, 'load');
   assert.deepStrictEqual(JSON.parse(kept.data).mics.map((m) => m.id), ['other']);
+  assert.deepStrictEqual(errors, []);
+  await page.context().close();
+});
+
+test('at phone width, the notice of a load names Earlier versions, and its button opens them on the session replaced', async () => {
+  const { page, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 } });
+  await started(page);
+  const file = path.join(dir, 'Gala_orvane.json');
+  fs.writeFileSync(file, JSON.stringify({ session: 'Gala', mics: [{ id: 'g1', name: 'Main L' }] }));
+  await page.evaluate(() => { document.getElementById('sessionName').value = 'On no file'; });
+  await chooseFile(page, file);
+  await page.waitForFunction(() => mics.length === 1);
+  const notice = page.locator('#toast-container .toast', { hasText: 'Session loaded' });
+  assert.strictEqual(await notice.locator('.toast-text').textContent(), 'Session loaded · 1 mics. Your previous session is kept in Earlier versions.');
+  await notice.locator('button', { hasText: 'Earlier versions' }).click();
+  await page.waitForSelector('#historyModal.active');
+  assert.strictEqual(await page.textContent('#historyList .history-item .history-name'), 'On no file');
+  assert.match(await page.textContent('#historyList .history-item .history-meta'), / · 9 mics · before opening a file$/);
   assert.deepStrictEqual(errors, []);
   await page.context().close();
 });
@@ -228,7 +246,7 @@ test("a spreadsheet's Unicode text through Open .csv…, and files with a stray 
   await page.waitForFunction(() => mics.length === 9);
   assert.deepStrictEqual(await page.evaluate(() => [mics[0].name, mics[1].name]), ['Cor anglais été', '\uFFFDBläser — tutti']);
   const said = await page.evaluate(() => window.__toasts.map((t) => [t.message, t.kind]));
-  assert.deepStrictEqual(said.slice(-2), [['Session loaded · 9 mics', 'ok'],
+  assert.deepStrictEqual(said.slice(-2), [['Session loaded · 9 mics. Your previous session is kept in Earlier versions.', 'ok'],
     ['Some characters in gala_orvane.json could not be read and show as \uFFFD. Check the names before you save.', 'info']]);
   assert.deepStrictEqual(errors, []);
   await page.context().close();

@@ -286,18 +286,22 @@ test('a failed write of the host\'s file is told by its code, and stays in view 
 test('at start, a record stamped in the future does not win, and the one not restored is kept as an earlier version', async () => {
   const now = Date.now();
   const rec = (id, savedAt, session = id) => record({ session, mics: [{ id }], _savedAt: savedAt });
+  const OTHER_COPY = 'Your session was autosaved in two copies that differ, and a clock that was set ahead makes their times unreliable: Orvane restored one and kept the other in Earlier versions. If your newest work is missing, restore it from there.';
   const cases = [
-    // [local storage, host's file, restored mic, the earlier version kept]
-    [rec('local', 4102444800000), rec('disk', now - MIN), 'disk', 'local'],
-    [rec('local', '9e15'), rec('disk', now - MIN), 'disk', 'local'],
-    [rec('local', now - MIN), rec('disk', now + 24 * 60 * MIN), 'local', 'disk'],
-    // A clock a minute behind is no reason to distrust a record.
-    [rec('local', now + MIN), rec('disk', now - MIN), 'local', 'disk'],
-    [rec('local', now - 2 * MIN), rec('disk', now - MIN), 'disk', 'local'],
+    // [local storage, host's file, restored mic, the earlier version kept,
+    //  told where it went (a time stamped ahead of now: the record restored
+    //  may not be the newest)]
+    [rec('local', 4102444800000), rec('disk', now - MIN), 'disk', 'local', true],
+    [rec('local', '9e15'), rec('disk', now - MIN), 'disk', 'local', true],
+    [rec('local', now - MIN), rec('disk', now + 24 * 60 * MIN), 'local', 'disk', true],
+    // A clock a minute behind is no reason to distrust a record, but the
+    // newer work may be in the other one.
+    [rec('local', now + MIN), rec('disk', now - MIN), 'local', 'disk', true],
+    [rec('local', now - 2 * MIN), rec('disk', now - MIN), 'disk', 'local', false],
     // The same work in both: nothing to keep.
-    [rec('same', now - 2 * MIN, 'Gala'), rec('same', now - MIN, 'Gala'), 'same', null],
+    [rec('same', now - 2 * MIN, 'Gala'), rec('same', now - MIN, 'Gala'), 'same', null, false],
   ];
-  for (const [local, disk, first, kept] of cases) {
+  for (const [local, disk, first, kept, told] of cases) {
     const storage = new MemoryStorage();
     storage.setItem('orvane_autosave', local);
     const { doc } = await pageInHost(disk, { storage });
@@ -311,6 +315,12 @@ test('at start, a record stamped in the future does not win, and the one not res
         assert.strictEqual(JSON.parse(versions[0].data).mics[0].id, kept);
         assert.strictEqual(versions[0].why, 'copy');
       }
+      const notice = notices(doc).filter((n) => n.text === OTHER_COPY);
+      assert.deepStrictEqual(notice.map((n) => n.action), told ? ['Earlier versions'] : [], `${local} | ${disk}`);
+      if (!told) continue;
+      notice[0].click();
+      assert.ok(doc.document.getElementById('historyModal').classList.contains('active'), 'the button opens Earlier versions');
+      assert.strictEqual(doc.document.querySelector('#historyList .history-name').textContent, kept);
     } finally {
       doc.close();
     }
@@ -339,6 +349,60 @@ test('an autosave file the host could not read is told as an unreadable local on
       assert.deepStrictEqual(told.map((n) => n.text), [notice]);
       assert.strictEqual(told[0].action, 'Save it as a file');
       assert.strictEqual(storage.getItem('orvane_autosave_unreadable'), keptLocally);
+    } finally {
+      doc.close();
+    }
+  }
+});
+
+test('an autosave file that was a link is told as a link, with what came back instead, and holds nothing', async () => {
+  const KEPT_AS = 'autosave-link-20261218-101500.json';
+  const MOVED = `Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link as ${KEPT_AS}.`;
+  const STUCK = 'Orvane’s autosave file is a link to another file, and the link could not be moved aside. Orvane does not autosave through a link, so it left that file as it was; autosave to this computer cannot work until the link is removed from Orvane’s data folder.';
+  const OTHER = ' It restored the other copy it keeps, which may be older.';
+  const SAMPLES = ' It starts with the sample plot.';
+  const THROUGH_LINK = 'Orvane’s autosave file is a link to another file, which Orvane does not write through';
+  const local = record({ mics: [{ id: 'local' }], _savedAt: Date.now() - MIN });
+  const cases = [
+    // [local storage, the name the host kept the link as, restored mic, notice, its kind]
+    [null, KEPT_AS, 's1', MOVED + SAMPLES, 'info'],
+    [local, KEPT_AS, 'local', MOVED + OTHER, 'info'],
+    // The host could not move the link: its writes fail as not-a-file.
+    [null, '', 's1', STUCK + SAMPLES, 'err'],
+    [local, '', 'local', STUCK + OTHER, 'err'],
+  ];
+  for (const [stored, keptAs, first, notice, kind] of cases) {
+    const storage = new MemoryStorage();
+    if (stored !== null) storage.setItem('orvane_autosave', stored);
+    const { doc, disk, clock } = await pageInHost(null, { storage, unreadable: { keptAs, text: null, link: true } });
+    const sign = () => !doc.document.getElementById('autosaveStopped').hidden;
+    const what = `${keptAs || 'not moved'} | ${first}`;
+    try {
+      assert.strictEqual(ids(doc)[0], first, what);
+      assert.deepStrictEqual(notices(doc).map((n) => [n.text, n.kind, n.action]), [[notice, kind, null]], what);
+      assert.strictEqual(doc.run('_autosaveHold'), null, what);
+      assert.strictEqual(storage.getItem('orvane_autosave_unreadable'), null, what);
+
+      doc.run('autosave()');
+      await clock.advance(800);
+      assert.ok(disk.writes.length > 0, `${what}: the next change goes to the host`);
+      if (keptAs) {
+        disk.writes.at(-1).ok();
+        await settle(doc);
+        assert.strictEqual(sign(), false, what);
+        assert.match(status(doc), /^Sessions autosave on this device[ .]/, what);
+        continue;
+      }
+      assert.strictEqual(sign(), true, `${what}: stopped from the start`);
+      disk.writes.at(-1).fail('not-a-file');
+      await settle(doc);
+      await clock.advance(0);
+      assert.deepStrictEqual(notices(doc).map((n) => n.text), [notice], `${what}: told once, at the start`);
+      assert.ok(status(doc).startsWith(`Autosave stopped: ${THROUGH_LINK}. Your latest changes are not kept on this device`), status(doc));
+      assert.deepStrictEqual(plain(await doc.window.eval("_answerQuit('check')")), {
+        state: 'unsaved',
+        detail: `Orvane could not autosave them: ${THROUGH_LINK}. Save them to a file, or they are lost when Orvane quits.`,
+      });
     } finally {
       doc.close();
     }
@@ -378,6 +442,76 @@ test('before the host quits, the page writes what is pending and says whether it
     assert.strictEqual(plain(await ask('something else')), null);
   } finally {
     doc.close();
+  }
+});
+
+test('on a full disk, each save in the mic editor gets one notice, and it says what became of the edit', async () => {
+  const BROWSER_FULL = 'Autosave may not survive: this browser could not write its storage to the disk (it may be full). Free some space, or use ⬇ Save to keep your session in a file.';
+  const stored = record({ mics: [{ id: 'd1', ch: 1, name: 'Spot' }], _savedAt: Date.now() - MIN });
+  // Each place answers the write that follows a change: kept, or not for a full disk.
+  const places = [
+    ['in the desktop host', async () => {
+      const { doc, disk, clock } = await pageInHost(stored);
+      const answer = async (kept) => {
+        if (kept) disk.writes.at(-1).ok(); else disk.writes.at(-1).fail('no-space');
+        await settle(doc);
+        await clock.advance(0);
+      };
+      return { doc, clock, answer, full: FULL, later: true };
+    }],
+    ['in a browser', async () => {
+      const state = { full: false, openFails: false, puts: [] };
+      const storage = new MemoryStorage();
+      storage.setItem('orvane_autosave', stored);
+      let clock;
+      const doc = await openDocument({ before: (w) => { useStorage(w, storage); w.indexedDB = fakeIndexedDB(state); clock = useFakeClock(w); } });
+      const answer = async (kept) => {
+        state.full = !kept;
+        await settle(doc);
+        await clock.advance(0);
+      };
+      // The database answers as the write is made: the kept or full state is set first.
+      const written = async (kept) => { state.full = !kept; await clock.advance(800); await answer(kept); };
+      return { doc, clock, answer, written, full: BROWSER_FULL, later: false };
+    }],
+  ];
+  for (const [where, open] of places) {
+    const { doc, clock, answer, written, full, later } = await open();
+    const write = written || (async (kept) => { await clock.advance(800); await answer(kept); });
+    const said = () => notices(doc).map((n) => [n.text, n.kind]);
+    const edit = (name) => {
+      doc.run("document.getElementById('toast-container').replaceChildren(); selectMic('d1')");
+      doc.document.getElementById('f_name').value = name;
+      doc.run('saveMic()');
+    };
+    try {
+      edit('A');
+      assert.deepStrictEqual(said(), [['CH1 · A saved', 'ok']], where);
+      await write(false);
+      assert.deepStrictEqual(said(), [['CH1 · A changed. ' + full, 'err']], where);
+
+      const stopped = [['CH1 · B changed — not autosaved. Use ⬇ Save to keep it.', 'err']];
+      edit('B');
+      assert.deepStrictEqual(said(), stopped, where);
+      await write(false);
+      assert.deepStrictEqual(said(), stopped, where);
+
+      edit('C');
+      await write(true);
+      assert.deepStrictEqual(said(), [['CH1 · C saved. Autosave is working again.', 'ok']], where);
+
+      if (later) {
+        // An answer that comes after the edit's notice has gone is told on its own.
+        edit('D');
+        await clock.advance(800);
+        await clock.advance(3000);
+        assert.deepStrictEqual(said(), [], where);
+        await answer(false);
+        assert.deepStrictEqual(said(), [[full, 'err']], where);
+      }
+    } finally {
+      doc.close();
+    }
   }
 });
 

@@ -6,6 +6,7 @@ const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, notices, lastNot
 const { waitFor } = require('../support/wait');
 const { plain } = require('../support/records');
 const { useFakeClock } = require('../support/ai-fakes');
+const { fakeHost, inHost } = require('../support/fake-host');
 
 const MIN = 60000;
 const SLOT_PREFIX = ['const', '_EMBEDDED_SESSION', '='].join(' ') + ' ';
@@ -334,6 +335,38 @@ test('opening a file when the current session cannot be kept asks first and repl
     assert.deepStrictEqual([lastNotice(doc).text, lastNotice(doc).kind], ['refused', 'err']);
   } finally {
     doc.close();
+  }
+});
+
+test('a session that File ▸ Open replaces says where it went, with a button that opens Earlier versions', async () => {
+  const KEPT = 'Session loaded · 1 mics. Your previous session is kept in Earlier versions.';
+  const cases = [
+    // [what is on screen before Open, the notice, its button, the name of the copy kept]
+    ["applySessionData({ session: 'On no file', mics: [{ id: 'mine' }] })", KEPT, 'Earlier versions', 'On no file'],
+    // A shared plot is not the user's: their own stored session is what is kept.
+    ["_viewOnly = true; applySessionData({ session: 'Shared', mics: [{ id: 'shared' }] })", KEPT, 'Earlier versions', 'Stored'],
+    ["mics = []; PANELS = []; INSTRUMENTS.length = 0; document.getElementById('sessionName').value = ''", 'Session loaded · 1 mics', null, null],
+  ];
+  for (const [onScreen, notice, button, keptName] of cases) {
+    const storage = new MemoryStorage();
+    storage.setItem('orvane_autosave', record({ session: 'Stored', mics: [{ id: 'stored' }], _savedAt: Date.now() - MIN }));
+    const fake = fakeHost({ open: '/srv/gala/From disk.json', read: JSON.stringify({ session: 'From disk', mics: [{ id: 'disk1' }] }) });
+    const doc = await pageOn(storage, { before: inHost(fake.host) });
+    try {
+      doc.run(onScreen);
+      doc.run("document.getElementById('toast-container').replaceChildren()");
+      fake.menu('open');
+      await waitFor('the file on screen', () => ids(doc)[0] === 'disk1');
+      assert.deepStrictEqual(notices(doc).map((n) => [n.text, n.kind, n.action]), [[notice, 'ok', button]], onScreen);
+      if (!button) continue;
+      notices(doc)[0].click();
+      assert.ok(doc.document.getElementById('historyModal').classList.contains('active'), 'the button opens Earlier versions');
+      const first = doc.document.querySelector('#historyList .history-item');
+      assert.strictEqual(first.querySelector('.history-name').textContent, keptName);
+      assert.match(first.querySelector('.history-meta').textContent, / · before opening a file$/);
+    } finally {
+      doc.close();
+    }
   }
 });
 

@@ -4,14 +4,6 @@
 
 let _errorToastShown = false;
 let _errorTrapInstalled = false;
-// Whether the session on screen is stored: set by the autosave after each
-// write (and by the restore at start). The error notice promises that the
-// data is autosaved only while this holds.
-let _autosaveUpToDate = false;
-
-function noteAutosaveState(stored) {
-  _autosaveUpToDate = !!stored;
-}
 
 const ERROR_TOAST_PREFIX = 'Something went wrong: ';
 const ERROR_TOAST_SUFFIX = ' \u2014 your data is autosaved; reload if the view misbehaves.';

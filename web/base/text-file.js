@@ -160,15 +160,8 @@ async function _readTextFile(file) {
 // '' when neither tells (the caller says it in general terms). A file over a
 // size limit is each caller's own message.
 function _fileReadReason(err) {
-  const code = err && typeof err.code === 'string' ? err.code : '';
-  switch (code) {
-    case 'not-found':
-    case 'not-a-folder': return 'the file no longer exists';
-    case 'no-permission': return 'you don\'t have permission to read it';
-    case 'not-a-file': return 'it is a folder or a device, not a file';
-    case 'refused': return 'Orvane may not open that file (it is in a hidden folder, or reached through a link)';
-    default: break;
-  }
+  const byCode = _hostCodeWords(_hostErrorCode(err), 'read');
+  if (byCode) return byCode;
   switch (err && err.name) {
     case 'NotFoundError': return 'the file no longer exists';
     case 'NotReadableError': return 'it can no longer be read (it may have changed since you chose it); choose it again';

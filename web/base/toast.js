@@ -8,6 +8,14 @@ const TOAST_VISIBLE_MAX = 3;
 // user answers it or closes it, and newer notifications never push it out.
 const TOAST_UNTIL_ANSWERED = Infinity;
 
+// Each passing notification's leave timer, so that one reworded stays its new time.
+const _toastTimers = new WeakMap();
+
+function _toastLeaveAfter(el, ms) {
+  clearTimeout(_toastTimers.get(el));
+  _toastTimers.set(el, setTimeout(() => _toastLeave(el), ms));
+}
+
 function _toastLeave(el) {
   if (el.dataset.leaving) return;
   el.dataset.leaving = '1';
@@ -23,18 +31,21 @@ function _toastLeave(el) {
 // calls action.onClose) and stays until that or its action is pressed; an
 // action whose onClick returns false was not carried out, and the offer stays.
 function toast(message, kind = 'info', ms = 3000, action) {
+  _showToast(message, kind, ms, action);
+}
+
+// As toast, and answers the notification shown (null without a container),
+// for an owner that may have something new to say in it (_rewordToast).
+function _showToast(message, kind = 'info', ms = 3000, action) {
   const box = document.getElementById('toast-container');
-  if (!box) return;
+  if (!box) return null;
   const el = document.createElement('div');
-  el.className = 'toast toast-' + kind;
   const icon = document.createElement('span');
   icon.className = 'toast-icon';
-  icon.textContent = TOAST_ICONS[kind] || TOAST_ICONS.info;
   const text = document.createElement('span');
   text.className = 'toast-text';
-  // Messages often quote names the user typed or a file carried: never markup.
-  text.textContent = message === null || message === undefined ? '' : String(message);
   el.append(icon, text);
+  _toastSay(el, message, kind);
   const stays = ms === TOAST_UNTIL_ANSWERED;
   if (stays) el.dataset.stays = '1';
   if (action && action.label) {
@@ -60,7 +71,25 @@ function toast(message, kind = 'info', ms = 3000, action) {
   const passing = staying.filter((t) => !t.dataset.stays);
   passing.slice(0, Math.max(0, staying.length - (TOAST_VISIBLE_MAX - 1))).forEach(_toastLeave);
   box.appendChild(el);
-  if (!stays) setTimeout(() => _toastLeave(el), ms);
+  if (!stays) _toastLeaveAfter(el, ms);
+  return el;
+}
+
+function _toastSay(el, message, kind) {
+  el.className = 'toast toast-' + kind;
+  el.querySelector('.toast-icon').textContent = TOAST_ICONS[kind] || TOAST_ICONS.info;
+  // Messages often quote names the user typed or a file carried: never markup.
+  el.querySelector('.toast-text').textContent = message === null || message === undefined ? '' : String(message);
+}
+
+// Says something new in place of what a passing notification said, when it
+// is still on screen: one notice for one thing, whose outcome came later.
+// It stays `ms` from now. False when it has gone or is going.
+function _rewordToast(el, message, kind, ms) {
+  if (!el || !el.isConnected || el.dataset.leaving || el.dataset.stays) return false;
+  _toastSay(el, message, kind);
+  _toastLeaveAfter(el, ms);
+  return true;
 }
 
 function _toastCloseButton(el, action) {

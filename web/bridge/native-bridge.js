@@ -129,7 +129,9 @@
   var autosave = host.autosave;
   if (autosave && typeof autosave.write === 'function') {
     members.storedAutosave = typeof autosave.stored === 'string' ? autosave.stored : null;
-    // A stored file the host found unreadable at start, {keptAs, text}, or null.
+    // A stored file the host found unusable at start, or null: {keptAs, text},
+    // with link: true when it was a link, which the host never reads or
+    // writes through (keptAs '' when it could not be moved aside).
     members.unreadableAutosave = autosave.unreadable || null;
     members.writeAutosave = function writeAutosave(text) {
       try {

@@ -273,13 +273,8 @@ function _saveMicFields(id) {
   commitChange(edited ? { type: 'edit-mic', before, after: { ...m } } : null, { mics: true });
 
   // Named as the selection bar names it: "CH?" and "Mic" for what is missing.
-  // While autosave is stopped an edit is only on screen: it does not read as saved.
   const u = _unitsNow();
-  const stopped = _autosaveStoppedReason();
-  const head = 'CH' + fmtMic(m, 'ch', 'bar', u) + ' · ' + fmtMic(m, 'name', 'bar', u) + (stopped ? ' changed — not autosaved' : ' saved');
-  if (stopped) toast(head + (notes.length ? ' — ' + notes.join('; ') : '') + '. Use ⬇ Save to keep it.', 'err', 6000);
-  else if (notes.length) toast(head + ' — ' + notes.join('; '), 'info', 5000);
-  else toast(head, 'ok', 2000);
+  _tellMicSaved('CH' + fmtMic(m, 'ch', 'bar', u) + ' · ' + fmtMic(m, 'name', 'bar', u), notes.join('; '));
 }
 
 function onModelSelect(value) {

@@ -11,16 +11,6 @@ const PRINT_VH_RE = /(?<![\w.#-])(-?\d*\.?\d+)vh\b/g;
 const PRINT_TITLE_RE = /<title\b[^>]*>([\s\S]*?)<\/title\s*>/i;
 const PRINT_BUSY = 'A print is still in progress.';
 
-// Why a print of the desktop host failed, by the code the host gives. A host
-// that gives no code has no printing of its own.
-const PRINT_FAILURES = {
-  'printer-refused': 'Couldn\'t print: the printer did not take the job.',
-  'printer-format': 'Couldn\'t print: the printer takes neither PDF nor PostScript.',
-  'timed-out': 'Couldn\'t print: the print job did not finish in time.',
-  'not-confirmed': 'The printer has not confirmed the print job. It may still print: check the printer\'s queue before you print again.',
-  'no-space': 'Couldn\'t print: there is no room left on the disk.',
-  'window-closed': 'Couldn\'t print: the window closed before printing finished.',
-};
 const PRINT_NOT_WRITTEN = 'Couldn\'t print: the pages could not be written.';
 
 // The pending clean-up of the last print: a newer print cancels it, so an
@@ -99,11 +89,13 @@ function _printFileName(html) {
   return _exportBase(words);
 }
 
-// What the page says when the host's print failed.
+// What the page says when the host's print failed, by the code the host
+// gives (web/base/host-words.js). A host that gives no code has no printing
+// of its own.
 function _printFailureText(err) {
-  const code = err && typeof err.code === 'string' ? err.code : '';
+  const code = _hostErrorCode(err);
   if (!code) return 'Printing isn\'t available in this app build. Open ' + _printPublicAppHost() + ' in a browser to print.';
-  return PRINT_FAILURES[code] || PRINT_NOT_WRITTEN;
+  return _hostCodeWords(code, 'print') || PRINT_NOT_WRITTEN;
 }
 
 function openPrintWindow(html) {

@@ -4,6 +4,7 @@
 
 const _MSG_BACKUP_SAVED = 'Data backup saved (.json) — restore it anytime with ⬆ Load';
 const _MSG_APP_SAVED = 'Saved as HTML — open that file to restore this session';
+const _MSG_PREVIOUS_KEPT = 'Your previous session is kept in Earlier versions.';
 const _MSG_LOAD_FAILED_HOST = 'Could not load that file: no Orvane session in it — your current plot is unchanged.';
 const _LOAD_ACCEPT = '.json,.html,application/json,text/html,.csv,.tsv,text/csv,text/tab-separated-values';
 // The largest file Load opens: the host's read limit, from the one setting
@@ -39,25 +40,14 @@ function _downloadBlobClassic(blob, name) {
   }, 1000);
 }
 
-// Why a write failed, in plain words by the host's code; '' for the rest,
-// which are told in the system's words.
-function _saveFailReason(err) {
-  switch (err && typeof err.code === 'string' ? err.code : '') {
-    case 'no-space': return 'the disk is full';
-    case 'no-permission': return 'you don\'t have permission to write in that folder';
-    case 'read-only': return 'that disk is read-only';
-    case 'not-found':
-    case 'not-a-folder': return 'that folder no longer exists';
-    case 'refused': return 'Orvane may not write there (a hidden folder, or reached through a link)';
-    default: return '';
-  }
-}
-
+// A failed write says why in plain words when the host's code tells;
+// otherwise in the system's words.
 function _saveFailed(err) {
-  const reason = _saveFailReason(err);
+  const code = _hostErrorCode(err);
+  const reason = _hostCodeWords(code, 'save');
   if (reason) {
-    const name = err && typeof err.chosenName === 'string' && err.chosenName ? err.chosenName : 'the file';
-    const more = err.code === 'no-space' ? ' Free some space and save again.' : '';
+    const name = typeof err.chosenName === 'string' && err.chosenName ? err.chosenName : 'the file';
+    const more = code === 'no-space' ? ' Free some space and save again.' : '';
     _sessionToast('Could not save ' + name + ': ' + reason + ' — nothing was saved.' + more, 'err', 9000);
     return 'failed';
   }
@@ -151,17 +141,21 @@ function _openSessionText(text, failMessage, failMs, unreadable) {
     _sessionToast(failMessage, 'err', failMs);
     return false;
   }
-  const replace = () => {
+  // kept: the session replaced is in Earlier versions, and the notice says so.
+  const replace = (kept) => {
     _commitSession(prepared);
-    _sessionToast('Session loaded · ' + _loadedCountText(prepared), 'ok', _loadWasCut(prepared) ? 7000 : 3000);
+    const loaded = 'Session loaded · ' + _loadedCountText(prepared);
+    if (kept) _sessionToast(loaded + '. ' + _MSG_PREVIOUS_KEPT, 'ok', 9000, _earlierVersionsAction());
+    else _sessionToast(loaded, 'ok', _loadWasCut(prepared) ? 7000 : 3000);
     if (unreadable) _sessionToast(_unreadableCharsMessage(unreadable) + ' Check the names before you save.', 'info', 10000);
   };
-  if (!_snapshotBeforeReplace('load')) {
+  const kept = _keepBeforeReplace('load');
+  if (kept === 'failed') {
     _sessionToast('Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or open the file anyway.',
-      'err', 15000, { label: 'Open anyway', onClick: () => { _leaveSharedView(); replace(); } });
+      'err', 15000, { label: 'Open anyway', onClick: () => { _leaveSharedView(); replace(false); } });
     return false;
   }
-  replace();
+  replace(kept === 'kept');
   return true;
 }
 
@@ -177,7 +171,7 @@ function _loadTooLargeMessage(name) {
 }
 
 function _isTooLargeRefusal(err) {
-  return !!err && err.code === 'too-large';
+  return _hostErrorCode(err) === 'too-large';
 }
 
 const _LOAD_UNCHANGED = ' — your current plot is unchanged.';

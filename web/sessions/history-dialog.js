@@ -57,6 +57,11 @@ function openHistory() {
   });
 }
 
+// The button of a notice that says where a session went: it opens the list.
+function _earlierVersionsAction() {
+  return { label: 'Earlier versions', onClick: () => { openHistory(); } };
+}
+
 function closeHistory() {
   const modal = typeof document !== 'undefined' ? document.getElementById('historyModal') : null;
   if (modal) modal.classList.remove('active');

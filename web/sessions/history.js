@@ -71,6 +71,14 @@ function _historyKeep(reason, text) {
   return 'added';
 }
 
+// As _historyKeep, never throwing: 'kept' when the copy is in the list
+// (added now or already the newest entry), 'nothing' or 'failed'.
+function _historyKeepCopy(reason, text) {
+  let result;
+  try { result = _historyKeep(reason, text); } catch (e) { return 'failed'; }
+  return result === 'added' || result === 'duplicate' ? 'kept' : result;
+}
+
 function _historySnapshot(reason, text) {
   try { return _historyKeep(reason, text) === 'added'; } catch (e) { return false; }
 }
@@ -78,7 +86,7 @@ function _historySnapshot(reason, text) {
 // True when the copy is in the list (added now or already there) or there was
 // nothing to keep; false only when a copy was needed and could not be stored.
 function _historyKept(reason, text) {
-  try { return _historyKeep(reason, text) !== 'failed'; } catch (e) { return false; }
+  return _historyKeepCopy(reason, text) !== 'failed';
 }
 
 function _historyMaybeSnapshot() {
@@ -97,20 +105,27 @@ function _leaveSharedView() {
   try { _leaveView(); } catch (e) { /* the replace goes ahead */ }
 }
 
-// The copy taken before a session is replaced. True when the user's session
-// is safe in the list; callers that promise "nothing is lost" check it.
-function _snapshotBeforeReplace(reason) {
+// The copy taken before a session is replaced: 'kept' when the user's
+// session is in the list, 'nothing' when there was no work to keep, 'failed'
+// when storage refused it.
+function _keepBeforeReplace(reason) {
   if (_isViewOnlyNow()) {
     // The session on screen is someone else's; the user's own is the stored
     // one. The view is left only once that is safe, since leaving it lets the
     // next write replace the stored session.
-    const kept = _historyKept(reason, undefined);
-    if (kept) _leaveSharedView();
+    const kept = _historyKeepCopy(reason, undefined);
+    if (kept !== 'failed') _leaveSharedView();
     return kept;
   }
   let text;
-  try { text = _currentSessionJson(); } catch (e) { return false; }
-  return _historyKept(reason, text);
+  try { text = _currentSessionJson(); } catch (e) { return 'failed'; }
+  return _historyKeepCopy(reason, text);
+}
+
+// True when the user's session is safe in the list (or there was nothing to
+// keep); callers that promise "nothing is lost" check it.
+function _snapshotBeforeReplace(reason) {
+  return _keepBeforeReplace(reason) !== 'failed';
 }
 
 // File ▸ New Session clears the session at once (undoably). The session is

@@ -1,0 +1,69 @@
+// What the page knows of its autosave, kept below every feature so that any
+// of them may ask without calling the autosave itself: whether the session on
+// screen is stored, why autosave has stopped, and each write's answer as it
+// comes. The autosave (web/sessions) is the only writer.
+
+// Whether the session on screen is stored: set after each write (and by the
+// restore at start). The error notice promises that the data is autosaved
+// only while this holds.
+let _autosaveUpToDate = false;
+// Why the session on screen is not autosaved: the latest write failed, or
+// autosave holds back until the user chooses. Null while autosave works.
+let _autosaveStopped = null;
+// The number of the newest write started; an answer names the write it is for.
+let _autosaveWrites = 0;
+const _autosaveStatusListeners = [];
+
+function noteAutosaveState(stored) {
+  _autosaveUpToDate = !!stored;
+}
+
+function _autosaveStoppedReason() {
+  return _autosaveStopped;
+}
+
+function _autosaveWriteNumber() {
+  return _autosaveWrites;
+}
+
+// listener(change) hears every change of the status: change.stopped is the
+// reason now (or null). The answer to a write adds write (its number), kept
+// (whether the session it carried is stored) and news: {message, kind, ms},
+// what the autosave has to tell about it, or null. A listener that tells the
+// news in a notice of its own (an edit's notice, reworded) returns true, and
+// the news is not shown a second time.
+function onAutosaveStatus(listener) {
+  _autosaveStatusListeners.push(listener);
+}
+
+function _autosaveStatusChanged(change) {
+  let told = false;
+  for (const listener of _autosaveStatusListeners) {
+    try {
+      if (listener(change) === true) told = true;
+    } catch (e) { /* one listener failing does not silence the others */ }
+  }
+  return told;
+}
+
+function noteAutosaveStopped(reason) {
+  const now = reason || null;
+  if (now === _autosaveStopped) return;
+  _autosaveStopped = now;
+  _autosaveStatusChanged({ stopped: now });
+}
+
+// A write that carries the session as it is on screen now starts: its number.
+function noteAutosaveWrite() {
+  _autosaveWrites += 1;
+  return _autosaveWrites;
+}
+
+// The answer to write `write`, the newest one's only (an older write's answer
+// says nothing about what is on screen). News no listener told is shown as a
+// notice of its own.
+function tellAutosaveAnswer(write, kept, news) {
+  const told = _autosaveStatusChanged({ stopped: _autosaveStopped, write, kept: !!kept, news: news || null });
+  if (!news || told) return;
+  try { toast(news.message, news.kind, news.ms); } catch (e) { /* a notice must never break a write */ }
+}

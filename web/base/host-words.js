@@ -1,0 +1,105 @@
+// The words for what the desktop host reports: one table of its refusal
+// codes (config/host_error.h), worded for each act a code can end, and what
+// the start says of a stored autosave it could not use. The page decides by
+// the code alone, never by the host's own words.
+
+// A code's words for each act; an act a code has no words for is told in
+// general terms by that act:
+//   read      completes "Couldn't read NAME: …"
+//   save      completes "Could not save NAME: … — nothing was saved."
+//   autosave  completes "Couldn’t autosave: …." (and Settings' "Autosave stopped: ….")
+//   print     a failed print's whole message
+const HOST_CODE_WORDS = Object.freeze({
+  'no-space': {
+    save: 'the disk is full',
+    autosave: 'the disk is full',
+    print: 'Couldn\'t print: there is no room left on the disk.',
+  },
+  'read-only': {
+    save: 'that disk is read-only',
+    autosave: 'the disk is read-only',
+  },
+  'no-permission': {
+    read: 'you don\'t have permission to read it',
+    save: 'you don\'t have permission to write in that folder',
+    autosave: 'Orvane may not write to its data folder',
+  },
+  'not-found': {
+    read: 'the file no longer exists',
+    save: 'that folder no longer exists',
+    autosave: 'Orvane’s data folder is missing',
+  },
+  'not-a-folder': {
+    read: 'the file no longer exists',
+    save: 'that folder no longer exists',
+    autosave: 'a file has taken the place of Orvane’s data folder',
+  },
+  'not-a-file': {
+    read: 'it is a folder or a device, not a file',
+    autosave: 'something other than a file has taken the place of the autosave',
+  },
+  'refused': {
+    read: 'Orvane may not open that file (it is in a hidden folder, or reached through a link)',
+    save: 'Orvane may not write there (a hidden folder, or reached through a link)',
+  },
+  'too-large': {
+    autosave: 'the session is larger than Orvane autosaves',
+  },
+  'printer-refused': { print: 'Couldn\'t print: the printer did not take the job.' },
+  'printer-format': { print: 'Couldn\'t print: the printer takes neither PDF nor PostScript.' },
+  'timed-out': { print: 'Couldn\'t print: the print job did not finish in time.' },
+  'not-confirmed': { print: 'The printer has not confirmed the print job. It may still print: check the printer\'s queue before you print again.' },
+  'window-closed': { print: 'Couldn\'t print: the window closed before printing finished.' },
+});
+
+// The code of a host's refusal ('' for anything else: a browser's error, a
+// host without codes).
+function _hostErrorCode(err) {
+  return err && typeof err.code === 'string' ? err.code : '';
+}
+
+// act: 'read', 'save', 'autosave' or 'print'. '' when the code has no words
+// for the act.
+function _hostCodeWords(code, act) {
+  const row = Object.prototype.hasOwnProperty.call(HOST_CODE_WORDS, code) ? HOST_CODE_WORDS[code] : null;
+  return row && typeof row[act] === 'string' ? row[act] : '';
+}
+
+const _AUTOSAVE_FAILED_OTHER = 'the write failed';
+// The host's autosave file is a link it could not move aside: the host never
+// writes through one, so every write fails as not-a-file.
+const _AUTOSAVE_THROUGH_LINK = 'Orvane’s autosave file is a link to another file, which Orvane does not write through';
+
+// Why an autosave write to the host's file failed. linkInPlace: the host
+// said at start that its file is a link it could not move.
+function _autosaveFailReason(code, linkInPlace) {
+  if (code === 'not-a-file' && linkInPlace) return _AUTOSAVE_THROUGH_LINK;
+  return _hostCodeWords(code, 'autosave') || _AUTOSAVE_FAILED_OTHER;
+}
+
+// What the start says of a stored autosave it could not use, and of what it
+// restored instead: the other copy Orvane keeps (restoredOther), else the
+// sample plot.
+//   how  'unreadable'  its text could not be read; it is kept aside
+//        'link'        the host's file was a link, which the host moved
+//                      aside under the name keptAs
+//        'link-stuck'  the host's file is a link the host could not move
+function _unusableAutosaveMessage(how, restoredOther, keptAs) {
+  if (how === 'unreadable') {
+    return restoredOther
+      ? 'The autosaved session could not be read, so Orvane restored the other copy it keeps, which may be older. The unreadable text is kept aside on this device.'
+      : 'The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.';
+  }
+  const instead = restoredOther ? ' It restored the other copy it keeps, which may be older.' : ' It starts with the sample plot.';
+  if (how === 'link') {
+    return 'Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link as '
+      + keptAs + '.' + instead;
+  }
+  return 'Orvane’s autosave file is a link to another file, and the link could not be moved aside. Orvane does not autosave through a link, so it left that file as it was; autosave to this computer cannot work until the link is removed from Orvane’s data folder.'
+    + instead;
+}
+
+// An unreadable autosave that stays where the next write would go: nothing
+// is autosaved over it until the user chooses.
+const _UNREADABLE_NO_ROOM = 'The autosaved session could not be read, and there is no room to keep it aside. It stays stored as it was: nothing is autosaved over it until you save it as a file.';
+const _UNREADABLE_NOT_MOVED = 'The autosaved session could not be read or kept aside. Nothing is autosaved over it until you choose Autosave anyway.';
