@@ -126,6 +126,8 @@ test('a link named autosave.json is never read or written through: every file it
     assert.match(found.keptAs, /^autosave-link-\d{8}-\d{6}(-\d+)?\.json$/);
     assert.strictEqual(fs.readlinkSync(path.join(folder, found.keptAs)), target, 'the link is kept, leading where it did');
     assert.ok(!(await session.run(NAMES)).includes('Elsewhere Mic'), 'the session it leads to is not shown');
+    const told = await session.run("return [...document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent)");
+    assert.ok(told.some((text) => text.startsWith('Orvane’s autosave file was a link to another file.') && text.includes(found.keptAs)), told.join(' | '));
     await session.run(RENAME, 0, `Edited with ${name}`);
     await h.waitFor('the edit in the data folder', () => {
       try {
