@@ -23,6 +23,46 @@ async function printToPrinter(desktop, session) {
   await h.keysUntilGone(desktop.display, 'Print', [['key', 'Return']], { everyMs: 500 });
 }
 
+// A host with a printer of the test's own and a temporary folder of its own
+// ($TMPDIR); `setup(profile)` prepares the profile and answers what else the
+// host's environment has.
+async function desktopWithPrinter(t, setup = () => ({})) {
+  let printer;
+  let tmp;
+  const desktop = await h.startDesktop({
+    session: false,
+    env: async (profile, atStop) => {
+      printer = await startPrintServer();
+      atStop(() => printer.stop());
+      tmp = path.join(profile.base, 'tmp');
+      fs.mkdirSync(tmp);
+      return { CUPS_SERVER: printer.socket, TMPDIR: tmp, ...setup(profile) };
+    },
+  });
+  t.after(desktop.stop);
+  return { desktop, printer, tmp };
+}
+
+// Prints the mic plot on the printer, waits for it on paper and the run to
+// be over (nothing said), runs `meanwhile`, then quits.
+async function printThenQuit({ desktop, printer }, meanwhile = () => {}) {
+  const session = await desktop.driver.newSession();
+  const pid = session.hostPid();
+  try {
+    await printToPrinter(desktop, session);
+    await h.waitFor('the print on paper', () => printedOut(printer), 30000);
+    await h.waitFor('the run over', async () => !(await session.run("return !!document.getElementById('_printContent')")), 30000);
+    assert.deepStrictEqual(await session.run("return [...document.querySelectorAll('.toast .toast-text')].map((t) => t.textContent)"), []);
+    await meanwhile();
+    const [win] = h.orvaneWindows(desktop.display);
+    h.xdotool(desktop.display, 'windowfocus', '--sync', win.id);
+    h.xdotool(desktop.display, 'key', 'ctrl+q');
+    await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
+  } finally {
+    await session.close();
+  }
+}
+
 test('another Orvane process on the same cache folder starts and quits while a print waits: the print arrives', { skip }, async (t) => {
   let printer;
   const desktop = await h.startDesktop({
@@ -71,43 +111,20 @@ test('another Orvane process on the same cache folder starts and quits while a p
 });
 
 test('a print folder that is a link is never followed: the folder it leads to keeps every file', { skip }, async (t) => {
-  let printer;
   let precious;
-  let tmp;
-  const desktop = await h.startDesktop({
-    session: false,
-    env: async (profile, atStop) => {
-      printer = await startPrintServer();
-      atStop(() => printer.stop());
-      precious = path.join(profile.base, 'home', 'Precious');
-      fs.mkdirSync(path.join(precious, 'run-Ab12Cd'), { recursive: true });
-      fs.mkdirSync(path.join(precious, 'Mahler'));
-      fs.writeFileSync(path.join(precious, 'score.pdf'), 'score');
-      fs.writeFileSync(path.join(precious, 'Mahler', 'plot.json'), '{}');
-      fs.writeFileSync(path.join(precious, 'run-Ab12Cd', 'orvane-print.pdf'), 'not the host\'s');
-      fs.mkdirSync(path.join(profile.base, 'cache', 'orvane'), { recursive: true });
-      fs.symlinkSync(precious, path.join(profile.base, 'cache', 'orvane', 'print'));
-      tmp = path.join(profile.base, 'tmp');
-      fs.mkdirSync(tmp);
-      return { CUPS_SERVER: printer.socket, TMPDIR: tmp };
-    },
+  const run = await desktopWithPrinter(t, (profile) => {
+    precious = path.join(profile.base, 'home', 'Precious');
+    fs.mkdirSync(path.join(precious, 'run-Ab12Cd'), { recursive: true });
+    fs.mkdirSync(path.join(precious, 'Mahler'));
+    fs.writeFileSync(path.join(precious, 'score.pdf'), 'score');
+    fs.writeFileSync(path.join(precious, 'Mahler', 'plot.json'), '{}');
+    fs.writeFileSync(path.join(precious, 'run-Ab12Cd', 'orvane-print.pdf'), 'not the host\'s');
+    fs.mkdirSync(path.join(profile.base, 'cache', 'orvane'), { recursive: true });
+    fs.symlinkSync(precious, path.join(profile.base, 'cache', 'orvane', 'print'));
+    return {};
   });
-  t.after(desktop.stop);
   const before = listTree(precious);
-  const session = await desktop.driver.newSession();
-  const pid = session.hostPid();
-  try {
-    await printToPrinter(desktop, session);
-    await h.waitFor('the print on paper', () => printedOut(printer), 30000);
-    await h.waitFor('the run over', async () => !(await session.run("return !!document.getElementById('_printContent')")), 30000);
-    assert.deepStrictEqual(listTree(tmp), [], 'the run\'s own folder went with it');
-    const [win] = h.orvaneWindows(desktop.display);
-    h.xdotool(desktop.display, 'windowfocus', '--sync', win.id);
-    h.xdotool(desktop.display, 'key', 'ctrl+q');
-    await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
-  } finally {
-    await session.close();
-  }
+  await printThenQuit(run, () => assert.deepStrictEqual(listTree(run.tmp), [], 'the run\'s own folder went with it'));
   assert.deepStrictEqual(listTree(precious), before);
   assert.strictEqual(fs.readFileSync(path.join(precious, 'score.pdf'), 'utf8'), 'score');
 });
@@ -122,45 +139,20 @@ for (const [mode, runsIn] of [['nfs', 'print'], ['no-lock-daemon', 'tmp']]) {
   test(`on a network home (${mode}) a print reaches the printer and leaves nothing behind`, {
     skip: skip || skipUnless(fs.existsSync(NETWORK_LOCKS), `needs ${NETWORK_LOCKS} (scripts/build.sh test)`),
   }, async (t) => {
-    let printer;
-    let tmp;
-    const desktop = await h.startDesktop({
-      session: false,
-      env: async (profile, atStop) => {
-        printer = await startPrintServer();
-        atStop(() => printer.stop());
-        tmp = path.join(profile.base, 'tmp');
-        fs.mkdirSync(tmp);
-        return { CUPS_SERVER: printer.socket, TMPDIR: tmp, LD_PRELOAD: NETWORK_LOCKS, ORVANE_TEST_NETWORK_LOCKS: mode };
-      },
-    });
-    t.after(desktop.stop);
-    const printFolder = path.join(desktop.profile.base, 'cache', 'orvane', 'print');
+    const run = await desktopWithPrinter(t, () => ({ LD_PRELOAD: NETWORK_LOCKS, ORVANE_TEST_NETWORK_LOCKS: mode }));
+    const printFolder = path.join(run.desktop.profile.base, 'cache', 'orvane', 'print');
     fs.mkdirSync(printFolder, { recursive: true });
     // Where the run's folder was made, seen as it appears: it goes with the run.
     const made = new Set();
-    const watchers = [['print', printFolder], ['tmp', tmp]].map(([where, folder]) => fs.watch(folder, (type, name) => {
+    const watchers = [['print', printFolder], ['tmp', run.tmp]].map(([where, folder]) => fs.watch(folder, (type, name) => {
       if (/^(run|orvane-print)-/.test(String(name))) made.add(where);
     }));
     t.after(() => watchers.forEach((w) => w.close()));
-    const session = await desktop.driver.newSession();
-    const pid = session.hostPid();
-    try {
-      await printToPrinter(desktop, session);
-      await h.waitFor('the print on paper', () => printedOut(printer), 30000);
-      await h.waitFor('the run over', async () => !(await session.run("return !!document.getElementById('_printContent')")), 30000);
-      assert.deepStrictEqual(await session.run("return [...document.querySelectorAll('.toast .toast-text')].map((t) => t.textContent)"), []);
-      const [win] = h.orvaneWindows(desktop.display);
-      h.xdotool(desktop.display, 'windowfocus', '--sync', win.id);
-      h.xdotool(desktop.display, 'key', 'ctrl+q');
-      await h.waitFor('the host to end', () => !h.processAlive(pid), 15000);
-    } finally {
-      await session.close();
-    }
+    await printThenQuit(run);
     // (Without a lock daemon, the folder is first made in the print folder,
     // then, not to be locked there, removed again.)
     assert.ok(made.has(runsIn) && (runsIn === 'tmp' || !made.has('tmp')), `the run was made in ${[...made]}`);
     assert.deepStrictEqual(listTree(printFolder), []);
-    assert.deepStrictEqual(listTree(tmp).filter((name) => /^orvane-print-/.test(name)), []);
+    assert.deepStrictEqual(listTree(run.tmp).filter((name) => /^orvane-print-/.test(name)), []);
   });
 }
