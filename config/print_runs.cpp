@@ -220,27 +220,19 @@ bool remove_if_abandoned(int parent, const std::string& name, int folder) {
     // folders cannot be locked, only an empty one goes (a run being made
     // then finds its folder gone and makes another).
     int error = 0;
-    switch (try_lock(folder, error)) {
-      case Lock::Held:
-        remove_contents(folder);
-        return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
-      case Lock::Unavailable:
-        return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
-      case Lock::Taken:
-        return false;
-    }
-    return false;
+    const Lock lock = try_lock(folder, error);
+    if (lock == Lock::Taken) return false;
+    if (lock == Lock::Held) remove_contents(folder);
+    return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
   }
+  // Free, or where no lock can be had, gone by its owner record.
   struct stat info;
-  int error = 0;
-  const bool abandoned = fstat(owner, &info) == 0 && S_ISREG(info.st_mode) && [&] {
-    switch (try_lock(owner, error)) {
-      case Lock::Held: return true;
-      case Lock::Taken: return false;
-      case Lock::Unavailable: return owner_gone(owner);
-    }
-    return false;
-  }();
+  bool abandoned = false;
+  if (fstat(owner, &info) == 0 && S_ISREG(info.st_mode)) {
+    int error = 0;
+    const Lock lock = try_lock(owner, error);
+    abandoned = lock == Lock::Held || (lock == Lock::Unavailable && owner_gone(owner));
+  }
   if (!abandoned) {
     close(owner);
     return false;
@@ -310,8 +302,9 @@ PrintRunFolder::Made PrintRunFolder::make_in(int parent_fd, const std::string& p
     }
     // What names the owner where no lock can be had; a record that could not
     // be written leaves such a run to be judged by its lock alone.
-    if (!record.empty() && pwrite(owner, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())) {
-      if (ftruncate(owner, 0) != 0) { /* an incomplete record tells nothing either */ }
+    if (!record.empty() && pwrite(owner, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size()) &&
+        ftruncate(owner, 0) != 0) {
+      // An incomplete record tells nothing either: no owner is found in it.
     }
     int lock_error = 0;
     const Lock lock = try_lock(owner, lock_error);
