@@ -50,8 +50,11 @@ bool is_link(const std::string& path) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// A plain rename (no flags) is renameat: a kernel or sandbox without
+// renameat2 has that.
 int rename_in(int dir, const char* from, const char* to, unsigned flags) {
-  return rename_call ? rename_call(dir, from, dir, to, flags) : renameat2(dir, from, dir, to, flags);
+  if (rename_call) return rename_call(dir, from, dir, to, flags);
+  return flags != 0 ? renameat2(dir, from, dir, to, flags) : renameat(dir, from, dir, to);
 }
 
 // Whether renameat2 refused its flags rather than the rename: the Linux NFS
