@@ -69,8 +69,11 @@ struct StoredAutosave {
 
 // Reads the stored file in `data_folder` at start. One that cannot be used
 // (unreadable, or a link) is renamed aside, under a name of the time `now`,
-// before anything can write over it; `problem` (when given) receives why a
-// file that is there could not be read.
+// before anything can write over it, and never over a name that is taken, on
+// any file system: where renameat2's flags are refused, by a hard link of the
+// name and then removing the old name, and where hard links are refused too,
+// by a plain rename to a name shown to be free. `problem` (when given)
+// receives why a file that is there could not be read.
 StoredAutosave load_stored_autosave(const std::string& data_folder, const std::tm& now, std::string* problem = nullptr);
 
 // How a stored file that cannot be used is moved aside: the system's
