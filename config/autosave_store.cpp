@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "atomic_file.h"
 #include "json_text.h"
@@ -39,25 +40,88 @@ std::string stored_autosave_path(const std::string& data_folder) {
 
 namespace {
 
+AutosaveRenameCall rename_call = nullptr;
+AutosaveLinkCall link_call = nullptr;
+
 bool is_link(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Renames what stands at the stored file's name in `folder` (a resolved
-// path) to a kept-aside name no file has yet: a link is renamed itself,
-// never what it leads to. Answers the new name, "" when it stayed.
-std::string keep_aside(const std::string& folder, const std::tm& now, bool link) {
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A plain rename (no flags) is renameat: a kernel or sandbox without
+// renameat2 has that.
+int rename_in(int dir, const char* from, const char* to, unsigned flags) {
+  if (rename_call) return rename_call(dir, from, dir, to, flags);
+  return flags != 0 ? renameat2(dir, from, dir, to, flags) : renameat(dir, from, dir, to);
+}
+
+// Whether renameat2 refused its flags rather than the rename: the Linux NFS
+// client, eCryptfs and FUSE file systems without rename flags answer EINVAL,
+// a kernel or sandbox without the call ENOSYS.
+bool flags_refused(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Gives what stands at `from` in the open folder `dir` the name `to` instead,
+// never replacing anything at `to` (EEXIST then), on any file system: a link
+// is moved itself, never what it leads to. Answers 0 or the cause.
+int move_without_replacing(int dir, const char* from, const char* to) {
+  if (rename_in(dir, from, to, RENAME_NOREPLACE) == 0) return 0;
+  if (!flags_refused(errno)) return errno;
+  // A second name, which a hard link never takes from anything (made of a
+  // symbolic link, without AT_SYMLINK_FOLLOW, it is the link itself), then
+  // the old name goes.
+  const int linked = link_call ? link_call(dir, from, dir, to, 0) : linkat(dir, from, dir, to, 0);
+  if (linked == 0) {
+    struct stat kept, standing;
+    int error = 0;
+    if (fstatat(dir, to, &kept, AT_SYMLINK_NOFOLLOW) != 0) {
+      error = errno;
+    } else if (fstatat(dir, from, &standing, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return 0;  // gone meanwhile: what stood there has its new name
+      error = errno;
+    } else if (!same_file(kept, standing)) {
+      return 0;  // another process wrote a file there meanwhile: that one stays
+    } else if (unlinkat(dir, from, 0) == 0) {
+      return 0;
+    } else {
+      error = errno;
+    }
+    unlinkat(dir, to, 0);
+    return error;
+  }
+  if (errno == EEXIST || errno == ENOENT) return errno;
+  // No hard links here either (FUSE and CIFS ones refuse them, and no folder
+  // has one): a plain rename, to a name shown to be free.
+  struct stat taken;
+  if (fstatat(dir, to, &taken, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return rename_in(dir, from, to, 0) == 0 ? 0 : errno;
+}
+
+// Moves what stands at the stored file's name in `folder` (a resolved path)
+// to a kept-aside name no file has yet: a link is moved itself, never what
+// it leads to. Answers the new name, "" when it stayed (`why` then says why).
+std::string keep_aside(const std::string& folder, const std::tm& now, bool link, std::string& why) {
   const int dir = open_resolved(folder, O_PATH | O_DIRECTORY);
-  if (dir < 0) return "";
+  if (dir < 0) {
+    why = std::string("cannot open the data folder: ") + std::strerror(errno);
+    return "";
+  }
   std::string kept;
+  why = "every name to keep it under is taken";
   for (int n = 0; n < 100; ++n) {
     const std::string name = kept_aside_autosave_name(now, n, link);
-    if (renameat2(dir, kAutosaveFileName, dir, name.c_str(), RENAME_NOREPLACE) == 0) {
+    const int error = move_without_replacing(dir, kAutosaveFileName, name.c_str());
+    if (error == 0) {
       kept = name;
+      why.clear();
       break;
     }
-    if (errno != EEXIST) break;
+    if (error != EEXIST) {
+      why = std::string("cannot rename ") + kAutosaveFileName + " to " + name + ": " + std::strerror(error);
+      break;
+    }
   }
   close(dir);
   return kept;
@@ -65,13 +129,18 @@ std::string keep_aside(const std::string& folder, const std::tm& now, bool link)
 
 }  // namespace
 
+void set_autosave_keep_aside_calls(AutosaveRenameCall rename, AutosaveLinkCall link) {
+  rename_call = rename;
+  link_call = link;
+}
+
 StoredAutosave load_stored_autosave(const std::string& data_folder, const std::tm& now, std::string* problem) {
   const std::string folder = resolve_path(data_folder);
   const std::string path = autosave_file_path(folder);
   if (is_link(path)) {
     StoredAutosave stored = classify_stored_autosave(std::nullopt, false);
     stored.link = true;
-    stored.kept_as = keep_aside(folder, now, true);
+    stored.kept_as = keep_aside(folder, now, true, stored.not_kept_because);
     return stored;
   }
   std::string text;
@@ -81,14 +150,14 @@ StoredAutosave load_stored_autosave(const std::string& data_folder, const std::t
   // read either.
   if (read_resolved_file(path, kMaxAutosaveBytes + 1, text, error)) {
     StoredAutosave stored = classify_stored_autosave(std::move(text), true);
-    if (stored.unreadable) stored.kept_as = keep_aside(folder, now, false);
+    if (stored.unreadable) stored.kept_as = keep_aside(folder, now, false, stored.not_kept_because);
     return stored;
   }
   if (error.code == error_code::kNotFound) return {};
   // There, but not to be read (too large, not a file, no permission).
   if (problem) *problem = error.message;
   StoredAutosave stored = classify_stored_autosave(std::nullopt, false);
-  stored.kept_as = keep_aside(folder, now, false);
+  stored.kept_as = keep_aside(folder, now, false, stored.not_kept_because);
   return stored;
 }
 

@@ -63,14 +63,27 @@ struct StoredAutosave {
   bool unreadable = false;
   bool link = false;                           // what stood there was a link
   std::string kept_as;                         // the name it was kept under, "" when it could not be moved
+  std::string not_kept_because;                // why it could not be moved, when it could not
   std::optional<std::string> unreadable_text;  // its text, when it could be read at all
 };
 
 // Reads the stored file in `data_folder` at start. One that cannot be used
 // (unreadable, or a link) is renamed aside, under a name of the time `now`,
-// before anything can write over it; `problem` (when given) receives why a
-// file that is there could not be read.
+// before anything can write over it, and never over a name that is taken, on
+// any file system: where renameat2's flags are refused, by a hard link of the
+// name and then removing the old name, and where hard links are refused too,
+// by a plain rename to a name shown to be free. `problem` (when given)
+// receives why a file that is there could not be read.
 StoredAutosave load_stored_autosave(const std::string& data_folder, const std::tm& now, std::string* problem = nullptr);
+
+// How a stored file that cannot be used is moved aside: the system's
+// renameat2 (asked never to replace a name) and linkat, unless a test puts
+// in its own (a file system that refuses rename flags, as NFS, eCryptfs and
+// FUSE ones do, or hard links too); nullptr puts the system's call back.
+using AutosaveRenameCall = int (*)(int old_dir, const char* old_name, int new_dir, const char* new_name,
+                                   unsigned flags);
+using AutosaveLinkCall = int (*)(int old_dir, const char* old_name, int new_dir, const char* new_name, int flags);
+void set_autosave_keep_aside_calls(AutosaveRenameCall rename, AutosaveLinkCall link);
 
 // Writes `text` as the stored file, atomically (atomic_file.h). A link at the
 // file's name is not written through: the write fails with "not-a-file".

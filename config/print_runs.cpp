@@ -65,16 +65,40 @@ std::string read_small_file(const std::string& path) {
   return text;
 }
 
-std::string first_word(const std::string& text, std::size_t from = 0) {
-  const std::size_t start = text.find_first_not_of(" \n", from);
+std::string first_word(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
   if (start == std::string::npos) return {};
-  return text.substr(start, text.find_first_of(" \n", start) - start);
+  return text.substr(start, text.find_first_of(" \t\r\n", start) - start);
+}
+
+// The words of `text`, however many spaces, tabs or line ends part them.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while ((at = text.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
+    const std::size_t end = text.find_first_of(" \t\r\n", at);
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
 }
 
 // This boot of the machine: a process recorded under another boot is not one
 // this machine can look for.
 const std::string& boot_id() {
   static const std::string id = first_word(read_small_file("/proc/sys/kernel/random/boot_id"));
+  return id;
+}
+
+// The process ids this process sees (its pid namespace, by the inode of
+// its name in /proc), "" when unknown: a process recorded in another (a
+// sandboxed or containerised copy sharing the folders) is not one this
+// process can look for.
+const std::string& pid_namespace() {
+  static const std::string id = [] {
+    struct stat info;
+    return stat("/proc/self/ns/pid", &info) == 0 ? std::to_string(info.st_ino) : std::string();
+  }();
   return id;
 }
 
@@ -87,32 +111,35 @@ std::string process_start(pid_t pid) {
   if (name_end == std::string::npos) return {};
   // The fields after the name, the state (the third field) first; the start
   // time is the twenty-second.
-  std::size_t at = name_end + 1;
-  for (int field = 3; field < 22; ++field) {
-    at = stat.find(' ', at + 1);
-    if (at == std::string::npos) return {};
-  }
-  return first_word(stat, at);
+  const std::vector<std::string> fields = words_of(stat.substr(name_end + 1));
+  return fields.size() >= 20 ? fields[19] : std::string();
 }
 
+// "<boot> <pid> <start> <pid namespace>\n"; an older build's has no
+// namespace.
 std::string owner_record() {
   const pid_t self = getpid();
   const std::string start = process_start(self);
   if (boot_id().empty() || start.empty()) return {};
-  return boot_id() + " " + std::to_string(self) + " " + start + "\n";
+  return boot_id() + " " + std::to_string(self) + " " + start + (pid_namespace().empty() ? "" : " " + pid_namespace()) +
+         "\n";
 }
 
 // Whether the process an owner record names is known to have ended: it ran
-// in this boot and no process of that id and start time runs now. A record
-// that cannot be read, or of another boot (another machine sharing the
-// folder), says nothing.
+// in this boot, with the process ids of this process (a record without its
+// namespace, an older build's, is taken to), and no process of that id and
+// start time runs now. A record that cannot be read or is not whole, or of
+// another boot (another machine sharing the folder) or namespace, says
+// nothing. Its fields are read as words, whatever spaces part them.
 bool owner_gone(int owner) {
   const std::string record = read_small(owner);
   if (record.empty() || record.back() != '\n' || boot_id().empty()) return false;
-  const std::string boot = first_word(record);
-  const std::string pid_text = first_word(record, boot.size());
-  const std::string start = first_word(record, boot.size() + 1 + pid_text.size());
-  if (boot != boot_id() || pid_text.empty() || start.empty() || pid_text.size() > 10) return false;
+  const std::vector<std::string> fields = words_of(record);
+  if (fields.size() < 3 || fields[0] != boot_id()) return false;
+  if (fields.size() > 3 && (pid_namespace().empty() || fields[3] != pid_namespace())) return false;
+  const std::string& pid_text = fields[1];
+  const std::string& start = fields[2];
+  if (pid_text.size() > 10) return false;
   for (const char c : pid_text) {
     if (c < '0' || c > '9') return false;
   }
@@ -212,24 +239,25 @@ std::string temporary_folder() {
 // Removes the run `name` in `parent` (open as `folder`) when it is shown to
 // be abandoned. True when it went.
 bool remove_if_abandoned(int parent, const std::string& name, int folder) {
+  // A run locks its folder before anything is in it and keeps the lock while
+  // it lives (an older build's did too): taken, it is a living run or one
+  // being made. Held now, no run can be made in it meanwhile.
+  int error = 0;
+  const Lock folder_lock = try_lock(folder, error);
+  if (folder_lock == Lock::Taken) return false;
   const int owner = openat(folder, kOwnerFile, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (owner < 0) {
     if (errno != ENOENT) return false;
-    // No owner file: a run being made this very moment, or one of an older
-    // build, which locked its folder. Free, the folder is abandoned; where
-    // folders cannot be locked, only an empty one goes (a run being made
-    // then finds its folder gone and makes another).
-    int error = 0;
-    const Lock lock = try_lock(folder, error);
-    if (lock == Lock::Taken) return false;
-    if (lock == Lock::Held) remove_contents(folder);
+    // No owner file: an older build's run, or one just made, in a folder
+    // whose lock is free. Where folders cannot be locked, only an empty one
+    // goes (a run being made then finds its folder gone and makes another).
+    if (folder_lock == Lock::Held) remove_contents(folder);
     return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
   }
   // Free, or where no lock can be had, gone by its owner record.
   struct stat info;
   bool abandoned = false;
   if (fstat(owner, &info) == 0 && S_ISREG(info.st_mode)) {
-    int error = 0;
     const Lock lock = try_lock(owner, error);
     abandoned = lock == Lock::Held || (lock == Lock::Unavailable && owner_gone(owner));
   }
@@ -262,6 +290,7 @@ void set_print_run_lock(PrintRunLock lock) { lock_call = lock; }
 
 PrintRunFolder::PrintRunFolder(PrintRunFolder&& other) noexcept
     : path_(std::move(other.path_)),
+      parent_(std::exchange(other.parent_, -1)),
       folder_(std::exchange(other.folder_, -1)),
       owner_(std::exchange(other.owner_, -1)),
       locked_(std::exchange(other.locked_, false)) {}
@@ -270,6 +299,7 @@ PrintRunFolder& PrintRunFolder::operator=(PrintRunFolder&& other) noexcept {
   if (this != &other) {
     remove();
     path_ = std::move(other.path_);
+    parent_ = std::exchange(other.parent_, -1);
     folder_ = std::exchange(other.folder_, -1);
     owner_ = std::exchange(other.owner_, -1);
     locked_ = std::exchange(other.locked_, false);
@@ -291,6 +321,16 @@ PrintRunFolder::Made PrintRunFolder::make_in(int parent_fd, const std::string& p
     if (folder < 0) {
       error_number = errno;
       continue;  // cleared away already
+    }
+    // Locked before anything is in it, and for as long as the run lives
+    // (where folders can be locked): a start that finds no owner file in it
+    // yet, or an older build's start, which judges runs by their folder's
+    // lock, leaves it alone. Taken: a start is clearing it away.
+    int folder_error = 0;
+    if (try_lock(folder, folder_error) == Lock::Taken) {
+      close(folder);
+      error_number = EAGAIN;
+      continue;
     }
     const int owner = openat(folder, kOwnerFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (owner < 0) {
@@ -315,7 +355,8 @@ PrintRunFolder::Made PrintRunFolder::make_in(int parent_fd, const std::string& p
       error_number = EAGAIN;
       continue;
     }
-    PrintRunFolder made(std::move(path), folder, owner, lock == Lock::Held);
+    const int parent_copy = fcntl(parent_fd, F_DUPFD_CLOEXEC, 0);
+    PrintRunFolder made(std::move(path), parent_copy, folder, owner, lock == Lock::Held);
     if (lock == Lock::Held || unlocked_too) {
       run = std::move(made);
       return Made::Yes;
@@ -361,8 +402,17 @@ PrintRunFolder PrintRunFolder::create(const std::string& root, int& error_number
 void PrintRunFolder::remove() {
   if (folder_ < 0) return;
   clear_run(folder_, owner_);
-  rmdir(path_.c_str());
+  // Removed from the folder it was made in, by its name there while that
+  // name is still this folder, whatever its path leads to now.
+  const std::string name = path_.substr(path_.rfind('/') + 1);
+  struct stat opened, named;
+  if (parent_ >= 0 && fstat(folder_, &opened) == 0 &&
+      fstatat(parent_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(opened, named)) {
+    unlinkat(parent_, name.c_str(), AT_REMOVEDIR);
+  }
   close(folder_);
+  if (parent_ >= 0) close(parent_);
+  parent_ = -1;
   folder_ = -1;
   owner_ = -1;
   locked_ = false;

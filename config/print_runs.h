@@ -6,8 +6,11 @@
 // opened for writing (the only kind of lock a network file system, NFS or
 // CIFS, grants), which the system releases when the process ends, however it
 // ends. Beside the lock the file names its owner (the machine's boot, the
-// process and the time it started), so that where no lock can be had at all
-// a run of a process that is gone can still be told from a living one. So
+// process, the time it started and the process ids it sees), so that where
+// no lock can be had at all a run of a process that is gone can still be
+// told from a living one. Where folders can be locked, the run also locks
+// its folder, from before anything is in it until it ends: a run being made
+// has no owner file yet, and older builds judged runs by that lock. So
 // several Orvane processes can share one print folder: each removes its own
 // run when the run ends, and what a start clears away are only the runs
 // shown to be abandoned.
@@ -70,21 +73,24 @@ class PrintRunFolder {
   // `stem` and six more; without a lock only when `unlocked_too`.
   static Made make_in(int parent_fd, const std::string& parent, std::string_view stem, bool unlocked_too,
                       PrintRunFolder& run, int& error_number);
-  PrintRunFolder(std::string path, int folder, int owner, bool locked)
-      : path_(std::move(path)), folder_(folder), owner_(owner), locked_(locked) {}
+  PrintRunFolder(std::string path, int parent, int folder, int owner, bool locked)
+      : path_(std::move(path)), parent_(parent), folder_(folder), owner_(owner), locked_(locked) {}
   std::string path_;
-  int folder_ = -1;  // the folder, open
+  int parent_ = -1;  // the folder it was made in, open
+  int folder_ = -1;  // the folder, open (and locked, where folders can be)
   int owner_ = -1;   // its owner file, open for writing (and locked)
   bool locked_ = false;
 };
 
-// Removes the runs in `root` that are abandoned: their lock is free, or,
-// where no lock can be had, their owner record names a process of this boot
-// that has ended (an older build's run, which locked the folder itself, by
-// that lock; an empty one in any case). Leaves everything else alone: runs
-// of living processes, runs it cannot judge, entries not named as runs, and
-// the whole of a `root` that is not a real folder of this user's. Answers
-// how many runs it removed.
+// Removes the runs in `root` that are abandoned: their folder's lock and
+// their owner file's lock are free, or, where no lock can be had, their
+// owner record names a process of this boot, seen with this process's ids,
+// that has ended (a run without an owner file, an older build's, by its
+// folder's lock; an empty one in any case). Leaves everything else alone:
+// runs of living processes and runs being made, runs it cannot judge (a
+// record of another machine or of a process in another pid namespace),
+// entries not named as runs, and the whole of a `root` that is not a real
+// folder of this user's. Answers how many runs it removed.
 int remove_abandoned_print_runs(const std::string& root);
 
 // The same for this user's runs in the temporary folder ($TMPDIR or /tmp).

@@ -143,3 +143,59 @@ test('a link named autosave.json is never read or written through: every file it
   }
   assert.deepStrictEqual(fs.readdirSync(home).filter((n) => targets.some(([name]) => n === name)).sort(), targets.map(([n]) => n).sort());
 });
+
+// A data folder on a file system that refuses renameat2's flags (the Linux
+// NFS client, eCryptfs, FUSE: EINVAL), and one that has no hard links either
+// (FUSE, CIFS). The host is given such a file system
+// (tests/support/network_locks.cpp): what cannot be used is still kept
+// aside, never replacing a name, and autosave works from the start.
+const FILE_SYSTEM_SHIM = path.join(path.dirname(h.HOST), 'orvane-test-network-locks.so');
+for (const [system, shimEnv] of [
+  ['refuses rename flags', { ORVANE_TEST_RENAME_FLAGS: 'refused' }],
+  ['refuses rename flags and hard links', { ORVANE_TEST_RENAME_FLAGS: 'refused', ORVANE_TEST_HARD_LINKS: 'refused' }],
+]) {
+  test(`on a file system that ${system}, a link and an unreadable file are each kept aside and autosave works`, {
+    skip: skip || skipUnless(fs.existsSync(FILE_SYSTEM_SHIM), `needs ${FILE_SYSTEM_SHIM} (scripts/build.sh test)`),
+  }, async (t) => {
+    const { x, driver, profile, stop } = await h.startDesktop({
+      session: false,
+      env: () => ({ LD_PRELOAD: FILE_SYSTEM_SHIM, ...shimEnv }),
+    });
+    t.after(stop);
+    const folder = path.join(profile.base, 'data', 'orvane');
+    const home = path.join(profile.base, 'home');
+    fs.mkdirSync(folder, { recursive: true });
+    const elsewhere = path.join(home, 'Elsewhere.json');
+    const elsewhereText = JSON.stringify({ _v: 4, session: 'Elsewhere', mics: [{ id: 'e1', name: 'Elsewhere Mic', x: 0, z: 5 }] });
+    fs.writeFileSync(elsewhere, elsewhereText);
+    const damaged = '{"session":"Gala","mics":[{"id":"m1","name":"Main L"},{"id":"m2","na';
+    for (const [what, prepare, keptName, check] of [
+      ['a link to a session elsewhere', () => fs.symlinkSync(elsewhere, path.join(folder, 'autosave.json')), /^autosave-link-\d{8}-\d{6}(-\d+)?\.json$/,
+        (kept) => assert.strictEqual(fs.readlinkSync(kept), elsewhere, 'the link is kept, leading where it did')],
+      ['an unreadable file', () => fs.writeFileSync(path.join(folder, 'autosave.json'), damaged), /^autosave-unreadable-\d{8}-\d{6}(-\d+)?\.json$/,
+        (kept) => assert.strictEqual(fs.readFileSync(kept, 'utf8'), damaged, 'kept whole')],
+    ]) {
+      fs.rmSync(path.join(folder, 'autosave.json'), { force: true });
+      prepare();
+      const before = new Set(fs.readdirSync(folder));
+      const session = await driver.newSession();
+      const found = await session.run('return OrvaneNative.unreadableAutosave');
+      assert.match(found.keptAs, keptName, what);
+      assert.ok(!before.has(found.keptAs), `${what}: kept under a name nothing had`);
+      check(path.join(folder, found.keptAs));
+      // Autosave works: an edit reaches a file of the host's own.
+      await session.run(RENAME, 0, `Edited after ${what}`);
+      await h.waitFor(`the edit on the disk after ${what}`, () => {
+        try {
+          return fs.lstatSync(path.join(folder, 'autosave.json')).isFile()
+            && JSON.parse(fs.readFileSync(path.join(folder, 'autosave.json'), 'utf8')).mics[0].name === `Edited after ${what}`;
+        } catch { return false; }
+      }, 15000);
+      assert.strictEqual(await session.run("return document.getElementById('autosaveStopped').hidden"), true, `${what}: no sign that autosave stopped`);
+      await quitWith(session, x.display, 'keys');
+      check(path.join(folder, found.keptAs));
+      assert.ok(fs.lstatSync(elsewhere).isFile(), 'the session elsewhere is where it was');
+      assert.strictEqual(fs.readFileSync(elsewhere, 'utf8'), elsewhereText, 'the session elsewhere keeps its bytes');
+    }
+  });
+}

@@ -156,3 +156,43 @@ for (const [mode, runsIn] of [['nfs', 'print'], ['no-lock-daemon', 'tmp']]) {
     assert.deepStrictEqual(listTree(run.tmp).filter((name) => /^orvane-print-/.test(name)), []);
   });
 }
+
+// Where no lock can be had, a start judges a run by its owner record alone.
+// A record written in another pid namespace (a sandboxed or containerised
+// Orvane sharing the folders) names a process this one cannot look for: that
+// run stays. A run of an ended process here goes.
+test('without locks, a start keeps the runs of another pid namespace and clears away those of ended processes here', {
+  skip: skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`)
+    || skipUnless(fs.existsSync(NETWORK_LOCKS), `needs ${NETWORK_LOCKS} (scripts/build.sh test)`),
+}, async (t) => {
+  const boot = fs.readFileSync('/proc/sys/kernel/random/boot_id', 'utf8').trim();
+  const namespace = String(fs.statSync('/proc/self/ns/pid').ino);
+  const ended = require('node:child_process').spawnSync('true').pid;
+  let tmp;
+  const runs = {
+    'orvane-print-Cont01': `${boot} ${ended} 12345 ${Number(namespace) + 1}\n`,
+    'orvane-print-Cont02': `${boot}  ${process.pid}  1  1\n`,
+    'orvane-print-Gone01': `${boot} ${ended} 12345 ${namespace}\n`,
+    'orvane-print-Gone02': `${boot} ${ended} 12345\n`,
+  };
+  const desktop = await h.startDesktop({
+    session: false,
+    env: (profile) => {
+      tmp = path.join(profile.base, 'tmp');
+      for (const [name, record] of Object.entries(runs)) {
+        fs.mkdirSync(path.join(tmp, name), { recursive: true });
+        fs.writeFileSync(path.join(tmp, name, 'orvane-print.pdf'), '%PDF-1.5\n');
+        fs.writeFileSync(path.join(tmp, name, '.owner'), record);
+      }
+      return { TMPDIR: tmp, LD_PRELOAD: NETWORK_LOCKS, ORVANE_TEST_NETWORK_LOCKS: 'no-lock-daemon' };
+    },
+  });
+  t.after(desktop.stop);
+  const session = await desktop.driver.newSession();
+  t.after(() => session.close());
+  assert.deepStrictEqual(listTree(tmp).filter((name) => /^orvane-print-[^/]*$/.test(name)), ['orvane-print-Cont01', 'orvane-print-Cont02']);
+  for (const name of ['orvane-print-Cont01', 'orvane-print-Cont02']) {
+    assert.strictEqual(fs.readFileSync(path.join(tmp, name, 'orvane-print.pdf'), 'utf8'), '%PDF-1.5\n');
+    assert.strictEqual(fs.readFileSync(path.join(tmp, name, '.owner'), 'utf8'), runs[name]);
+  }
+});

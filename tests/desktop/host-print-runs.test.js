@@ -28,6 +28,12 @@ const NOT_CONFIRMED = "The printer has not confirmed the print job. It may still
 let desktop;
 let printer;
 let printFolder;
+let temporary;
+let linkTarget;
+let linkTargetTree;
+// A link named as a run in the temporary folder: neither it nor what it
+// leads to is the host's to remove.
+const LINKED_RUN = 'orvane-print-L1nk00';
 // Not named as the host names its runs: never the host's to remove.
 const STRAY = 'orvane-print-Xy34Zw.pdf';
 h.sharedDesktop(test, (d) => { desktop = d; }, {
@@ -42,7 +48,15 @@ h.sharedDesktop(test, (d) => { desktop = d; }, {
     fs.mkdirSync(path.join(printFolder, 'run-Ab12Cd'), { recursive: true });
     fs.writeFileSync(path.join(printFolder, 'run-Ab12Cd', 'orvane-print.pdf'), '%PDF-1.5\n');
     fs.writeFileSync(path.join(printFolder, STRAY), '%PDF-1.5\n');
-    return { CUPS_SERVER: printer.socket, ORVANE_TEST_PRINT_TIMEOUT_MS: String(RUN_LIMIT_MS) };
+    temporary = path.join(profile.base, 'tmp');
+    linkTarget = path.join(profile.base, 'home', 'Scores');
+    fs.mkdirSync(path.join(linkTarget, 'Mahler'), { recursive: true });
+    fs.writeFileSync(path.join(linkTarget, 'orvane-print.pdf'), 'a score');
+    fs.writeFileSync(path.join(linkTarget, 'Mahler', 'plot.json'), '{}');
+    linkTargetTree = fs.readdirSync(linkTarget, { recursive: true }).sort();
+    fs.mkdirSync(temporary);
+    fs.symlinkSync(linkTarget, path.join(temporary, LINKED_RUN));
+    return { CUPS_SERVER: printer.socket, ORVANE_TEST_PRINT_TIMEOUT_MS: String(RUN_LIMIT_MS), TMPDIR: temporary };
   },
 });
 
@@ -88,6 +102,9 @@ test('at start, only the runs of ended processes are cleared away', { skip }, as
   const session = await desktop.driver.newSession();
   t.after(() => session.close());
   assert.deepStrictEqual(folderEntries(), [STRAY]);
+  assert.strictEqual(fs.readlinkSync(path.join(temporary, LINKED_RUN)), linkTarget, 'the link named as a run stays');
+  assert.deepStrictEqual(fs.readdirSync(linkTarget, { recursive: true }).sort(), linkTargetTree);
+  assert.strictEqual(fs.readFileSync(path.join(linkTarget, 'orvane-print.pdf'), 'utf8'), 'a score');
 });
 
 test('a second print while the dialog is open keeps the first and says so; the host refuses it too', { skip }, async (t) => {

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "autosave_store.h"
 
@@ -127,13 +134,23 @@ class StoredAutosaveFile : public ::testing::Test {
     now_.tm_hour = 10;
     now_.tm_min = 15;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    set_autosave_keep_aside_calls(nullptr, nullptr);
+    fs::remove_all(dir_);
+  }
 
   static void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   static std::string contents(const fs::path& path) {
     std::ostringstream text;
     text << std::ifstream(path, std::ios::binary).rdbuf();
     return text.str();
+  }
+  // The names in the data folder.
+  std::vector<std::string> listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   fs::path dir_;
@@ -214,6 +231,110 @@ TEST_F(StoredAutosaveFile, anUnreadableFileIsKeptAsideUnderAFreeName) {
   EXPECT_EQ(contents(data_ / stored.kept_as), "{ not json");
   EXPECT_EQ(contents(data_ / "autosave-unreadable-20261218-101500.json"), "an earlier one");
   EXPECT_FALSE(fs::exists(data_ / "autosave.json"));
+}
+
+// File systems that refuse renameat2's flags: the Linux NFS client,
+// eCryptfs and FUSE ones without them answer EINVAL, a kernel or sandbox
+// without the call ENOSYS. Some (FUSE, CIFS) refuse hard links as well.
+int rename_flags_invalid(int old_dir, const char* old_name, int new_dir, const char* new_name, unsigned flags) {
+  if (flags != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return renameat(old_dir, old_name, new_dir, new_name);
+}
+
+int rename_flags_unknown(int old_dir, const char* old_name, int new_dir, const char* new_name, unsigned flags) {
+  if (flags != 0) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return renameat(old_dir, old_name, new_dir, new_name);
+}
+
+int no_hard_links(int, const char*, int, const char*, int) {
+  errno = EPERM;
+  return -1;
+}
+
+int read_only_rename(int, const char*, int, const char*, unsigned flags) {
+  errno = flags != 0 ? EINVAL : EROFS;
+  return -1;
+}
+
+int read_only_link(int, const char*, int, const char*, int) {
+  errno = EROFS;
+  return -1;
+}
+
+TEST_F(StoredAutosaveFile, whereRenameFlagsAreRefusedWhatCannotBeUsedIsStillKeptAsideAndNoNameIsReplaced) {
+  struct FileSystem {
+    const char* what;
+    AutosaveRenameCall rename;
+    AutosaveLinkCall link;
+  };
+  struct Stored {
+    const char* what;
+    bool link;
+  };
+  const fs::path aim = dir_ / "home" / "Elsewhere.json";
+  const std::string elsewhere = R"({"session":"Elsewhere","mics":[]})";
+  put(aim, elsewhere);
+  for (const FileSystem& system : {FileSystem{"rename flags refused (EINVAL)", rename_flags_invalid, nullptr},
+                                   FileSystem{"no renameat2 (ENOSYS)", rename_flags_unknown, nullptr},
+                                   FileSystem{"rename flags and hard links refused", rename_flags_invalid, no_hard_links}}) {
+    for (const Stored& what : {Stored{"a link to a session elsewhere", true}, Stored{"a damaged file", false},
+                               Stored{"a folder", false}}) {
+      SCOPED_TRACE(std::string(system.what) + ", " + what.what);
+      set_autosave_keep_aside_calls(system.rename, system.link);
+      fs::remove_all(data_);
+      fs::create_directories(data_);
+      const bool folder = std::string(what.what) == "a folder";
+      if (what.link) {
+        fs::create_symlink(aim, data_ / "autosave.json");
+      } else if (folder) {
+        fs::create_directory(data_ / "autosave.json");
+        put(data_ / "autosave.json" / "inside.txt", "mine");
+      } else {
+        put(data_ / "autosave.json", "{ not json");
+      }
+      // The names of this time are taken already: they keep what they hold.
+      put(data_ / "autosave-unreadable-20261218-101500.json", "an earlier one");
+      put(data_ / "autosave-link-20261218-101500.json", "an earlier link's place");
+
+      const StoredAutosave stored = load_stored_autosave(data_.string(), now_);
+      EXPECT_TRUE(stored.unreadable);
+      EXPECT_EQ(stored.link, what.link);
+      EXPECT_EQ(stored.kept_as, what.link ? "autosave-link-20261218-101500-1.json" : "autosave-unreadable-20261218-101500-1.json");
+      EXPECT_EQ(stored.not_kept_because, "");
+      EXPECT_EQ(contents(data_ / "autosave-unreadable-20261218-101500.json"), "an earlier one");
+      EXPECT_EQ(contents(data_ / "autosave-link-20261218-101500.json"), "an earlier link's place");
+      if (what.link) EXPECT_EQ(fs::read_symlink(data_ / stored.kept_as), aim);
+      else if (folder) EXPECT_EQ(contents(data_ / stored.kept_as / "inside.txt"), "mine");
+      else EXPECT_EQ(contents(data_ / stored.kept_as), "{ not json");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "autosave.json")));
+
+      // Autosave works from then on, in a file of its own.
+      HostError error;
+      ASSERT_TRUE(write_stored_autosave(data_.string(), R"({"session":"Mine","mics":[]})", error)) << error.message;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data_ / "autosave.json")));
+      EXPECT_EQ(contents(data_ / "autosave.json"), R"({"session":"Mine","mics":[]})");
+      EXPECT_EQ(contents(aim), elsewhere);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(aim)));
+    }
+  }
+}
+
+TEST_F(StoredAutosaveFile, aFileThatCannotBeMovedAsideStaysAndTheRealCauseIsNamed) {
+  set_autosave_keep_aside_calls(read_only_rename, read_only_link);
+  put(data_ / "autosave.json", "{ not json");
+  const StoredAutosave stored = load_stored_autosave(data_.string(), now_);
+  EXPECT_TRUE(stored.unreadable);
+  EXPECT_EQ(stored.kept_as, "");
+  EXPECT_NE(stored.not_kept_because.find(std::strerror(EROFS)), std::string::npos) << stored.not_kept_because;
+  EXPECT_EQ(stored.not_kept_because.find(std::strerror(EINVAL)), std::string::npos) << stored.not_kept_because;
+  EXPECT_EQ(contents(data_ / "autosave.json"), "{ not json");
+  EXPECT_EQ(listing(), std::vector<std::string>{"autosave.json"});
 }
 
 }  // namespace

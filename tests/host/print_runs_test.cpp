@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,10 +15,29 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "print_runs.h"
+
+namespace {
+
+// What a test runs once the next folder mkdtemp makes is there (its path),
+// before the caller goes on: mkdtemp of this test program is the system's
+// with that one hook.
+void (*after_next_mkdtemp)(const char* path) = nullptr;
+
+}  // namespace
+
+extern "C" char* mkdtemp(char* pattern) noexcept {
+  static const auto real = reinterpret_cast<char* (*)(char*)>(dlsym(RTLD_NEXT, "mkdtemp"));
+  char* made = real(pattern);
+  if (made && after_next_mkdtemp) std::exchange(after_next_mkdtemp, nullptr)(made);
+  return made;
+}
 
 namespace orvane {
 namespace {
@@ -359,6 +380,152 @@ TEST_F(PrintRunsTest, theRunsOfEndedProcessesInTheTemporaryFolderAreClearedAway)
   EXPECT_TRUE(fs::exists(living.path()));
   EXPECT_TRUE(fs::exists(temporary_ / "orvane-print-notes"));
   EXPECT_TRUE(fs::exists(temporary_ / "orvane-print-Fi1e00"));
+}
+
+// A start's clean-up in another process, held at its first lock until the
+// run being made meanwhile is made and has its pages.
+struct HeldSweep {
+  static inline int at_lock[2] = {-1, -1};  // the sweep writes one byte when it reaches its first lock
+  static inline int go_on[2] = {-1, -1};    // and goes on when this is closed
+  static inline pid_t pid = -1;
+  static inline fs::path root;
+
+  static int lock_after_a_wait(int fd, int operation) {
+    static bool waited = false;
+    if (!waited) {
+      waited = true;
+      if (write(at_lock[1], "l", 1) != 1) _exit(100);
+      char c;
+      while (read(go_on[0], &c, 1) > 0) {
+      }
+    }
+    return flock(fd, operation);
+  }
+
+  // Starts it: it lists the print folder while the new run's folder is
+  // there and empty, then waits at its first lock.
+  static void start(const char*) {
+    if (pipe(at_lock) != 0 || pipe(go_on) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(go_on[1]);
+      set_print_run_lock(lock_after_a_wait);
+      _exit(remove_abandoned_print_runs(root));
+    }
+    close(go_on[0]);
+    pollfd reached{at_lock[0], POLLIN, 0};
+    EXPECT_EQ(poll(&reached, 1, 10000), 1) << "the clean-up never reached a lock";
+  }
+
+  // Lets it go on; answers how many runs it removed.
+  static int finish() {
+    close(go_on[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(at_lock[0]);
+    close(at_lock[1]);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(PrintRunsTest, aStartWhileARunIsBeingMadeLeavesIt) {
+  fs::create_directories(root_);
+  HeldSweep::root = root_;
+  after_next_mkdtemp = HeldSweep::start;
+  int error = 0;
+  PrintRunFolder run = PrintRunFolder::create(root_, error);
+  ASSERT_FALSE(run.empty()) << std::strerror(error);
+  put(fs::path(run.path()) / "orvane-print.pdf", "%PDF-1.5\n");
+  EXPECT_EQ(HeldSweep::finish(), 0);
+  EXPECT_TRUE(fs::exists(fs::path(run.path()) / "orvane-print.pdf"));
+  EXPECT_EQ(listing(root_).size(), 3u);  // the run, its owner file, its pages
+
+  // An older build's start, which took a run whose folder it could lock for
+  // abandoned, finds the living run's folder locked.
+  const int folder = open(run.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  EXPECT_NE(flock(folder, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  close(folder);
+}
+
+TEST_F(PrintRunsTest, aRunIsRemovedFromTheFolderItWasMadeInWhereverItsPathLeadsNow) {
+  int error = 0;
+  PrintRunFolder run = PrintRunFolder::create(root_, error);
+  ASSERT_FALSE(run.empty()) << std::strerror(error);
+  put(fs::path(run.path()) / "orvane-print.pdf");
+  // The cache folder moved away meanwhile, and another folder of the run's
+  // name stands where it was.
+  const fs::path moved = dir_ / "moved";
+  fs::rename(root_, moved);
+  const fs::path name = fs::path(run.path()).filename();
+  fs::create_directories(run.path());
+  run.remove();
+  EXPECT_TRUE(fs::is_directory(root_ / name));
+  EXPECT_EQ(listing(moved), std::vector<std::string>{});
+}
+
+std::string own_start() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  for (int n = 3; n <= 22; ++n) fields >> field;  // the state is the third field, the start time the 22nd
+  return field;
+}
+
+std::string own_pid_namespace() {
+  struct stat info;
+  return stat("/proc/self/ns/pid", &info) == 0 ? std::to_string(info.st_ino) : std::string();
+}
+
+TEST_F(PrintRunsTest, withoutLocksARecordIsReadByItsFieldsAndAnotherNamespacesProcessesAreNeverJudgedEnded) {
+  set_print_run_lock(no_lock_daemon);
+  fs::create_directories(root_);
+  std::string boot;
+  std::ifstream("/proc/sys/kernel/random/boot_id") >> boot;
+  ASSERT_FALSE(boot.empty());
+  const std::string ns = own_pid_namespace();
+  ASSERT_FALSE(ns.empty());
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string self = std::to_string(getpid());
+  struct Row {
+    const char* name;
+    std::string record;
+    bool goes;
+  };
+  for (const Row& row : {
+           Row{"run-Alive1", boot + "  " + self + "  " + own_start() + "\n", false},  // two spaces
+           Row{"run-Alive2", boot + "\t" + self + " " + own_start() + " " + ns + "\r\n", false},
+           Row{"run-Ended1", boot + " " + std::to_string(ended) + " 12345 " + ns + "\n", true},
+           Row{"run-Ended2", " " + boot + "\t" + std::to_string(ended) + "   12345\n", true},  // an older build's record
+           // Written in another pid namespace (a sandboxed or containerised
+           // copy sharing the folders): its process ids are not ours.
+           Row{"run-Other1", boot + " " + std::to_string(ended) + " 12345 1\n", false},
+           Row{"run-Other2", boot + " " + self + " 1 1\n", false},
+       }) {
+    fs::create_directory(root_ / row.name);
+    put(root_ / row.name / "orvane-print.pdf");
+    put(root_ / row.name / ".owner", row.record);
+  }
+  EXPECT_EQ(remove_abandoned_print_runs(root_), 2);
+  EXPECT_EQ(listing(root_), (std::vector<std::string>{"run-Alive1", "run-Alive1/.owner", "run-Alive1/orvane-print.pdf",
+                                                       "run-Alive2", "run-Alive2/.owner", "run-Alive2/orvane-print.pdf",
+                                                       "run-Other1", "run-Other1/.owner", "run-Other1/orvane-print.pdf",
+                                                       "run-Other2", "run-Other2/.owner", "run-Other2/orvane-print.pdf"}));
+
+  // A run of this build records its namespace: found by another start, it is
+  // this process's.
+  {
+    int error = 0;
+    PrintRunFolder run = PrintRunFolder::create(root_, error);
+    ASSERT_FALSE(run.empty());
+    std::string record;
+    std::getline(std::ifstream(fs::path(run.path()) / ".owner"), record);
+    EXPECT_EQ(record, boot + " " + self + " " + own_start() + " " + ns);
+  }
 }
 
 }  // namespace
