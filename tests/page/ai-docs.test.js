@@ -226,6 +226,30 @@ test('pasted rows typed by hand keep every row, whatever quotes they hold', asyn
   assert.deepStrictEqual(errors, []);
 });
 
+// Rows copied from a spreadsheet whose cells hold line breaks: the sheet
+// quotes those cells, and a cell whose last line is empty, a number or a
+// length stays one cell, so three channels give three mics.
+test('pasted rows with cells of several lines keep their rows and cells', async () => {
+  const { page, context, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.origin });
+  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
+  await page.evaluate(() => openPhotoModal('docs'));
+  const rows = 'Ch\tSource\tMic\tStand\tHeight\tNotes\n1\tVc\tKM184\tShort boom\t5\t"inside\n"\n'
+    + '2\t"Vc\n 2 "\tMK4\t"riser\n5\'6"\t6\t"height\n2"\n3\tDb\tC414\tShort boom\t4\tdesk 3\n';
+  await page.evaluate((text) => navigator.clipboard.writeText(text), rows);
+  await page.click('#tablePaste');
+  await page.keyboard.press('Control+V');
+  await page.click('button:has-text("Read pasted rows")');
+  assert.strictEqual(await page.textContent('#aiStatusText-docs'), '3 channels from the pasted rows');
+  await page.click('#btnImport-docs');
+  assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => [m.ch, m.name, m.model, m.stand, m.height, m.notes])), [
+    [1, 'Vc', 'Neumann KM184', 'Short Boom', 5, 'inside'],
+    [2, 'Vc\n 2', 'Schoeps MK4', "Riser 5'6", 6, 'height\n2'],
+    [3, 'Db', 'AKG C414', 'Short Boom', 4, 'desk 3'],
+  ]);
+  assert.deepStrictEqual(errors, []);
+});
+
 test('demo mode reads the sample input list without a request and imports it as a studio session', async () => {
   const { page } = await openDocs({ mode: 'demo' });
   await attach(page, 'docInputListFile', 'whatever.pdf', 'application/pdf', PDF);

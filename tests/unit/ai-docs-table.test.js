@@ -96,6 +96,19 @@ test('tab-separated rows: a lone quote is a ditto mark, a quoted cell is one cel
       [['1', '"Kick in', 'MD421'], ['2', 'Kick out', '"'], ['3', 'Snare', '"']]],
     ['a remark, inch marks later', '1\tVln II\t" on riser\t8\'6"\n2\tVc\tShort boom\t30"\n',
       [['1', 'Vln II', '" on riser', '8\'6"'], ['2', 'Vc', 'Short boom', '30"']]],
+    // A spreadsheet's cell of several lines whose last line is empty, a
+    // number or a length is one cell: only line ends lie between its quotes.
+    ['cells of several lines ending in nothing, a number or a length',
+      'Ch\tSource\tMic\tStand\tNotes\n1\t"Vc\n 2 "\tKM184\t"riser\n5\'6"\t"inside\n"\n2\tVla\t"height\n2"\tShort boom\t\n3\tDb\t"\t"\t"\n',
+      [['Ch', 'Source', 'Mic', 'Stand', 'Notes'], ['1', 'Vc\n 2', 'KM184', 'riser\n5\'6', 'inside'], ['2', 'Vla', 'height\n2', 'Short boom', ''],
+        ['3', 'Db', '"', '"', '"']]],
+    ['LibreOffice, every text cell quoted, a cell ending in a number', '"Ch"\t"Source"\t"Notes"\n1\t"Vc"\t"desk\n12"\n2\t"Vla"\t"x"\n',
+      [['Ch', 'Source', 'Notes'], ['1', 'Vc', 'desk\n12'], ['2', 'Vla', 'x']]],
+    // The same shape typed by hand: a remark in a row's last column and a
+    // ditto in the next row's first. Read as one cell, the row would be wider
+    // than the header, so the quote is a ditto.
+    ['a remark, then a ditto first in the next row', 'Mic\tSource\tNotes\nKM184\tVln II\t" on riser\n"\tVla\t\n',
+      [['Mic', 'Source', 'Notes'], ['KM184', 'Vln II', '" on riser'], ['"', 'Vla', '']]],
   ];
   for (const [what, text, rows] of cases) assert.deepStrictEqual(parse(text), rows, what);
 

@@ -70,21 +70,34 @@ const _TSV_OWN_MARK_RE = /^\s*(?:\d+(?:[.,]\d+)?\s*(?:'\s*\d+(?:[.,]\d+)?\s*)?)?
 
 // Where a quoted cell of tab-separated text ends: `open` is a quote at the
 // start of a cell; the answer is the index of its closing quote, or -1 when
-// the quote opens no cell and stands for itself. Spreadsheets quote a cell
-// only around its whole text and double every quote inside it, so a quoted
-// cell closes at a quote followed by a tab, a line end or the end of the
-// text, with nothing but doubled quotes before it. Lists typed by hand put
-// quotes where no spreadsheet would, and those open no cell:
+// the quote opens no cell and stands for itself. `before` is the number of
+// cells of the row before this one, `width` the number of cells of the widest
+// row so far (0 before the first row). Spreadsheets quote a cell only around
+// its whole text and double every quote inside it, so a quoted cell closes at
+// a quote followed by a tab, a line end or the end of the text, with nothing
+// but doubled quotes before it. Lists typed by hand put quotes where no
+// spreadsheet would, and those open no cell:
 // - a quote with only spaces after it in its cell is a ditto mark;
 // - a quote that stands in a cell of its own, alone (a ditto mark, spaces
 //   around it allowed) or after a length (an inch mark), never closes a cell
-//   opened before it, so a ditto with a remark (" on riser) or an unbalanced
-//   "Kick in does not run on over the next tab or line end to such a quote;
+//   opened before a tab that lies between them, so a ditto with a remark
+//   (" on riser) or an unbalanced "Kick in does not run on over the next tab
+//   to such a quote;
 // - a quote inside the cell that is neither doubled nor closing (a
 //   hand-typed "Tree" L) means there was no quoted cell.
-// `memo` keeps the last look ahead, so many quotes that open nothing are read
-// once, not once each.
-function _tsvQuoteEnd(s, open, memo) {
+// With only line ends between the opening quote and such a closing cell, the
+// cell is a spreadsheet's cell of several lines whose last line is empty, a
+// number or a length ("inside⏎", "height⏎2", "riser⏎5'6"), unless reading it
+// so would make the row wider than every row before it: then the quote opened
+// a remark in the row's last column and the lone quote is a ditto in the next
+// row's first column.
+//
+// The reader stays linear: a scan from an opening quote stops at the first
+// odd run of quotes, and every quote that starts a cell before that run
+// starts an even run, which is answered without a scan; the next scan can
+// start only at or after that run. So no character is scanned twice, and the
+// look along the closing quote's line is done once a line.
+function _tsvQuoteEnd(s, open, before, width) {
   const n = s.length;
   const endsCell = (i) => i >= n || s[i] === '\t' || s[i] === '\n';
   let k = open;
@@ -97,30 +110,40 @@ function _tsvQuoteEnd(s, open, memo) {
   }
   // An even run is the opening quote, doubled quotes and the closing one.
   if (run % 2 === 0) return endsCell(k) ? k - 1 : -1;
-  if (!(memo.from <= k && k <= memo.odd)) {
-    // The first run of an odd number of quotes from k: its last quote is
-    // the only one that is not doubled.
-    let j = k;
-    let odd = n;
-    let oddEnd = n;
-    while (j < n) {
-      if (s[j] !== '"') { j++; continue; }
+  // The first run of an odd number of quotes from k: its last quote is the
+  // only one that is not doubled. On the way: where the cell that holds it
+  // starts, and whether a tab comes first.
+  let j = k;
+  let odd = -1;
+  let oddEnd = n;
+  let cellStart = k;
+  let tab = false;
+  while (j < n) {
+    const c = s[j];
+    if (c === '"') {
       let e = j;
       while (e < n && s[e] === '"') e++;
       if ((e - j) % 2) { odd = j; oddEnd = e; break; }
       j = e;
+      continue;
     }
-    // The start of the cell that quote ends, when a tab or a line end lies
-    // between it and the opening quote.
-    let start = odd;
-    while (start > k && s[start - 1] !== '\t' && s[start - 1] !== '\n') start--;
-    memo.from = k;
-    memo.odd = odd;
-    memo.end = oddEnd;
-    memo.ownMark = odd < n && oddEnd - odd === 1 && start > k && _TSV_OWN_MARK_RE.test(s.slice(start, odd));
+    if (c === '\t' || c === '\n') {
+      cellStart = j + 1;
+      if (c === '\t') tab = true;
+    }
+    j++;
   }
-  if (memo.odd >= n || memo.ownMark) return -1;
-  return endsCell(memo.end) ? memo.end - 1 : -1;
+  if (odd < 0 || !endsCell(oddEnd)) return -1;
+  const ownMark = oddEnd - odd === 1 && cellStart > k && _TSV_OWN_MARK_RE.test(s.slice(cellStart, odd));
+  if (ownMark) {
+    if (tab) return -1;
+    if (width > 0) {
+      let cells = before + 1;
+      for (let e = oddEnd; e < n && s[e] !== '\n'; e++) if (s[e] === '\t') cells++;
+      if (cells > width) return -1;
+    }
+  }
+  return oddEnd - 1;
 }
 
 // Text → rows of trimmed cells. Quotes follow the CSV rules whatever the
@@ -141,9 +164,10 @@ function _parseTable(text) {
   if (/[\u0000-\u0008\u000e-\u001f]/.test(s.slice(0, 65536))) throw new Error('not a text table');
   const delim = _tableDelimiter(s);
   const tsv = delim === '\t';
-  const memo = { from: -1, odd: -1, end: -1, ownMark: false };
   const rows = [];
+  let width = 0;
   const keep = (cells) => {
+    width = Math.max(width, cells.length);
     const clean = cells.map((c) => _cutText(c.trim(), _TABLE_MAX_CELL).replace(_TABLE_GUARD_RE, ''));
     if (clean.some((c) => c !== '')) rows.push(clean);
   };
@@ -157,7 +181,7 @@ function _parseTable(text) {
         if (s[i + 1] === '"') { cell += '"'; i++; } else quoted = false;
       } else if (cell.length <= _TABLE_MAX_CELL) cell += ch;
     } else if (ch === '"' && cell === '' && tsv) {
-      const close = _tsvQuoteEnd(s, i, memo);
+      const close = _tsvQuoteEnd(s, i, cells.length, width);
       if (close < 0) {
         cell = ch;
       } else {
