@@ -250,6 +250,26 @@ test('pasted rows with cells of several lines keep their rows and cells', async 
   assert.deepStrictEqual(errors, []);
 });
 
+// A metric user's CSV opened at phone width: positions in metres, as the
+// headers say, and the review says so.
+test('a CSV whose position columns are in metres places its mics in metres', async () => {
+  const { page, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
+  await page.evaluate(() => openPhotoModal('docs'));
+  const csv = 'Ch;Source;Mic;Gain;Height (m);From left (m);Depth (m)\n1;Haupt L;MK2H;40–45 dB;3,5;8,55;3\n'
+    + '2;Haupt R;MK2H;\u22126;3,5;11,55;3\n3;Raum L;MK2H;30 to 40;4;2,5;-6\n';
+  await attach(page, 'tableFile', 'Aufbau.csv', 'text/csv', Buffer.from(csv));
+  await page.waitForFunction(() => !document.getElementById('btnImport-docs').disabled);
+  assert.match(await page.textContent('#aiResults-docs'), /3 positions taken from the sheet's edge and depth columns, read in metres\./);
+  await page.click('#btnImport-docs');
+  assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => [m.ch, m.name, m.gain, m.height, m.x, m.z])), [
+    [1, 'Haupt L', 40, 11.48, -4.95, 9.84],
+    [2, 'Haupt R', -6, 11.48, 4.89, 9.84],
+    [3, 'Raum L', 30, 13.12, -24.8, -19.69],
+  ]);
+  assert.deepStrictEqual(errors, []);
+});
+
 test('demo mode reads the sample input list without a request and imports it as a studio session', async () => {
   const { page } = await openDocs({ mode: 'demo' });
   await attach(page, 'docInputListFile', 'whatever.pdf', 'application/pdf', PDF);

@@ -222,14 +222,23 @@ const _BY_POSITION = ['source', 'mic', 'stand', 'preamp', 'gain', 'height', 'com
 const _DIGITS_RE = /^\d+$/;
 const _NUMBER_CELL_RE = /^-?\d+(?:\.\d+)?$/;
 
-// The unit a height column's header names ("Height (ft)", "Height (m)"), so a
-// bare number in it is read in that unit; '' when it names none.
-function _heightUnit(headerCell) {
+// The unit a length column's header names ("Height (ft)", "From left (m)",
+// "Depth, cm"), so a bare number in it is read in that unit; '' when it
+// names none.
+function _headerUnit(headerCell) {
   const t = _cellText(headerCell).toLowerCase();
   if (/\b(ft|feet|foot)\b/.test(t)) return 'ft';
   if (/\b(m|metres?|meters?)\b/.test(t)) return 'm';
+  if (/\b(cm|centimet(?:re|er)s?)\b/.test(t)) return 'cm';
+  if (/\b(mm|millimet(?:re|er)s?)\b/.test(t)) return 'mm';
   if (/\b(in|inch|inches)\b/.test(t)) return 'in';
   return '';
+}
+
+// The unit a height column's header names, of those a height cell is read in.
+function _heightUnit(headerCell) {
+  const unit = _headerUnit(headerCell);
+  return unit === 'cm' || unit === 'mm' ? '' : unit;
 }
 
 function _withUnit(cell, unit) {
@@ -237,10 +246,35 @@ function _withUnit(cell, unit) {
   return cell + (unit === 'ft' ? ' ft' : unit === 'm' ? ' m' : ' in');
 }
 
-// The number a position cell starts with ("12.5", "-2,5", "−6", "6 (audience)").
-function _tableLeadNumber(cell) {
-  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(_numberText(cell));
-  return m ? Number(m[1]) : NaN;
+// Feet in one unit of each length unit a sheet may use.
+const _UNIT_FEET = { ft: 1, in: 1 / 12, m: 1 / FT_TO_M, cm: 0.01 / FT_TO_M, mm: 0.001 / FT_TO_M };
+// What the review calls each unit.
+const _UNIT_WORDS = { ft: 'feet', in: 'inches', m: 'metres', cm: 'centimetres', mm: 'millimetres' };
+const _POS_NUM = '(?:\\d+(?:\\.\\d*)?|\\.\\d+)';
+// The length a position cell starts with: a sign, a number and a unit of its
+// own when it has one ("8,55 m", "28 ft", "8' 6\"", "-2", "6 (audience)").
+const _POS_LEAD_RE = new RegExp('^(-?)\\s*(' + _POS_NUM + ')(?:\\s*('
+  + "(?:'|ft\\.?|feet|foot)(?:\\s*" + _POS_NUM + '\\s*(?:"|in\\.?|inch(?:es)?)?)?'
+  + '|"|in\\.?|inch(?:es)?|m|metres?|meters?|cm|mm)(?![a-z]))?', 'i');
+
+// A position cell's length in feet ({feet, unit}, the unit it was read in),
+// or none: a number with a unit of its own is read in that unit, a bare
+// number in the column's unit `unit`, and in feet when neither names one
+// (unit ''). Decimal commas and a minus as documents write it are read; what
+// follows the length ("(audience)") is left to the caller.
+function _tablePosition(cell, unit) {
+  const t = _numberText(cell).trim().replace(/[\u2032\u2019\u00B4]/g, "'").replace(/[\u2033\u201D]/g, '"');
+  const m = _POS_LEAD_RE.exec(t);
+  if (!m) return null;
+  const sign = m[1] ? -1 : 1;
+  if (!m[3]) {
+    const feet = Number(m[2]) * _UNIT_FEET[unit || 'ft'];
+    return Number.isFinite(feet) ? { feet: sign * feet, unit } : null;
+  }
+  const feet = _parseFeet(m[2] + m[3], false);
+  const word = m[3].toLowerCase();
+  const own = /^('|f)/.test(word) ? 'ft' : /^("|in)/.test(word) ? 'in' : word.startsWith('cm') ? 'cm' : word.startsWith('mm') ? 'mm' : 'm';
+  return Number.isFinite(feet) ? { feet: sign * feet, unit: own } : null;
 }
 
 function _headerIndex(table) {
@@ -259,11 +293,13 @@ function _tableToList(table) {
   let map;
   let data;
   let unit = '';
+  const units = {};
   const found = _headerIndex(rowsIn);
   if (found) {
     map = found.map;
     data = rowsIn.slice(found.index + 1);
     if ('height' in map) unit = _heightUnit(rowsIn[found.index][map.height]);
+    for (const role of ['fromLeft', 'fromRight', 'depth']) if (role in map) units[role] = _headerUnit(rowsIn[found.index][map[role]]);
   } else {
     if (!rowsIn.length || (rowsIn.length === 1 && rowsIn[0].filter((c) => c !== '').length < 2)) return { list, positions };
     const numbered = rowsIn.filter((r) => _DIGITS_RE.test(r[0] || '')).length * 2 >= rowsIn.length;
@@ -290,16 +326,19 @@ function _tableToList(table) {
       height: _withUnit(cellOf(row, 'height'), unit),
       comments: cellOf(row, 'comments'),
     });
-    const left = _tableLeadNumber(cellOf(row, 'fromLeft'));
-    const right = _tableLeadNumber(cellOf(row, 'fromRight'));
+    const left = _tablePosition(cellOf(row, 'fromLeft'), units.fromLeft || '');
+    const right = _tablePosition(cellOf(row, 'fromRight'), units.fromRight || '');
     const depthCell = cellOf(row, 'depth');
-    const depth = _tableLeadNumber(depthCell);
-    if (Number.isFinite(depth) && (Number.isFinite(left) || Number.isFinite(right))) {
+    const depth = _tablePosition(depthCell, units.depth || '');
+    if (depth && (left || right)) {
       const audience = /audience/i.test(depthCell) || depthCell.startsWith('-');
       positions.push({
-        fromLeft: Number.isFinite(left) ? left : null,
-        fromRight: Number.isFinite(right) ? right : null,
-        z: audience ? -Math.abs(depth) : depth,
+        fromLeft: left ? left.feet : null,
+        fromRight: right ? right.feet : null,
+        z: audience ? -Math.abs(depth.feet) : depth.feet,
+        // The units the two lengths used were read in ('' for feet because
+        // nothing named a unit).
+        units: [(left || right).unit, depth.unit],
       });
     } else {
       positions.push(null);
@@ -313,6 +352,19 @@ function _isTableFile(file) {
   const name = _cellText(file.name).toLowerCase();
   const type = _cellText(file.type).toLowerCase();
   return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values');
+}
+
+// How the review says which units positions were read in: "read in metres",
+// "read in metres and feet", or "read in feet (no unit named)" when no header
+// and no cell named one. `units`: the units in order of first use, '' for
+// feet by default.
+function _tableUnitsRead(units) {
+  const words = [];
+  for (const u of units) {
+    const word = _UNIT_WORDS[u || 'ft'];
+    if (!words.includes(word)) words.push(word);
+  }
+  return 'read in ' + words.join(' and ') + (units.every((u) => u === '') ? ' (no unit named)' : '');
 }
 
 // A draft from a table's text, or a reason why there is none:
@@ -340,6 +392,7 @@ function _tableDraft(text, sourceName) {
   const counted = _docCountedRows(_docResolveDitto(list.channels));
   const half = getStageW() / 2;
   let placed = 0;
+  const units = [];
   draft.mics.forEach((m, i) => {
     const pos = counted[i] ? positions[counted[i].index] : null;
     if (!pos) return;
@@ -349,6 +402,7 @@ function _tableDraft(text, sourceName) {
     m.z = _roundTo(pos.z, 2);
     m._src = 'plot';
     placed++;
+    for (const u of pos.units) if (!units.includes(u)) units.push(u);
   });
   // The mics still without a place close up their row at the front.
   const left = draft.mics.filter((m) => m._src === 'unplaced');
@@ -357,7 +411,7 @@ function _tableDraft(text, sourceName) {
   const notes = draft.notes.filter((n) => !/ not on the plot — placed in a row at the front: /.test(n));
   const p = draft.unplaced.length;
   if (p) notes.push(p + ' couldn’t be placed from their names — put in a row at the front to drag into place: ' + draft.unplaced.join(', '));
-  if (placed) notes.unshift(placed + (placed === 1 ? ' position' : ' positions') + " taken from the sheet's edge and depth columns.");
+  if (placed) notes.unshift(placed + (placed === 1 ? ' position' : ' positions') + " taken from the sheet's edge and depth columns, " + _tableUnitsRead(units) + '.');
   draft.notes = notes;
   return { draft, placedFromSheet: placed };
 }
