@@ -214,6 +214,7 @@ test('sheet positions in the units their headers and cells name', () => {
     ['From left (m)', '28 ft', 'Depth (m)', '2', [-5, 6.56, 'read in feet and metres']],
     ['From left', '8,55 m', 'Depth', '3 m (audience)', [-4.95, -9.84, 'read in metres']],
     ['From left', '10', 'Depth', '6', [-23, 6, 'read in feet (no unit named)']],
+    ['From left', '10', 'Depth, in audience negative', '-2', [-23, -2, 'read in feet (no unit named)']],
     ['From Left Edge (ft; audience view)', '29.5', 'Depth Onstage (ft)', "'-2 (audience)", [-3.5, -2, 'read in feet']],
     ['From left (cm)', '855', 'Depth [mm]', '3000', [-4.95, 9.84, 'read in centimetres and millimetres']],
     ['From left', "8' 6\"", 'Depth, metres', '1.5', [-24.5, 4.92, 'read in feet and metres']],

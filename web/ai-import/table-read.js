@@ -231,7 +231,8 @@ function _headerUnit(headerCell) {
   if (/\b(m|metres?|meters?)\b/.test(t)) return 'm';
   if (/\b(cm|centimet(?:re|er)s?)\b/.test(t)) return 'cm';
   if (/\b(mm|millimet(?:re|er)s?)\b/.test(t)) return 'mm';
-  if (/\b(in|inch|inches)\b/.test(t)) return 'in';
+  // "in" before other words is no unit ("Depth in audience negative").
+  if (/\b(inch|inches)\b|\bin\b(?!\s*[a-z])/.test(t)) return 'in';
   return '';
 }
 
