@@ -1,8 +1,9 @@
 'use strict';
 // The documents tab against the fake AI provider: attaching an input list and
 // a mic plot, one request per document in order, the statuses and failures,
-// the preview and the import of a real 36-channel list; demo mode; and rows
-// typed by hand pasted into the spreadsheet box.
+// the preview and the import of a real 36-channel list; demo mode; rows typed
+// by hand and rows with cells of several lines pasted into the spreadsheet
+// box; and a CSV whose positions are in metres.
 const test = require('node:test');
 const assert = require('node:assert');
 const { startAiSession, openAiTab, aiTabEnded } = require('../support/ai-page');
