@@ -1,8 +1,9 @@
 'use strict';
 // The documents tab against the fake AI provider: attaching an input list and
 // a mic plot, one request per document in order, the statuses and failures,
-// the preview and the import of a real 36-channel list; demo mode; and rows
-// typed by hand pasted into the spreadsheet box.
+// the preview and the import of a real 36-channel list; demo mode; rows typed
+// by hand and rows with cells of several lines pasted into the spreadsheet
+// box; and a CSV whose positions are in metres.
 const test = require('node:test');
 const assert = require('node:assert');
 const { startAiSession, openAiTab, aiTabEnded } = require('../support/ai-page');
@@ -222,6 +223,50 @@ test('pasted rows typed by hand keep every row, whatever quotes they hold', asyn
     [2, 'Vln I', 'Neumann KM184', 'Tall Boom', 'inside'],
     [3, 'Vln II', 'Neumann KM184', 'Tall Boom', '" on riser'],
     [4, 'Vla', 'Neumann KM184', '', ''],
+  ]);
+  assert.deepStrictEqual(errors, []);
+});
+
+// Rows copied from a spreadsheet whose cells hold line breaks: the sheet
+// quotes those cells, and a cell whose last line is empty, a number or a
+// length stays one cell, so three channels give three mics.
+test('pasted rows with cells of several lines keep their rows and cells', async () => {
+  const { page, context, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.origin });
+  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
+  await page.evaluate(() => openPhotoModal('docs'));
+  const rows = 'Ch\tSource\tMic\tStand\tHeight\tNotes\n1\tVc\tKM184\tShort boom\t5\t"inside\n"\n'
+    + '2\t"Vc\n 2 "\tMK4\t"riser\n5\'6"\t6\t"height\n2"\n3\tDb\tC414\tShort boom\t4\tdesk 3\n';
+  await page.evaluate((text) => navigator.clipboard.writeText(text), rows);
+  await page.click('#tablePaste');
+  await page.keyboard.press('Control+V');
+  await page.click('button:has-text("Read pasted rows")');
+  assert.strictEqual(await page.textContent('#aiStatusText-docs'), '3 channels from the pasted rows');
+  await page.click('#btnImport-docs');
+  assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => [m.ch, m.name, m.model, m.stand, m.height, m.notes])), [
+    [1, 'Vc', 'Neumann KM184', 'Short Boom', 5, 'inside'],
+    [2, 'Vc\n 2', 'Schoeps MK4', "Riser 5'6", 6, 'height\n2'],
+    [3, 'Db', 'AKG C414', 'Short Boom', 4, 'desk 3'],
+  ]);
+  assert.deepStrictEqual(errors, []);
+});
+
+// A metric user's CSV opened at phone width: positions in metres, as the
+// headers say, and the review says so.
+test('a CSV whose position columns are in metres places its mics in metres', async () => {
+  const { page, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
+  await page.evaluate(() => openPhotoModal('docs'));
+  const csv = 'Ch;Source;Mic;Gain;Height (m);From left (m);Depth (m)\n1;Haupt L;MK2H;40–45 dB;3,5;8,55;3\n'
+    + '2;Haupt R;MK2H;\u22126;3,5;11,55;3\n3;Raum L;MK2H;30 to 40;4;2,5;-6\n';
+  await attach(page, 'tableFile', 'Aufbau.csv', 'text/csv', Buffer.from(csv));
+  await page.waitForFunction(() => !document.getElementById('btnImport-docs').disabled);
+  assert.match(await page.textContent('#aiResults-docs'), /3 positions taken from the sheet's edge and depth columns, read in metres\./);
+  await page.click('#btnImport-docs');
+  assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => [m.ch, m.name, m.gain, m.height, m.x, m.z])), [
+    [1, 'Haupt L', 40, 11.48, -4.95, 9.84],
+    [2, 'Haupt R', -6, 11.48, 4.89, 9.84],
+    [3, 'Raum L', 30, 13.12, -24.8, -19.69],
   ]);
   assert.deepStrictEqual(errors, []);
 });

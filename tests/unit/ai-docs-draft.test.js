@@ -135,6 +135,19 @@ test('a decimal comma in a gain, and a minus as documents write it', () => {
   assert.deepStrictEqual(d.mics.map((m) => m.gain), [-2.5, 42, -6]);
 });
 
+// A gain cell is its first number, signed as lengths are; a number that a
+// dash makes doubtful is no gain rather than another number.
+test('a gain is the first number of its cell', () => {
+  const cases = [
+    ['40–45 dB', 40], ['30 to 40', 30], ['+48 / +52', 48], ['2\u22123', 2], ['2 - 3', 2], ['\u22126 dB', -6], ['\u20136', -6],
+    ['- 6', -6], ['approx. 40', 40], ['Gain 38', 38], ['.5', 0.5], ['-0', 0], ['1,5 dB', 1.5], ['0', 0],
+    ['\u201412', ''], ['2\u2212', ''], ['2-', ''], ['40 \u2013', ''], ['dB \u22126', ''], ['x\u201012', ''],
+    ['', ''], ['tbd', ''], ['-', ''], ['\u2212', ''],
+  ];
+  const d = build(listOf(...cases.map(([gain], i) => row(i + 1, 'Vla ' + i, { gain }))), null, null);
+  assert.deepStrictEqual(d.mics.map((m, i) => [cases[i][0], m.gain]), cases);
+});
+
 test('the seating guesses on the built-in seating', () => {
   const seats = doc.run('INSTRUMENTS');
   const centre = (label) => {

@@ -96,6 +96,19 @@ test('tab-separated rows: a lone quote is a ditto mark, a quoted cell is one cel
       [['1', '"Kick in', 'MD421'], ['2', 'Kick out', '"'], ['3', 'Snare', '"']]],
     ['a remark, inch marks later', '1\tVln II\t" on riser\t8\'6"\n2\tVc\tShort boom\t30"\n',
       [['1', 'Vln II', '" on riser', '8\'6"'], ['2', 'Vc', 'Short boom', '30"']]],
+    // A spreadsheet's cell of several lines whose last line is empty, a
+    // number or a length is one cell: only line ends lie between its quotes.
+    ['cells of several lines ending in nothing, a number or a length',
+      'Ch\tSource\tMic\tStand\tNotes\n1\t"Vc\n 2 "\tKM184\t"riser\n5\'6"\t"inside\n"\n2\tVla\t"height\n2"\tShort boom\t\n3\tDb\t"\t"\t"\n',
+      [['Ch', 'Source', 'Mic', 'Stand', 'Notes'], ['1', 'Vc\n 2', 'KM184', 'riser\n5\'6', 'inside'], ['2', 'Vla', 'height\n2', 'Short boom', ''],
+        ['3', 'Db', '"', '"', '"']]],
+    ['LibreOffice, every text cell quoted, a cell ending in a number', '"Ch"\t"Source"\t"Notes"\n1\t"Vc"\t"desk\n12"\n2\t"Vla"\t"x"\n',
+      [['Ch', 'Source', 'Notes'], ['1', 'Vc', 'desk\n12'], ['2', 'Vla', 'x']]],
+    // The same shape typed by hand: a remark in a row's last column and a
+    // ditto in the next row's first. Read as one cell, the row would be wider
+    // than the header, so the quote is a ditto.
+    ['a remark, then a ditto first in the next row', 'Mic\tSource\tNotes\nKM184\tVln II\t" on riser\n"\tVla\t\n',
+      [['Mic', 'Source', 'Notes'], ['KM184', 'Vln II', '" on riser'], ['"', 'Vla', '']]],
   ];
   for (const [what, text, rows] of cases) assert.deepStrictEqual(parse(text), rows, what);
 
@@ -170,7 +183,7 @@ test('sheet positions from edge and depth columns; heights in the header unit', 
   ]);
   assert.strictEqual(placedFromSheet, 4);
   assert.deepStrictEqual(draft.notes, [
-    "4 positions taken from the sheet's edge and depth columns.",
+    "4 positions taken from the sheet's edge and depth columns, read in feet (no unit named).",
     '1 couldn’t be placed from their names — put in a row at the front to drag into place: Kazoo',
   ]);
   const metres = draftOf('Source,Mic,Height (m)\nA,MK4,3\nB,MK4,14\n').draft;
@@ -178,10 +191,44 @@ test('sheet positions from edge and depth columns; heights in the header unit', 
   const bare = draftOf('Source,Mic,Height\nA,MK4,35\n').draft;
   assert.strictEqual(bare.mics[0].height, 2.92);
   const all = draftOf('Source,From left,Depth\nA,33,1\n').draft;
-  assert.deepStrictEqual(all.notes, ["1 position taken from the sheet's edge and depth columns."]);
+  assert.deepStrictEqual(all.notes, ["1 position taken from the sheet's edge and depth columns, read in feet (no unit named)."]);
   // Edges and depths with a minus as documents write it.
   const signed = draftOf('Source\tFrom left\tDepth\nA\t33\t\u22126\nB\t\u22121\t\u20132,5 (audience)\n').draft;
   assert.deepStrictEqual(signed.mics.map((m) => [m.name, m.x, m.z, m._src]), [['A', 0, -6, 'plot'], ['B', -34, -2.5, 'plot']]);
+});
+
+// Positions in the unit the header names, a cell's own unit first, and feet
+// when neither names one; the review says which.
+test('sheet positions in the units their headers and cells name', () => {
+  // A metric user's sheet, as the issue's "Haupt L" came.
+  const metric = 'Ch;Source;Mic;Height (m);From left (m);Depth (m)\n1;Haupt L;MK2H;3,5;8,55;3\n2;Haupt R;MK2H;3,5;11,55;3\n'
+    + '3;Raum L;MK2H;4;2,5;-6\n';
+  const { draft, placedFromSheet } = draftOf(metric, 'Aufbau.csv');
+  assert.deepStrictEqual(draft.mics.map((m) => [m.name, m.height, m.x, m.z, m._src]),
+    [['Haupt L', 11.48, -4.95, 9.84, 'plot'], ['Haupt R', 11.48, 4.89, 9.84, 'plot'], ['Raum L', 13.12, -24.8, -19.69, 'plot']]);
+  assert.strictEqual(placedFromSheet, 3);
+  assert.deepStrictEqual(draft.notes, ["3 positions taken from the sheet's edge and depth columns, read in metres."]);
+
+  // [edge header, edge cell, depth header, depth cell] → [x, z, how the review names the units]
+  const cases = [
+    ['From left (m)', '28 ft', 'Depth (m)', '2', [-5, 6.56, 'read in feet and metres']],
+    ['From left', '8,55 m', 'Depth', '3 m (audience)', [-4.95, -9.84, 'read in metres']],
+    ['From left', '10', 'Depth', '6', [-23, 6, 'read in feet (no unit named)']],
+    ['From left', '10', 'Depth, in audience negative', '-2', [-23, -2, 'read in feet (no unit named)']],
+    ['From Left Edge (ft; audience view)', '29.5', 'Depth Onstage (ft)', "'-2 (audience)", [-3.5, -2, 'read in feet']],
+    ['From left (cm)', '855', 'Depth [mm]', '3000', [-4.95, 9.84, 'read in centimetres and millimetres']],
+    ['From left', "8' 6\"", 'Depth, metres', '1.5', [-24.5, 4.92, 'read in feet and metres']],
+    ['From right (m)', '3', 'Upstage (in)', '60', [23.16, 5, 'read in metres and inches']],
+    ['From left (m)', '\u22121,5', 'Depth (m)', '2 mics', [-37.92, 6.56, 'read in metres']],
+    ['From left (m)', 'near', 'Depth (m)', '2', [null, null, '']],
+  ];
+  for (const [edgeHead, edge, depthHead, depth, want] of cases) {
+    const text = ['Source', edgeHead, depthHead].join('\t') + '\nA\t' + edge + '\t' + depth + '\n';
+    const m = draftOf(text).draft;
+    const note = m.notes.find((n) => n.includes('taken from the sheet')) || '';
+    const got = m.mics[0]._src === 'plot' ? [m.mics[0].x, m.mics[0].z] : [null, null];
+    assert.deepStrictEqual([...got, note.replace(/^1 position taken from the sheet's edge and depth columns, (.*)\.$/, '$1')], want, text);
+  }
 });
 
 test('what is no input list says why, for a file and for pasted rows', () => {
@@ -202,6 +249,7 @@ test("the application's own CSV export reads back with every field intact", () =
   const { draft, placedFromSheet } = draftOf(csv, 'Gala_input_list.csv');
   assertSameMics(draft.mics, 'read back');
   assert.strictEqual(placedFromSheet, 4);
+  assert.ok(draft.notes.includes("4 positions taken from the sheet's edge and depth columns, read in feet."), draft.notes.join(' | '));
   // Read again and exported again, the guarded cells are guarded again.
   assert.strictEqual(exportOf(draft.mics), csv);
 });

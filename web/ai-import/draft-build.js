@@ -96,11 +96,26 @@ function _plotRows(placements) {
   return out;
 }
 
+// Dashes of every kind: the hyphen-minus, hyphens, figure, en and em dashes,
+// the horizontal bar and minus signs.
+const _GAIN_DASH_RE = /[-\u2010-\u2015\u2212\uFE58\uFE63\uFF0D]/;
+
+// A gain cell's gain: its first number, signed as lengths are ("-6", "−6 dB"
+// and "+42" are -6, -6 and 42), so a range or a pair gives its first number
+// ("40–45 dB" and "2−3" are 40 and 2, "30 to 40" is 30, "+48 / +52" is 48).
+// A number with a dash before it that is no minus as lengths read one
+// ("—12") or with a dash after it that starts no second number ("2−") is no
+// gain, rather than another number; so is a cell without a number.
 function _docGain(cell) {
-  const t = _numberText(_cellText(cell)).replace(/[^0-9.-]/g, '');
-  if (!t) return '';
-  const n = Number(t);
-  return Number.isFinite(n) ? n : '';
+  const t = _numberText(_cellText(cell)).trim();
+  const m = /\d+(?:\.\d*)?|\.\d+/.exec(t);
+  if (!m) return '';
+  const mark = t.slice(0, m.index).trimEnd().slice(-1);
+  if (_GAIN_DASH_RE.test(mark) && mark !== '-') return '';
+  const after = t.slice(m.index + m[0].length).trimStart();
+  if (_GAIN_DASH_RE.test(after.charAt(0)) && !/^.\s*\d/.test(after)) return '';
+  const n = Number(m[0]) * (mark === '-' ? -1 : 1);
+  return Number.isFinite(n) ? n + 0 : '';
 }
 
 function _isNum(v) {

@@ -70,21 +70,34 @@ const _TSV_OWN_MARK_RE = /^\s*(?:\d+(?:[.,]\d+)?\s*(?:'\s*\d+(?:[.,]\d+)?\s*)?)?
 
 // Where a quoted cell of tab-separated text ends: `open` is a quote at the
 // start of a cell; the answer is the index of its closing quote, or -1 when
-// the quote opens no cell and stands for itself. Spreadsheets quote a cell
-// only around its whole text and double every quote inside it, so a quoted
-// cell closes at a quote followed by a tab, a line end or the end of the
-// text, with nothing but doubled quotes before it. Lists typed by hand put
-// quotes where no spreadsheet would, and those open no cell:
+// the quote opens no cell and stands for itself. `before` is the number of
+// cells of the row before this one, `width` the number of cells of the widest
+// row so far (0 before the first row). Spreadsheets quote a cell only around
+// its whole text and double every quote inside it, so a quoted cell closes at
+// a quote followed by a tab, a line end or the end of the text, with nothing
+// but doubled quotes before it. Lists typed by hand put quotes where no
+// spreadsheet would, and those open no cell:
 // - a quote with only spaces after it in its cell is a ditto mark;
 // - a quote that stands in a cell of its own, alone (a ditto mark, spaces
 //   around it allowed) or after a length (an inch mark), never closes a cell
-//   opened before it, so a ditto with a remark (" on riser) or an unbalanced
-//   "Kick in does not run on over the next tab or line end to such a quote;
+//   opened before a tab that lies between them, so a ditto with a remark
+//   (" on riser) or an unbalanced "Kick in does not run on over the next tab
+//   to such a quote;
 // - a quote inside the cell that is neither doubled nor closing (a
 //   hand-typed "Tree" L) means there was no quoted cell.
-// `memo` keeps the last look ahead, so many quotes that open nothing are read
-// once, not once each.
-function _tsvQuoteEnd(s, open, memo) {
+// With only line ends between the opening quote and such a closing cell, the
+// cell is a spreadsheet's cell of several lines whose last line is empty, a
+// number or a length ("inside⏎", "height⏎2", "riser⏎5'6"), unless reading it
+// so would make the row wider than every row before it: then the quote opened
+// a remark in the row's last column and the lone quote is a ditto in the next
+// row's first column.
+//
+// The reader stays linear: a scan from an opening quote stops at the first
+// odd run of quotes, and every quote that starts a cell before that run
+// starts an even run, which is answered without a scan; the next scan can
+// start only at or after that run. So no character is scanned twice, and the
+// look along the closing quote's line is done once a line.
+function _tsvQuoteEnd(s, open, before, width) {
   const n = s.length;
   const endsCell = (i) => i >= n || s[i] === '\t' || s[i] === '\n';
   let k = open;
@@ -97,30 +110,40 @@ function _tsvQuoteEnd(s, open, memo) {
   }
   // An even run is the opening quote, doubled quotes and the closing one.
   if (run % 2 === 0) return endsCell(k) ? k - 1 : -1;
-  if (!(memo.from <= k && k <= memo.odd)) {
-    // The first run of an odd number of quotes from k: its last quote is
-    // the only one that is not doubled.
-    let j = k;
-    let odd = n;
-    let oddEnd = n;
-    while (j < n) {
-      if (s[j] !== '"') { j++; continue; }
+  // The first run of an odd number of quotes from k: its last quote is the
+  // only one that is not doubled. On the way: where the cell that holds it
+  // starts, and whether a tab comes first.
+  let j = k;
+  let odd = -1;
+  let oddEnd = n;
+  let cellStart = k;
+  let tab = false;
+  while (j < n) {
+    const c = s[j];
+    if (c === '"') {
       let e = j;
       while (e < n && s[e] === '"') e++;
       if ((e - j) % 2) { odd = j; oddEnd = e; break; }
       j = e;
+      continue;
     }
-    // The start of the cell that quote ends, when a tab or a line end lies
-    // between it and the opening quote.
-    let start = odd;
-    while (start > k && s[start - 1] !== '\t' && s[start - 1] !== '\n') start--;
-    memo.from = k;
-    memo.odd = odd;
-    memo.end = oddEnd;
-    memo.ownMark = odd < n && oddEnd - odd === 1 && start > k && _TSV_OWN_MARK_RE.test(s.slice(start, odd));
+    if (c === '\t' || c === '\n') {
+      cellStart = j + 1;
+      if (c === '\t') tab = true;
+    }
+    j++;
   }
-  if (memo.odd >= n || memo.ownMark) return -1;
-  return endsCell(memo.end) ? memo.end - 1 : -1;
+  if (odd < 0 || !endsCell(oddEnd)) return -1;
+  const ownMark = oddEnd - odd === 1 && cellStart > k && _TSV_OWN_MARK_RE.test(s.slice(cellStart, odd));
+  if (ownMark) {
+    if (tab) return -1;
+    if (width > 0) {
+      let cells = before + 1;
+      for (let e = oddEnd; e < n && s[e] !== '\n'; e++) if (s[e] === '\t') cells++;
+      if (cells > width) return -1;
+    }
+  }
+  return oddEnd - 1;
 }
 
 // Text → rows of trimmed cells. Quotes follow the CSV rules whatever the
@@ -141,9 +164,10 @@ function _parseTable(text) {
   if (/[\u0000-\u0008\u000e-\u001f]/.test(s.slice(0, 65536))) throw new Error('not a text table');
   const delim = _tableDelimiter(s);
   const tsv = delim === '\t';
-  const memo = { from: -1, odd: -1, end: -1, ownMark: false };
   const rows = [];
+  let width = 0;
   const keep = (cells) => {
+    width = Math.max(width, cells.length);
     const clean = cells.map((c) => _cutText(c.trim(), _TABLE_MAX_CELL).replace(_TABLE_GUARD_RE, ''));
     if (clean.some((c) => c !== '')) rows.push(clean);
   };
@@ -157,7 +181,7 @@ function _parseTable(text) {
         if (s[i + 1] === '"') { cell += '"'; i++; } else quoted = false;
       } else if (cell.length <= _TABLE_MAX_CELL) cell += ch;
     } else if (ch === '"' && cell === '' && tsv) {
-      const close = _tsvQuoteEnd(s, i, memo);
+      const close = _tsvQuoteEnd(s, i, cells.length, width);
       if (close < 0) {
         cell = ch;
       } else {
@@ -198,14 +222,24 @@ const _BY_POSITION = ['source', 'mic', 'stand', 'preamp', 'gain', 'height', 'com
 const _DIGITS_RE = /^\d+$/;
 const _NUMBER_CELL_RE = /^-?\d+(?:\.\d+)?$/;
 
-// The unit a height column's header names ("Height (ft)", "Height (m)"), so a
-// bare number in it is read in that unit; '' when it names none.
-function _heightUnit(headerCell) {
+// The unit a length column's header names ("Height (ft)", "From left (m)",
+// "Depth, cm"), so a bare number in it is read in that unit; '' when it
+// names none.
+function _headerUnit(headerCell) {
   const t = _cellText(headerCell).toLowerCase();
   if (/\b(ft|feet|foot)\b/.test(t)) return 'ft';
   if (/\b(m|metres?|meters?)\b/.test(t)) return 'm';
-  if (/\b(in|inch|inches)\b/.test(t)) return 'in';
+  if (/\b(cm|centimet(?:re|er)s?)\b/.test(t)) return 'cm';
+  if (/\b(mm|millimet(?:re|er)s?)\b/.test(t)) return 'mm';
+  // "in" before other words is no unit ("Depth in audience negative").
+  if (/\b(inch|inches)\b|\bin\b(?!\s*[a-z])/.test(t)) return 'in';
   return '';
+}
+
+// The unit a height column's header names, of those a height cell is read in.
+function _heightUnit(headerCell) {
+  const unit = _headerUnit(headerCell);
+  return unit === 'cm' || unit === 'mm' ? '' : unit;
 }
 
 function _withUnit(cell, unit) {
@@ -213,10 +247,35 @@ function _withUnit(cell, unit) {
   return cell + (unit === 'ft' ? ' ft' : unit === 'm' ? ' m' : ' in');
 }
 
-// The number a position cell starts with ("12.5", "-2,5", "−6", "6 (audience)").
-function _tableLeadNumber(cell) {
-  const m = /^\s*(-?\d+(?:\.\d+)?)/.exec(_numberText(cell));
-  return m ? Number(m[1]) : NaN;
+// Feet in one unit of each length unit a sheet may use.
+const _UNIT_FEET = { ft: 1, in: 1 / 12, m: 1 / FT_TO_M, cm: 0.01 / FT_TO_M, mm: 0.001 / FT_TO_M };
+// What the review calls each unit.
+const _UNIT_WORDS = { ft: 'feet', in: 'inches', m: 'metres', cm: 'centimetres', mm: 'millimetres' };
+const _POS_NUM = '(?:\\d+(?:\\.\\d*)?|\\.\\d+)';
+// The length a position cell starts with: a sign, a number and a unit of its
+// own when it has one ("8,55 m", "28 ft", "8' 6\"", "-2", "6 (audience)").
+const _POS_LEAD_RE = new RegExp('^(-?)\\s*(' + _POS_NUM + ')(?:\\s*('
+  + "(?:'|ft\\.?|feet|foot)(?:\\s*" + _POS_NUM + '\\s*(?:"|in\\.?|inch(?:es)?)?)?'
+  + '|"|in\\.?|inch(?:es)?|m|metres?|meters?|cm|mm)(?![a-z]))?', 'i');
+
+// A position cell's length in feet ({feet, unit}, the unit it was read in),
+// or none: a number with a unit of its own is read in that unit, a bare
+// number in the column's unit `unit`, and in feet when neither names one
+// (unit ''). Decimal commas and a minus as documents write it are read; what
+// follows the length ("(audience)") is left to the caller.
+function _tablePosition(cell, unit) {
+  const t = _numberText(cell).trim().replace(/[\u2032\u2019\u00B4]/g, "'").replace(/[\u2033\u201D]/g, '"');
+  const m = _POS_LEAD_RE.exec(t);
+  if (!m) return null;
+  const sign = m[1] ? -1 : 1;
+  if (!m[3]) {
+    const feet = Number(m[2]) * _UNIT_FEET[unit || 'ft'];
+    return Number.isFinite(feet) ? { feet: sign * feet, unit } : null;
+  }
+  const feet = _parseFeet(m[2] + m[3], false);
+  const word = m[3].toLowerCase();
+  const own = /^('|f)/.test(word) ? 'ft' : /^("|in)/.test(word) ? 'in' : word.startsWith('cm') ? 'cm' : word.startsWith('mm') ? 'mm' : 'm';
+  return Number.isFinite(feet) ? { feet: sign * feet, unit: own } : null;
 }
 
 function _headerIndex(table) {
@@ -235,11 +294,13 @@ function _tableToList(table) {
   let map;
   let data;
   let unit = '';
+  const units = {};
   const found = _headerIndex(rowsIn);
   if (found) {
     map = found.map;
     data = rowsIn.slice(found.index + 1);
     if ('height' in map) unit = _heightUnit(rowsIn[found.index][map.height]);
+    for (const role of ['fromLeft', 'fromRight', 'depth']) if (role in map) units[role] = _headerUnit(rowsIn[found.index][map[role]]);
   } else {
     if (!rowsIn.length || (rowsIn.length === 1 && rowsIn[0].filter((c) => c !== '').length < 2)) return { list, positions };
     const numbered = rowsIn.filter((r) => _DIGITS_RE.test(r[0] || '')).length * 2 >= rowsIn.length;
@@ -266,16 +327,19 @@ function _tableToList(table) {
       height: _withUnit(cellOf(row, 'height'), unit),
       comments: cellOf(row, 'comments'),
     });
-    const left = _tableLeadNumber(cellOf(row, 'fromLeft'));
-    const right = _tableLeadNumber(cellOf(row, 'fromRight'));
+    const left = _tablePosition(cellOf(row, 'fromLeft'), units.fromLeft || '');
+    const right = _tablePosition(cellOf(row, 'fromRight'), units.fromRight || '');
     const depthCell = cellOf(row, 'depth');
-    const depth = _tableLeadNumber(depthCell);
-    if (Number.isFinite(depth) && (Number.isFinite(left) || Number.isFinite(right))) {
+    const depth = _tablePosition(depthCell, units.depth || '');
+    if (depth && (left || right)) {
       const audience = /audience/i.test(depthCell) || depthCell.startsWith('-');
       positions.push({
-        fromLeft: Number.isFinite(left) ? left : null,
-        fromRight: Number.isFinite(right) ? right : null,
-        z: audience ? -Math.abs(depth) : depth,
+        fromLeft: left ? left.feet : null,
+        fromRight: right ? right.feet : null,
+        z: audience ? -Math.abs(depth.feet) : depth.feet,
+        // The units the two lengths used were read in ('' for feet because
+        // nothing named a unit).
+        units: [(left || right).unit, depth.unit],
       });
     } else {
       positions.push(null);
@@ -289,6 +353,19 @@ function _isTableFile(file) {
   const name = _cellText(file.name).toLowerCase();
   const type = _cellText(file.type).toLowerCase();
   return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values');
+}
+
+// How the review says which units positions were read in: "read in metres",
+// "read in metres and feet", or "read in feet (no unit named)" when no header
+// and no cell named one. `units`: the units in order of first use, '' for
+// feet by default.
+function _tableUnitsRead(units) {
+  const words = [];
+  for (const u of units) {
+    const word = _UNIT_WORDS[u || 'ft'];
+    if (!words.includes(word)) words.push(word);
+  }
+  return 'read in ' + words.join(' and ') + (units.every((u) => u === '') ? ' (no unit named)' : '');
 }
 
 // A draft from a table's text, or a reason why there is none:
@@ -316,6 +393,7 @@ function _tableDraft(text, sourceName) {
   const counted = _docCountedRows(_docResolveDitto(list.channels));
   const half = getStageW() / 2;
   let placed = 0;
+  const units = [];
   draft.mics.forEach((m, i) => {
     const pos = counted[i] ? positions[counted[i].index] : null;
     if (!pos) return;
@@ -325,6 +403,7 @@ function _tableDraft(text, sourceName) {
     m.z = _roundTo(pos.z, 2);
     m._src = 'plot';
     placed++;
+    for (const u of pos.units) if (!units.includes(u)) units.push(u);
   });
   // The mics still without a place close up their row at the front.
   const left = draft.mics.filter((m) => m._src === 'unplaced');
@@ -333,7 +412,7 @@ function _tableDraft(text, sourceName) {
   const notes = draft.notes.filter((n) => !/ not on the plot — placed in a row at the front: /.test(n));
   const p = draft.unplaced.length;
   if (p) notes.push(p + ' couldn’t be placed from their names — put in a row at the front to drag into place: ' + draft.unplaced.join(', '));
-  if (placed) notes.unshift(placed + (placed === 1 ? ' position' : ' positions') + " taken from the sheet's edge and depth columns.");
+  if (placed) notes.unshift(placed + (placed === 1 ? ' position' : ' positions') + " taken from the sheet's edge and depth columns, " + _tableUnitsRead(units) + '.');
   draft.notes = notes;
   return { draft, placedFromSheet: placed };
 }
