@@ -6,8 +6,10 @@
 
 #include "autosave.h"
 #include "command_call.h"
+#include "config/json_text.h"
 #include "host_state.h"
 #include "printing.h"
+#include "test_hooks.h"
 
 namespace orvane {
 namespace {
@@ -23,6 +25,12 @@ constexpr const char* kAskPage =
     "return host && typeof host.__ask === 'function' ? await host.__ask('quit', question) : null;";
 
 enum QuitResponse { kSaveFile = 1, kQuitAnyway = 2 };
+
+const char* step_name(int step) {
+  static const char* const names[] = {"idle",   "asking-about-print", "checking-page", "waiting-for-write", "asking-about-changes",
+                                      "saving-file", "closing", "waiting-for-writes", "done"};
+  return names[step];
+}
 
 }  // namespace
 
@@ -49,6 +57,7 @@ QuitFlow::~QuitFlow() {
 void QuitFlow::go(Step step) {
   stop_timer();
   step_ = step;
+  if constexpr (kTestBuild) record_quit_event("{\"step\":" + json_string(step_name(static_cast<int>(step))) + "}");
 }
 
 // The user chose to stay: the window stays as it is, and an answer still on
@@ -300,6 +309,10 @@ void QuitFlow::ask(const char* title, const std::string& primary, const std::str
   dialog_ = dialog;
   answer_ = std::move(answer);
   gtk_widget_show(dialog);
+  if constexpr (kTestBuild) {
+    record_quit_event("{\"asked\":" + json_string(title) + ",\"text\":" + json_string(primary) + ",\"detail\":" +
+                      json_string(secondary) + "}");
+  }
 }
 
 void QuitFlow::close_dialog() {

@@ -63,7 +63,6 @@ class QuitFlow {
   // The view's "close" signal: the page agreed to close (or closed itself).
   void page_closed();
   void activity_ended(Activity activity, const HostError* failure);
-  Step step() const { return step_; }
 
  private:
   using Answer = std::function<void(gint response)>;

@@ -30,10 +30,12 @@ const SETTLED = 'return window.__burst.filter((a) => a !== null).length';
 
 test('a burst of large autosave writes keeps only the newest waiting', { skip }, async (t) => {
   let gate;
+  let quitLog;
   const desktop = await h.startDesktop({
     env: (profile) => {
       gate = path.join(profile.base, 'gate');
-      return { ORVANE_TEST_AUTOSAVE_GATE: gate };
+      quitLog = path.join(profile.base, 'quit.log');
+      return { ORVANE_TEST_AUTOSAVE_GATE: gate, ORVANE_TEST_QUIT_LOG: quitLog };
     },
   });
   t.after(desktop.stop);
@@ -61,8 +63,12 @@ test('a burst of large autosave writes keeps only the newest waiting', { skip },
   const pid = session.hostPid();
   const [win] = h.orvaneWindows(desktop.display);
   h.xdotool(desktop.display, 'windowfocus', '--sync', win.id, 'key', 'ctrl+q');
-  await h.delay(1500);
+  // The page cannot say its changes are kept before its write is done: the
+  // host stops waiting for it and waits for the writes, which cannot end
+  // while the gate is shut.
+  await h.quitReached(quitLog, 'waiting-for-write');
   assert.ok(h.processAlive(pid), 'the host waits for the writes still to come');
+  assert.ok(!h.quitEvents(quitLog).some((e) => e.step === 'done'), 'the host has not ended');
   fs.writeFileSync(gate, '');
   await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
   const stored = JSON.parse(fs.readFileSync(file, 'utf8')).session;
