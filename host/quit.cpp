@@ -26,6 +26,12 @@ constexpr const char* kAskPage =
 
 enum QuitResponse { kSaveFile = 1, kQuitAnyway = 2 };
 
+// How often an open question about a print looks at how far its job has got.
+constexpr guint kPrintLookMs = 250;
+
+constexpr const char* kNotSavedTitle = "Not Saved";
+constexpr const char* kNotSavedPrimary = "Your latest changes are not saved on this computer.";
+
 const char* step_name(int step) {
   static const char* const names[] = {"idle",   "asking-about-print", "checking-page", "waiting-for-write", "asking-about-changes",
                                       "saving-file", "closing", "waiting-for-writes", "done"};
@@ -76,7 +82,9 @@ void QuitFlow::request(QuitHow how) {
   }
   switch (step_) {
     case Step::Idle:
-      if (print_in_flight(host_)) ask_about_print();
+      // A print being printed, or a job of an earlier one not yet all sent:
+      // quitting would drop it.
+      if (print_in_flight(host_) || print_job_state(host_) == PrintJobState::Unsent) ask_about_print();
       else check_page();
       break;
     case Step::SavingFile:
@@ -110,28 +118,78 @@ void QuitFlow::activity_ended(Activity activity, const HostError* failure) {
 
 void QuitFlow::ask_about_print() {
   go(Step::AskingAboutPrint);
-  ask("Printing", "A print is still on its way to the printer.",
-      "If you quit now, it is not printed. Wait, and Orvane quits as soon as the printer has it.",
-      {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}}, [this](gint response) {
-        if (response == kQuitAnyway) check_page();
-        else cancel();
-      });
+  ask_print_question(PrintQuestion::OnItsWay);
 }
 
 // The user waited for the printer, and the print ended without getting
 // there (the printer never confirmed it, or did not take it): Orvane stays
 // open, and says so and why, rather than quit or drop the quit unsaid.
 void QuitFlow::print_did_not_get_there(const HostError& failure) {
-  const bool unconfirmed = failure.code == error_code::kNotConfirmed;
-  ask(unconfirmed ? "Print Not Confirmed" : "Print Failed",
-      unconfirmed ? "Orvane did not quit: the printer has not confirmed the print job."
-                  : "Orvane did not quit: the print did not reach the printer.",
-      unconfirmed ? "It may still print: check the printer's queue before you print again. Quit now, or stay to print again."
-                  : "Orvane says why in its window. Quit now, or stay to print again.",
-      {{"_Quit", kQuitAnyway}, {"_Stay Open", GTK_RESPONSE_CANCEL}}, [this](gint response) {
-        if (response == kQuitAnyway) check_page();
-        else cancel();
-      });
+  ask_print_question(failure.code == error_code::kNotConfirmed ? PrintQuestion::NotConfirmed : PrintQuestion::Failed);
+}
+
+// While the question is open, the job may leave Orvane: the question then
+// says what quitting does from there.
+void QuitFlow::ask_print_question(PrintQuestion question) {
+  print_question_ = question;
+  told_print_state_ = print_job_state(host_);
+  const auto answered = [this](gint response) {
+    if (response == kQuitAnyway) check_page();
+    else cancel();
+  };
+  if (question == PrintQuestion::OnItsWay)
+    ask(print_words(), {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}}, answered);
+  else
+    ask(print_words(), {{"_Quit", kQuitAnyway}, {"_Stay Open", GTK_RESPONSE_CANCEL}}, answered);
+  if (question != PrintQuestion::Failed) retell_timer_ = g_timeout_add(kPrintLookMs, on_retell_print, this);
+}
+
+// What the print question says, for how far the job has got: a job not all
+// sent is dropped by quitting; one all sent may print whatever Orvane does.
+QuitFlow::Words QuitFlow::print_words() const {
+  const bool unsent = told_print_state_ == PrintJobState::Unsent;
+  switch (print_question_) {
+    case PrintQuestion::OnItsWay:
+      if (told_print_state_ == PrintJobState::Unconfirmed) {
+        return {"Printing", "A print is still on its way to the printer.",
+                "Orvane has sent it, and the printer has not confirmed it yet: if you quit now, it may still print. "
+                "Wait, and Orvane quits as soon as the printer has it."};
+      }
+      return {"Printing", "A print is still on its way to the printer.",
+              "If you quit now, it is not printed. Wait, and Orvane quits as soon as the printer has it."};
+    case PrintQuestion::NotConfirmed:
+      if (unsent) {
+        return {"Print Not Confirmed", "Orvane did not quit: the printer has not confirmed the print job.",
+                "Orvane is still sending it: if you quit now, it is not printed. Stay open, and it may still print; "
+                "check the printer's queue before you print again."};
+      }
+      return {"Print Not Confirmed", "Orvane did not quit: the printer has not confirmed the print job.",
+              "It may still print: check the printer's queue before you print again. Quit now, or stay to print again."};
+    case PrintQuestion::Failed:
+      break;
+  }
+  return {"Print Failed", "Orvane did not quit: the print did not reach the printer.",
+          "Orvane says why in its window. Quit now, or stay to print again."};
+}
+
+// A job answered by the printer ends the question instead (activity_ended).
+void QuitFlow::retell_print() {
+  const PrintJobState state = print_job_state(host_);
+  if (state == told_print_state_ || state == PrintJobState::None) return;
+  const Words before = print_words();
+  told_print_state_ = state;
+  Words now = print_words();
+  if (now.secondary != before.secondary) retell(now);
+}
+
+gboolean QuitFlow::on_retell_print(gpointer data) {
+  auto* self = static_cast<QuitFlow*>(data);
+  if (self->step_ != Step::AskingAboutPrint || !self->dialog_) {
+    self->retell_timer_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  self->retell_print();
+  return G_SOURCE_CONTINUE;
 }
 
 void QuitFlow::check_page() {
@@ -184,7 +242,7 @@ void QuitFlow::ask_about_changes(bool write_unsure) {
     detail = write_unsure ? "The disk has not finished writing them. Save them to a file, or they may be lost when Orvane quits."
                           : "Orvane could not autosave them. Save them to a file, or they are lost when Orvane quits.";
   }
-  ask("Not Saved", "Your latest changes are not saved on this computer.", detail,
+  ask({kNotSavedTitle, kNotSavedPrimary, detail},
       {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}, {"_Save a File…", kSaveFile}},
       [this](gint response) {
         if (response == kQuitAnyway) close_page();
@@ -199,8 +257,8 @@ void QuitFlow::save_file() {
 }
 
 void QuitFlow::offer_quit_while_saving() {
-  ask("Saving", "Orvane is still waiting for your changes to be saved to a file.",
-      "If you quit now, the changes that are not autosaved are lost.",
+  ask({"Saving", "Orvane is still waiting for your changes to be saved to a file.",
+       "If you quit now, the changes that are not autosaved are lost."},
       {{"_Quit Anyway", kQuitAnyway}, {"_Keep Waiting", GTK_RESPONSE_CANCEL}}, [this](gint response) {
         if (response == kQuitAnyway) close_page();
         // Keep Waiting: the saved file's answer goes on as before.
@@ -262,6 +320,9 @@ void QuitFlow::finish() {
   if (step_ != Step::Closing) return;
   go(Step::WaitingForWrites);
   end_print_run(host_, {error_code::kWindowClosed, "The window closed before printing"});
+  // What the printer has not got of a job by now, it never gets: the user
+  // was told quitting drops it.
+  stop_unsent_print_jobs(host_);
   if (autosave_writes_pending(host_)) {
     start_timer(kWritesTimeoutMs, &QuitFlow::writes_timed_out);
     return;
@@ -291,13 +352,12 @@ void QuitFlow::end_application() {
 // A question in the application's own words, modal to the window. The
 // buttons are (label, response) pairs, the last one the default; `answer`
 // gets the response once the question has gone.
-void QuitFlow::ask(const char* title, const std::string& primary, const std::string& secondary,
-                   std::initializer_list<std::pair<const char*, gint>> buttons, Answer answer) {
+void QuitFlow::ask(const Words& words, std::initializer_list<std::pair<const char*, gint>> buttons, Answer answer) {
   close_dialog();
   GtkWidget* dialog = gtk_message_dialog_new(host_.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", primary.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", secondary.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), title);
+                                             GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", words.primary.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", words.secondary.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), words.title);
   gint last = GTK_RESPONSE_CANCEL;
   for (const auto& [label, response] : buttons) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), label, response);
@@ -310,13 +370,26 @@ void QuitFlow::ask(const char* title, const std::string& primary, const std::str
   answer_ = std::move(answer);
   gtk_widget_show(dialog);
   if constexpr (kTestBuild) {
-    record_quit_event("{\"asked\":" + json_string(title) + ",\"text\":" + json_string(primary) + ",\"detail\":" +
-                      json_string(secondary) + "}");
+    record_quit_event("{\"asked\":" + json_string(words.title) + ",\"text\":" + json_string(words.primary) +
+                      ",\"detail\":" + json_string(words.secondary) + "}");
+  }
+}
+
+void QuitFlow::retell(const Words& words) {
+  if (!dialog_) return;
+  gtk_window_set_title(GTK_WINDOW(dialog_), words.title);
+  g_object_set(dialog_, "text", words.primary.c_str(), nullptr);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog_), "%s", words.secondary.c_str());
+  if constexpr (kTestBuild) {
+    record_quit_event("{\"retold\":" + json_string(words.title) + ",\"text\":" + json_string(words.primary) +
+                      ",\"detail\":" + json_string(words.secondary) + "}");
   }
 }
 
 void QuitFlow::close_dialog() {
   answer_ = nullptr;
+  if (retell_timer_) g_source_remove(retell_timer_);
+  retell_timer_ = 0;
   if (!dialog_) return;
   GtkWidget* dialog = std::exchange(dialog_, nullptr);
   gtk_widget_destroy(dialog);
