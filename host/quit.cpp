@@ -32,6 +32,15 @@ constexpr guint kPrintLookMs = 250;
 constexpr const char* kNotSavedTitle = "Not Saved";
 constexpr const char* kNotSavedPrimary = "Your latest changes are not saved on this computer.";
 
+// Why a write failed, in words for the question (none: it says only that
+// the write failed).
+std::string failure_reason(const HostError& failure) {
+  if (failure.code == error_code::kNoSpace) return "the disk is full";
+  if (failure.code == error_code::kReadOnly) return "the disk is read-only";
+  if (failure.code == error_code::kNoPermission) return "the system does not let it write there";
+  return {};
+}
+
 const char* step_name(int step) {
   static const char* const names[] = {"idle",   "asking-about-print", "checking-page", "waiting-for-write", "asking-about-changes",
                                       "saving-file", "closing", "waiting-for-writes", "done"};
@@ -110,7 +119,9 @@ void QuitFlow::activity_ended(Activity activity, const HostError* failure) {
       else print_did_not_get_there(*failure);
       break;
     case Activity::AutosaveWrites:
+      write_failure_ = failure ? failure_reason(*failure) : "";
       if (step_ == Step::WaitingForWrite) decide(false);
+      else if (step_ == Step::AskingAboutChanges) writes_ended_while_asked(failure);
       else if (step_ == Step::WaitingForWrites) end_application();
       break;
   }
@@ -215,7 +226,9 @@ void QuitFlow::check_timed_out() {
 void QuitFlow::page_checked(const std::string& state, const std::string& detail) {
   page_unsaved_ = state == "unsaved";
   detail_ = detail;
-  if (autosave_writes_pending(host_)) {
+  // The page knows its changes are not kept: asked at once. A write still
+  // running that ends meanwhile updates the question.
+  if (!page_unsaved_ && autosave_writes_pending(host_)) {
     go(Step::WaitingForWrite);
     start_timer(kWritesTimeoutMs, &QuitFlow::write_timed_out);
     return;
@@ -237,19 +250,65 @@ void QuitFlow::decide(bool write_unsure) {
 
 void QuitFlow::ask_about_changes(bool write_unsure) {
   go(Step::AskingAboutChanges);
-  std::string detail = detail_;
-  if (detail.empty()) {
-    detail = write_unsure ? "The disk has not finished writing them. Save them to a file, or they may be lost when Orvane quits."
-                          : "Orvane could not autosave them. Save them to a file, or they are lost when Orvane quits.";
-  }
-  ask({kNotSavedTitle, kNotSavedPrimary, detail},
-      {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}, {"_Save a File…", kSaveFile}},
+  write_unsure_ = write_unsure;
+  ask(changes_words(), {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}, {"_Save a File…", kSaveFile}},
       [this](gint response) {
         if (response == kQuitAnyway) close_page();
         else if (response == kSaveFile && host_.view) save_file();
         else cancel();
       });
 }
+
+QuitFlow::Words QuitFlow::changes_words() const {
+  if (!detail_.empty()) return {kNotSavedTitle, kNotSavedPrimary, detail_};
+  if (write_unsure_) {
+    return {kNotSavedTitle, kNotSavedPrimary,
+            "The disk has not finished writing them. Save them to a file, or they may be lost when Orvane quits."};
+  }
+  if (!write_failure_.empty()) {
+    return {kNotSavedTitle, kNotSavedPrimary,
+            "Orvane could not autosave them: " + write_failure_ + ". Save them to a file, or they are lost when Orvane quits."};
+  }
+  return {kNotSavedTitle, kNotSavedPrimary,
+          "Orvane could not autosave them. Save them to a file, or they are lost when Orvane quits."};
+}
+
+// The writes ended while the user is asked about changes not on the disk.
+// Failed: the question says so from now on. On the disk: nothing is lost
+// by quitting any more, and the quit the user asked for goes on; unless the
+// page had said why its changes were not kept, which it is asked again.
+void QuitFlow::writes_ended_while_asked(const HostError* failure) {
+  if (failure) {
+    write_unsure_ = false;
+    detail_.clear();
+    retell(changes_words());
+    return;
+  }
+  if (!page_unsaved_) {
+    close_page();
+    return;
+  }
+  recheck_page();
+}
+
+// Asked without a word to the user, who keeps the question meanwhile: an
+// answer the user gives first (a file, Cancel) makes the page's moot.
+void QuitFlow::recheck_page() {
+  start_timer(kQuitCheckTimeoutMs, &QuitFlow::recheck_timed_out);
+  ask_page("check", [this](const std::string& state, const std::string& detail) {
+    stop_timer();
+    if (step_ != Step::AskingAboutChanges) return;
+    if (state == "kept" && !host_.autosave_last_failed) {
+      close_page();
+    } else if (state == "unsaved" && detail != detail_) {
+      detail_ = detail;
+      retell(changes_words());
+    }
+  });
+}
+
+// The question stays as it was: the page's last word is still the best known.
+void QuitFlow::recheck_timed_out() { ++question_; }
 
 void QuitFlow::save_file() {
   go(Step::SavingFile);

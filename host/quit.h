@@ -89,6 +89,10 @@ class QuitFlow {
   void write_timed_out();
   void decide(bool write_unsure);
   void ask_about_changes(bool write_unsure);
+  Words changes_words() const;
+  void writes_ended_while_asked(const HostError* failure);
+  void recheck_page();
+  void recheck_timed_out();
   void save_file();
   void offer_quit_while_saving();
   void file_saved(const std::string& state);
@@ -125,6 +129,11 @@ class QuitFlow {
   // What the page said when asked, kept while a write decides.
   bool page_unsaved_ = false;
   std::string detail_;
+  // The question about changes not on the disk: asked because a write had
+  // not finished in time; why the newest write that ended failed ("" when
+  // it did not, or said nothing the user can act on).
+  bool write_unsure_ = false;
+  std::string write_failure_;
   // The question about a print, how far its job had got when last told, and
   // the look at how far it has got since, while the question is open.
   PrintQuestion print_question_ = PrintQuestion::OnItsWay;

@@ -210,7 +210,7 @@ test('a slow full disk: a change and Quit at once asks first; a page that hangs 
   await h.keysUntilGone(x.display, 'Not Saved', [['key', 'Escape']], { timeoutMs: 40000 });
   const asked = h.quitEvents(quitLog).filter((e) => e.asked);
   assert.deepStrictEqual(asked.map((e) => e.detail),
-    ['Orvane could not autosave them. Save them to a file, or they are lost when Orvane quits.']);
+    ['Orvane could not autosave them: the disk is full. Save them to a file, or they are lost when Orvane quits.']);
   assert.ok(h.processAlive(pid), 'Cancel keeps the window');
   assert.strictEqual((await session.run(NAMES))[0], 'Changed Before Quit');
 
@@ -230,3 +230,60 @@ test('a slow full disk: a change and Quit at once asks first; a page that hangs 
   await h.keysUntilGone(x.display, 'Saving', [['key', 'alt+q']]);
   await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
 });
+
+// A write that ends after the host stopped waiting for it (the writer held
+// at the gate well past the ten seconds): the question it left, "The disk
+// has not finished writing them", does not stay once it is no longer true.
+// On the disk: the quit the user asked for goes on. Failed: the question
+// says why.
+for (const { fills, then } of [
+  { fills: false, then: 'the quit goes on, the change on the disk' },
+  { fills: true, then: 'the question says the disk is full' },
+]) {
+  test(`a write that lands while its question is open${fills ? ', on a full disk' : ''}: ${then}`, { skip }, async (t) => {
+    let gate;
+    let quitLog;
+    const desktop = await h.startDesktop({
+      session: false,
+      launcher,
+      env: (profile) => {
+        gate = path.join(profile.base, 'gate');
+        quitLog = path.join(profile.base, 'quit.log');
+        fs.writeFileSync(gate, '');
+        return { ORVANE_TEST_AUTOSAVE_GATE: gate, ORVANE_TEST_QUIT_LOG: quitLog };
+      },
+    });
+    t.after(desktop.stop);
+    const { driver, x } = desktop;
+    const folder = dataFolder(driver, desktop.profile);
+    const session = await driver.newSession();
+    t.after(() => session.close());
+    await h.waitFor('the start\'s autosave', () => session.run('return _autosaveTimer === null'), 20000);
+    await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](1))');
+    const pid = session.hostPid();
+
+    fs.rmSync(gate);
+    await session.run(RENAME, 0, 'Landed Late');
+    pressIn(x.display, 'ctrl+q');
+    await h.waitFor('the question', () => h.fileDialog(x.display, 'Not Saved'), 40000);
+    const unsure = h.quitEvents(quitLog).filter((e) => e.asked);
+    assert.deepStrictEqual(unsure.map((e) => e.detail),
+      ['The disk has not finished writing them. Save them to a file, or they may be lost when Orvane quits.']);
+    if (fills) fillDisk(folder);
+    fs.writeFileSync(gate, '');
+    if (!fills) {
+      await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
+      assert.strictEqual(storedOnDisk(folder).mics[0].name, 'Landed Late');
+      return;
+    }
+    await h.waitFor('the question told', () => h.quitEvents(quitLog).some((e) => e.retold), 20000);
+    const told = h.quitEvents(quitLog).filter((e) => e.retold || e.asked);
+    assert.deepStrictEqual(told.slice(1).map((e) => [e.retold, e.detail]),
+      [['Not Saved', 'Orvane could not autosave them: the disk is full. Save them to a file, or they are lost when Orvane quits.']]);
+    assert.ok(h.fileDialog(x.display, 'Not Saved'), 'the same question, its words new');
+    assert.ok(h.processAlive(pid));
+    await h.keysUntilGone(x.display, 'Not Saved', [['key', 'alt+q']]);
+    await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
+    assert.notStrictEqual(storedOnDisk(folder).mics[0].name, 'Landed Late');
+  });
+}
