@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "activity.h"
 #include "app_context.h"
@@ -16,6 +17,7 @@
 
 namespace orvane {
 
+class PrintJobSending;
 class PrintRun;
 class QuitFlow;
 
@@ -34,6 +36,9 @@ struct Host {
   // dialog.
   std::shared_ptr<PrintRun> print_run;
   GObjectPtr<GtkPrintSettings> last_print_choice;
+  // Print jobs on their way to a printer that has not answered yet, a run's
+  // own and those of runs that ended before the printer answered.
+  std::vector<std::shared_ptr<PrintJobSending>> print_jobs;
   // The folder of the session file last opened or saved, where the next
   // file dialog starts ("" until there is one).
   std::string last_session_folder;

@@ -1,7 +1,12 @@
 #include "printing.h"
 
+#include <fcntl.h>
 #include <gtk/gtkunixprint.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +23,51 @@ namespace orvane {
 // How long the pages may take to be written and the job to reach the
 // printer, from the moment the user pressed Print, before the run gives up.
 inline constexpr guint kPrintRunTimeoutMs = 180000;
+
+// A print job handed to GTK for the printer. GTK reads the pages through
+// this object's file descriptor, whose position it shares: how far GTK has
+// read is how much of the job has left Orvane. The descriptor stays open as
+// long as GTK may read it (its callback data holds a reference) and the host
+// tracks the job (Host::print_jobs).
+class PrintJobSending {
+ public:
+  PrintJobSending(int fd, gint64 size) : fd_(fd), size_(size) {}
+  ~PrintJobSending() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PrintJobSending(const PrintJobSending&) = delete;
+  PrintJobSending& operator=(const PrintJobSending&) = delete;
+
+  int fd() const { return fd_; }
+  // The printer answered (took or refused the job), or sending failed.
+  bool answered() const { return answered_; }
+  void set_answered() { answered_ = true; }
+  bool stopped() const { return stopped_; }
+  // GTK has read the whole file: all of it is out of Orvane, or goes out in
+  // the same turn of the main loop.
+  bool all_read() const {
+    const off_t at = lseek(fd_, 0, SEEK_CUR);
+    return at >= 0 && at >= size_;
+  }
+  // From here on, GTK's reads fail: it ends the request unfinished, and the
+  // print server, which was told the length to expect, makes no job of it.
+  // The number stays taken (by a descriptor that cannot be read) until GTK
+  // lets go, so no file opened meanwhile is read in its place.
+  void stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    const int unreadable = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (unreadable < 0 || dup3(unreadable, fd_, O_CLOEXEC) < 0)
+      g_warning("the print job still being sent could not be stopped: %s", g_strerror(errno));
+    if (unreadable >= 0) close(unreadable);
+  }
+
+ private:
+  int fd_;
+  gint64 size_;
+  bool answered_ = false;
+  bool stopped_ = false;
+};
 
 // One print run, from the request to its end. The host holds the only
 // strong reference (Host::print_run); everything GTK and WebKit call back
@@ -66,7 +116,16 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
   static void on_width_set(GObject* view, GAsyncResult* result, gpointer box);
   static void on_finished(WebKitPrintOperation*, gpointer box);
   static void on_failed(WebKitPrintOperation*, GError* error, gpointer box);
+  // What the end of sending a job needs: its run while it lasts, the job,
+  // and the host, which outlives every turn of the main loop that can call
+  // back.
+  struct SendBox {
+    Ref run;
+    std::shared_ptr<PrintJobSending> job;
+    Host* host;
+  };
   static void on_job_sent(GtkPrintJob*, gpointer box, const GError* error);
+  static void free_send_box(gpointer box);
   static void on_job_status(GtkPrintJob* job, gpointer box);
   static gboolean on_timeout(gpointer box);
 
@@ -309,8 +368,19 @@ void PrintRun::pages_written() {
 void PrintRun::send_to_printer() {
   const char* title = host_.window ? gtk_window_get_title(host_.window) : nullptr;
   print_job_.reset(gtk_print_job_new(title && *title ? title : "Orvane", printer_.get(), job_settings_.get(), job_setup_.get()));
+  // GTK reads the pages through a descriptor of the host's own, which tells
+  // how far the sending has got.
+  const int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    const int failure = errno;
+    if (fd >= 0) close(fd);
+    end(PrintOutcome::Failed, write_failure(std::string("The printed pages could not be read: ") + g_strerror(failure)));
+    return;
+  }
+  auto sending = std::make_shared<PrintJobSending>(fd, static_cast<gint64>(info.st_size));
   GErrorPtr error;
-  if (!gtk_print_job_set_source_file(print_job_.get(), file_.c_str(), out(error))) {
+  if (!gtk_print_job_set_source_fd(print_job_.get(), sending->fd(), out(error))) {
     end(PrintOutcome::Failed, write_failure(message_of(error.get(), "The printed pages could not be read")));
     return;
   }
@@ -320,13 +390,31 @@ void PrintRun::send_to_printer() {
   gtk_print_job_set_track_print_status(print_job_.get(), TRUE);
   job_handler_ = connect(print_job_.get(), "status-changed", G_CALLBACK(on_job_status));
   job_sent_ = true;
-  gtk_print_job_send(print_job_.get(), on_job_sent, ref(), free_ref);
+  host_.print_jobs.push_back(sending);
+  gtk_print_job_send(print_job_.get(), on_job_sent, new SendBox{weak_from_this(), std::move(sending), &host_},
+                     free_send_box);
 }
 
-void PrintRun::on_job_sent(GtkPrintJob*, gpointer box, const GError* error) {
-  const auto run = from(box);
-  if (!run || !error) return;  // sent: its status says whether it was taken
-  run->end(PrintOutcome::Failed, {error_code::kPrinterRefused, message_of(error, "The printer did not take the job")});
+void PrintRun::free_send_box(gpointer box) { std::unique_ptr<SendBox> taken(static_cast<SendBox*>(box)); }
+
+// The printer answered, or sending failed: the job is no longer Orvane's to
+// lose.
+void PrintRun::on_job_sent(GtkPrintJob*, gpointer data, const GError* error) {
+  auto* box = static_cast<SendBox*>(data);
+  box->job->set_answered();
+  Host& host = *box->host;
+  auto& jobs = host.print_jobs;
+  jobs.erase(std::remove(jobs.begin(), jobs.end(), box->job), jobs.end());
+  if (box->job->stopped()) return;  // the application is ending
+  const HostError failure{error_code::kPrinterRefused, message_of(error, "The printer did not take the job")};
+  if (const auto run = box->run.lock()) {
+    // Sent: its status says whether it was taken.
+    if (error) run->end(PrintOutcome::Failed, failure);
+    return;
+  }
+  // The run ended before the printer answered (its time limit): whoever
+  // waits for the print hears it now.
+  if (host.activity_ended) host.activity_ended(Activity::Printing, error ? &failure : nullptr);
 }
 
 void PrintRun::on_job_status(GtkPrintJob* job, gpointer box) {
@@ -447,5 +535,23 @@ void remove_abandoned_print_runs() {
 }
 
 bool print_in_flight(const Host& host) { return host.print_run && host.print_run->printing(); }
+
+PrintJobState print_job_state(Host& host) {
+  auto& jobs = host.print_jobs;
+  jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [](const auto& job) { return job->answered() || job->stopped(); }),
+             jobs.end());
+  PrintJobState state = PrintJobState::None;
+  for (const auto& job : jobs) {
+    if (!job->all_read()) return PrintJobState::Unsent;
+    state = PrintJobState::Unconfirmed;
+  }
+  return state;
+}
+
+void stop_unsent_print_jobs(Host& host) {
+  for (const auto& job : host.print_jobs) {
+    if (!job->answered() && !job->all_read()) job->stop();
+  }
+}
 
 }  // namespace orvane

@@ -54,4 +54,19 @@ void remove_abandoned_print_runs();
 // printer: quitting now would lose it.
 bool print_in_flight(const Host& host);
 
+// How far the print jobs sent to a printer have got, as far as quitting is
+// concerned, the run in progress's and those of runs that ended before the
+// printer answered (its time limit): the worst of them.
+enum class PrintJobState {
+  None,         // no job on its way, or the printer has answered
+  Unsent,       // part of a job has not left Orvane yet: quitting drops it
+  Unconfirmed,  // all of it has left, the printer has not answered: it may print whatever Orvane does
+};
+PrintJobState print_job_state(Host& host);
+
+// Stops sending what has not left Orvane of the jobs on their way (the
+// application is ending): the printer never gets the whole of such a job,
+// and prints nothing of it, even after the application has gone.
+void stop_unsent_print_jobs(Host& host);
+
 }  // namespace orvane

@@ -6,8 +6,10 @@
 
 #include "autosave.h"
 #include "command_call.h"
+#include "config/json_text.h"
 #include "host_state.h"
 #include "printing.h"
+#include "test_hooks.h"
 
 namespace orvane {
 namespace {
@@ -23,6 +25,27 @@ constexpr const char* kAskPage =
     "return host && typeof host.__ask === 'function' ? await host.__ask('quit', question) : null;";
 
 enum QuitResponse { kSaveFile = 1, kQuitAnyway = 2 };
+
+// How often an open question about a print looks at how far its job has got.
+constexpr guint kPrintLookMs = 250;
+
+constexpr const char* kNotSavedTitle = "Not Saved";
+constexpr const char* kNotSavedPrimary = "Your latest changes are not saved on this computer.";
+
+// Why a write failed, in words for the question (none: it says only that
+// the write failed).
+std::string failure_reason(const HostError& failure) {
+  if (failure.code == error_code::kNoSpace) return "the disk is full";
+  if (failure.code == error_code::kReadOnly) return "the disk is read-only";
+  if (failure.code == error_code::kNoPermission) return "the system does not let it write there";
+  return {};
+}
+
+const char* step_name(int step) {
+  static const char* const names[] = {"idle",   "asking-about-print", "checking-page", "waiting-for-write", "asking-about-changes",
+                                      "saving-file", "closing", "waiting-for-writes", "done"};
+  return names[step];
+}
 
 }  // namespace
 
@@ -49,6 +72,7 @@ QuitFlow::~QuitFlow() {
 void QuitFlow::go(Step step) {
   stop_timer();
   step_ = step;
+  if constexpr (kTestBuild) record_quit_event("{\"step\":" + json_string(step_name(static_cast<int>(step))) + "}");
 }
 
 // The user chose to stay: the window stays as it is, and an answer still on
@@ -67,7 +91,9 @@ void QuitFlow::request(QuitHow how) {
   }
   switch (step_) {
     case Step::Idle:
-      if (print_in_flight(host_)) ask_about_print();
+      // A print being printed, or a job of an earlier one not yet all sent:
+      // quitting would drop it.
+      if (print_in_flight(host_) || print_job_state(host_) == PrintJobState::Unsent) ask_about_print();
       else check_page();
       break;
     case Step::SavingFile:
@@ -93,7 +119,9 @@ void QuitFlow::activity_ended(Activity activity, const HostError* failure) {
       else print_did_not_get_there(*failure);
       break;
     case Activity::AutosaveWrites:
+      write_failure_ = failure ? failure_reason(*failure) : "";
       if (step_ == Step::WaitingForWrite) decide(false);
+      else if (step_ == Step::AskingAboutChanges) writes_ended_while_asked(failure);
       else if (step_ == Step::WaitingForWrites) end_application();
       break;
   }
@@ -101,28 +129,78 @@ void QuitFlow::activity_ended(Activity activity, const HostError* failure) {
 
 void QuitFlow::ask_about_print() {
   go(Step::AskingAboutPrint);
-  ask("Printing", "A print is still on its way to the printer.",
-      "If you quit now, it is not printed. Wait, and Orvane quits as soon as the printer has it.",
-      {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}}, [this](gint response) {
-        if (response == kQuitAnyway) check_page();
-        else cancel();
-      });
+  ask_print_question(PrintQuestion::OnItsWay);
 }
 
 // The user waited for the printer, and the print ended without getting
 // there (the printer never confirmed it, or did not take it): Orvane stays
 // open, and says so and why, rather than quit or drop the quit unsaid.
 void QuitFlow::print_did_not_get_there(const HostError& failure) {
-  const bool unconfirmed = failure.code == error_code::kNotConfirmed;
-  ask(unconfirmed ? "Print Not Confirmed" : "Print Failed",
-      unconfirmed ? "Orvane did not quit: the printer has not confirmed the print job."
-                  : "Orvane did not quit: the print did not reach the printer.",
-      unconfirmed ? "It may still print: check the printer's queue before you print again. Quit now, or stay to print again."
-                  : "Orvane says why in its window. Quit now, or stay to print again.",
-      {{"_Quit", kQuitAnyway}, {"_Stay Open", GTK_RESPONSE_CANCEL}}, [this](gint response) {
-        if (response == kQuitAnyway) check_page();
-        else cancel();
-      });
+  ask_print_question(failure.code == error_code::kNotConfirmed ? PrintQuestion::NotConfirmed : PrintQuestion::Failed);
+}
+
+// While the question is open, the job may leave Orvane: the question then
+// says what quitting does from there.
+void QuitFlow::ask_print_question(PrintQuestion question) {
+  print_question_ = question;
+  told_print_state_ = print_job_state(host_);
+  const auto answered = [this](gint response) {
+    if (response == kQuitAnyway) check_page();
+    else cancel();
+  };
+  if (question == PrintQuestion::OnItsWay)
+    ask(print_words(), {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}}, answered);
+  else
+    ask(print_words(), {{"_Quit", kQuitAnyway}, {"_Stay Open", GTK_RESPONSE_CANCEL}}, answered);
+  if (question != PrintQuestion::Failed) retell_timer_ = g_timeout_add(kPrintLookMs, on_retell_print, this);
+}
+
+// What the print question says, for how far the job has got: a job not all
+// sent is dropped by quitting; one all sent may print whatever Orvane does.
+QuitFlow::Words QuitFlow::print_words() const {
+  const bool unsent = told_print_state_ == PrintJobState::Unsent;
+  switch (print_question_) {
+    case PrintQuestion::OnItsWay:
+      if (told_print_state_ == PrintJobState::Unconfirmed) {
+        return {"Printing", "A print is still on its way to the printer.",
+                "Orvane has sent it, and the printer has not confirmed it yet: if you quit now, it may still print. "
+                "Wait, and Orvane quits as soon as the printer has it."};
+      }
+      return {"Printing", "A print is still on its way to the printer.",
+              "If you quit now, it is not printed. Wait, and Orvane quits as soon as the printer has it."};
+    case PrintQuestion::NotConfirmed:
+      if (unsent) {
+        return {"Print Not Confirmed", "Orvane did not quit: the printer has not confirmed the print job.",
+                "Orvane is still sending it: if you quit now, it is not printed. Stay open, and it may still print; "
+                "check the printer's queue before you print again."};
+      }
+      return {"Print Not Confirmed", "Orvane did not quit: the printer has not confirmed the print job.",
+              "It may still print: check the printer's queue before you print again. Quit now, or stay to print again."};
+    case PrintQuestion::Failed:
+      break;
+  }
+  return {"Print Failed", "Orvane did not quit: the print did not reach the printer.",
+          "Orvane says why in its window. Quit now, or stay to print again."};
+}
+
+// A job answered by the printer ends the question instead (activity_ended).
+void QuitFlow::retell_print() {
+  const PrintJobState state = print_job_state(host_);
+  if (state == told_print_state_ || state == PrintJobState::None) return;
+  const Words before = print_words();
+  told_print_state_ = state;
+  Words now = print_words();
+  if (now.secondary != before.secondary) retell(now);
+}
+
+gboolean QuitFlow::on_retell_print(gpointer data) {
+  auto* self = static_cast<QuitFlow*>(data);
+  if (self->step_ != Step::AskingAboutPrint || !self->dialog_) {
+    self->retell_timer_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  self->retell_print();
+  return G_SOURCE_CONTINUE;
 }
 
 void QuitFlow::check_page() {
@@ -148,7 +226,9 @@ void QuitFlow::check_timed_out() {
 void QuitFlow::page_checked(const std::string& state, const std::string& detail) {
   page_unsaved_ = state == "unsaved";
   detail_ = detail;
-  if (autosave_writes_pending(host_)) {
+  // The page knows its changes are not kept: asked at once. A write still
+  // running that ends meanwhile updates the question.
+  if (!page_unsaved_ && autosave_writes_pending(host_)) {
     go(Step::WaitingForWrite);
     start_timer(kWritesTimeoutMs, &QuitFlow::write_timed_out);
     return;
@@ -170,13 +250,8 @@ void QuitFlow::decide(bool write_unsure) {
 
 void QuitFlow::ask_about_changes(bool write_unsure) {
   go(Step::AskingAboutChanges);
-  std::string detail = detail_;
-  if (detail.empty()) {
-    detail = write_unsure ? "The disk has not finished writing them. Save them to a file, or they may be lost when Orvane quits."
-                          : "Orvane could not autosave them. Save them to a file, or they are lost when Orvane quits.";
-  }
-  ask("Not Saved", "Your latest changes are not saved on this computer.", detail,
-      {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}, {"_Save a File…", kSaveFile}},
+  write_unsure_ = write_unsure;
+  ask(changes_words(), {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}, {"_Save a File…", kSaveFile}},
       [this](gint response) {
         if (response == kQuitAnyway) close_page();
         else if (response == kSaveFile && host_.view) save_file();
@@ -184,14 +259,65 @@ void QuitFlow::ask_about_changes(bool write_unsure) {
       });
 }
 
+QuitFlow::Words QuitFlow::changes_words() const {
+  if (!detail_.empty()) return {kNotSavedTitle, kNotSavedPrimary, detail_};
+  if (write_unsure_) {
+    return {kNotSavedTitle, kNotSavedPrimary,
+            "The disk has not finished writing them. Save them to a file, or they may be lost when Orvane quits."};
+  }
+  if (!write_failure_.empty()) {
+    return {kNotSavedTitle, kNotSavedPrimary,
+            "Orvane could not autosave them: " + write_failure_ + ". Save them to a file, or they are lost when Orvane quits."};
+  }
+  return {kNotSavedTitle, kNotSavedPrimary,
+          "Orvane could not autosave them. Save them to a file, or they are lost when Orvane quits."};
+}
+
+// The writes ended while the user is asked about changes not on the disk.
+// Failed: the question says so from now on. On the disk: nothing is lost
+// by quitting any more, and the quit the user asked for goes on; unless the
+// page had said why its changes were not kept, which it is asked again.
+void QuitFlow::writes_ended_while_asked(const HostError* failure) {
+  if (failure) {
+    write_unsure_ = false;
+    detail_.clear();
+    retell(changes_words());
+    return;
+  }
+  if (!page_unsaved_) {
+    close_page();
+    return;
+  }
+  recheck_page();
+}
+
+// Asked without a word to the user, who keeps the question meanwhile: an
+// answer the user gives first (a file, Cancel) makes the page's moot.
+void QuitFlow::recheck_page() {
+  start_timer(kQuitCheckTimeoutMs, &QuitFlow::recheck_timed_out);
+  ask_page("check", [this](const std::string& state, const std::string& detail) {
+    stop_timer();
+    if (step_ != Step::AskingAboutChanges) return;
+    if (state == "kept" && !host_.autosave_last_failed) {
+      close_page();
+    } else if (state == "unsaved" && detail != detail_) {
+      detail_ = detail;
+      retell(changes_words());
+    }
+  });
+}
+
+// The question stays as it was: the page's last word is still the best known.
+void QuitFlow::recheck_timed_out() { ++question_; }
+
 void QuitFlow::save_file() {
   go(Step::SavingFile);
   ask_page("save", [this](const std::string& state, const std::string&) { file_saved(state); });
 }
 
 void QuitFlow::offer_quit_while_saving() {
-  ask("Saving", "Orvane is still waiting for your changes to be saved to a file.",
-      "If you quit now, the changes that are not autosaved are lost.",
+  ask({"Saving", "Orvane is still waiting for your changes to be saved to a file.",
+       "If you quit now, the changes that are not autosaved are lost."},
       {{"_Quit Anyway", kQuitAnyway}, {"_Keep Waiting", GTK_RESPONSE_CANCEL}}, [this](gint response) {
         if (response == kQuitAnyway) close_page();
         // Keep Waiting: the saved file's answer goes on as before.
@@ -253,6 +379,9 @@ void QuitFlow::finish() {
   if (step_ != Step::Closing) return;
   go(Step::WaitingForWrites);
   end_print_run(host_, {error_code::kWindowClosed, "The window closed before printing"});
+  // What the printer has not got of a job by now, it never gets: the user
+  // was told quitting drops it.
+  stop_unsent_print_jobs(host_);
   if (autosave_writes_pending(host_)) {
     start_timer(kWritesTimeoutMs, &QuitFlow::writes_timed_out);
     return;
@@ -282,13 +411,12 @@ void QuitFlow::end_application() {
 // A question in the application's own words, modal to the window. The
 // buttons are (label, response) pairs, the last one the default; `answer`
 // gets the response once the question has gone.
-void QuitFlow::ask(const char* title, const std::string& primary, const std::string& secondary,
-                   std::initializer_list<std::pair<const char*, gint>> buttons, Answer answer) {
+void QuitFlow::ask(const Words& words, std::initializer_list<std::pair<const char*, gint>> buttons, Answer answer) {
   close_dialog();
   GtkWidget* dialog = gtk_message_dialog_new(host_.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", primary.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", secondary.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), title);
+                                             GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", words.primary.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", words.secondary.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), words.title);
   gint last = GTK_RESPONSE_CANCEL;
   for (const auto& [label, response] : buttons) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), label, response);
@@ -300,10 +428,27 @@ void QuitFlow::ask(const char* title, const std::string& primary, const std::str
   dialog_ = dialog;
   answer_ = std::move(answer);
   gtk_widget_show(dialog);
+  if constexpr (kTestBuild) {
+    record_quit_event("{\"asked\":" + json_string(words.title) + ",\"text\":" + json_string(words.primary) +
+                      ",\"detail\":" + json_string(words.secondary) + "}");
+  }
+}
+
+void QuitFlow::retell(const Words& words) {
+  if (!dialog_) return;
+  gtk_window_set_title(GTK_WINDOW(dialog_), words.title);
+  g_object_set(dialog_, "text", words.primary.c_str(), nullptr);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog_), "%s", words.secondary.c_str());
+  if constexpr (kTestBuild) {
+    record_quit_event("{\"retold\":" + json_string(words.title) + ",\"text\":" + json_string(words.primary) +
+                      ",\"detail\":" + json_string(words.secondary) + "}");
+  }
 }
 
 void QuitFlow::close_dialog() {
   answer_ = nullptr;
+  if (retell_timer_) g_source_remove(retell_timer_);
+  retell_timer_ = 0;
   if (!dialog_) return;
   GtkWidget* dialog = std::exchange(dialog_, nullptr);
   gtk_widget_destroy(dialog);

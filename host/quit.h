@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "activity.h"
+#include "printing.h"
 
 namespace orvane {
 
@@ -63,23 +64,35 @@ class QuitFlow {
   // The view's "close" signal: the page agreed to close (or closed itself).
   void page_closed();
   void activity_ended(Activity activity, const HostError* failure);
-  Step step() const { return step_; }
 
  private:
   using Answer = std::function<void(gint response)>;
   using PageAnswer = std::function<void(const std::string& state, const std::string& detail)>;
   struct PageQuestion;
+  struct Words {
+    const char* title;
+    std::string primary, secondary;
+  };
+  // Which question about a print is on screen.
+  enum class PrintQuestion { OnItsWay, NotConfirmed, Failed };
 
   void go(Step step);
   void cancel();
   void ask_about_print();
   void print_did_not_get_there(const HostError& failure);
+  void ask_print_question(PrintQuestion question);
+  Words print_words() const;
+  void retell_print();
   void check_page();
   void check_timed_out();
   void page_checked(const std::string& state, const std::string& detail);
   void write_timed_out();
   void decide(bool write_unsure);
   void ask_about_changes(bool write_unsure);
+  Words changes_words() const;
+  void writes_ended_while_asked(const HostError* failure);
+  void recheck_page();
+  void recheck_timed_out();
   void save_file();
   void offer_quit_while_saving();
   void file_saved(const std::string& state);
@@ -89,8 +102,9 @@ class QuitFlow {
   void writes_timed_out();
   void end_application();
 
-  void ask(const char* title, const std::string& primary, const std::string& secondary,
-           std::initializer_list<std::pair<const char*, gint>> buttons, Answer answer);
+  void ask(const Words& words, std::initializer_list<std::pair<const char*, gint>> buttons, Answer answer);
+  // The question on screen says `words` from now on, the same buttons under them.
+  void retell(const Words& words);
   void close_dialog();
   void ask_page(const char* what, PageAnswer answered);
   void start_timer(guint ms, void (QuitFlow::*expired)());
@@ -100,6 +114,7 @@ class QuitFlow {
   static void on_dialog_destroyed(GtkWidget* dialog, gpointer self);
   static void on_page_answered(GObject* view, GAsyncResult* result, gpointer question);
   static gboolean on_timer(gpointer self);
+  static gboolean on_retell_print(gpointer self);
   static void on_blank_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_blank_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
 
@@ -114,6 +129,16 @@ class QuitFlow {
   // What the page said when asked, kept while a write decides.
   bool page_unsaved_ = false;
   std::string detail_;
+  // The question about changes not on the disk: asked because a write had
+  // not finished in time; why the newest write that ended failed ("" when
+  // it did not, or said nothing the user can act on).
+  bool write_unsure_ = false;
+  std::string write_failure_;
+  // The question about a print, how far its job had got when last told, and
+  // the look at how far it has got since, while the question is open.
+  PrintQuestion print_question_ = PrintQuestion::OnItsWay;
+  PrintJobState told_print_state_ = PrintJobState::None;
+  guint retell_timer_ = 0;
   bool leaving_page_ = false;  // the blank page is on its way
   // Held by the page's answers on their way: gone with this object.
   std::shared_ptr<QuitFlow*> self_ = std::make_shared<QuitFlow*>(this);

@@ -53,6 +53,15 @@ void record_refused_navigation(const char* uri) {
   }
 }
 
+void record_quit_event(const std::string& json_line) {
+  const std::string log = env("ORVANE_TEST_QUIT_LOG");
+  if (log.empty()) return;
+  if (FILE* file = std::fopen(log.c_str(), "a")) {
+    std::fprintf(file, "%s\n", json_line.c_str());
+    std::fclose(file);
+  }
+}
+
 void apply_test_ai_origins(AppConfig& config) {
   constexpr const char* kProvider = "ORVANE_TEST_AI_PROVIDER";
   constexpr const char* kRelay = "ORVANE_TEST_AI_RELAY";

@@ -31,6 +31,11 @@ unsigned autosave_write_delay_ms();
 void wait_at_autosave_gate();
 // ORVANE_TEST_OPEN_LOG: append opened addresses to this file.
 std::string open_url_log();
+// ORVANE_TEST_QUIT_LOG: append what the quit does to this file, one JSON
+// line each: a step it enters ({"step"}), a question it asks ({"asked",
+// "text", "detail"}) and new words for the question open ({"retold", …}), so
+// that a test can tell where the quit stands without waiting for time to pass.
+void record_quit_event(const std::string& json_line);
 // ORVANE_TEST_REFUSED_LOG: append the addresses of refused navigations to
 // this file, so that a test can tell the view's answer has been given.
 void record_refused_navigation(const char* uri);
@@ -57,6 +62,7 @@ inline unsigned print_timeout_ms() { return 0; }
 inline unsigned autosave_write_delay_ms() { return 0; }
 inline void wait_at_autosave_gate() {}
 inline std::string open_url_log() { return {}; }
+inline void record_quit_event(const std::string&) {}
 inline void record_refused_navigation(const char*) {}
 inline void report_first_paint(Host&) {}
 inline void apply_test_ai_origins(AppConfig&) {}

@@ -174,23 +174,43 @@ function webProcessOf(pid) {
 }
 
 test('a slow full disk: a change and Quit at once asks first; a page that hangs while saving still lets the user quit', { skip }, async (t) => {
-  // Each write takes longer than the page has to answer the quit's question.
-  const desktop = await h.startDesktop({ session: false, launcher, env: () => ({ ORVANE_TEST_AUTOSAVE_DELAY_MS: '4500' }) });
+  // The writer waits at a gate the test opens (a disk that is slow): the
+  // change's write is still running when the host gives up waiting for the
+  // page's answer, and that write decides.
+  let gate;
+  let quitLog;
+  const desktop = await h.startDesktop({
+    session: false,
+    launcher,
+    env: (profile) => {
+      gate = path.join(profile.base, 'gate');
+      quitLog = path.join(profile.base, 'quit.log');
+      fs.writeFileSync(gate, '');
+      return { ORVANE_TEST_AUTOSAVE_GATE: gate, ORVANE_TEST_QUIT_LOG: quitLog };
+    },
+  });
   t.after(desktop.stop);
-  const { driver, profile, x } = desktop;
-  const folder = dataFolder(driver, profile);
+  const { driver, x } = desktop;
+  const folder = dataFolder(driver, desktop.profile);
   const session = await driver.newSession();
   t.after(() => session.close());
   await h.waitFor('the start\'s autosave', () => session.run('return _autosaveTimer === null'), 20000);
   await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](1))');
   const pid = session.hostPid();
 
-  // The disk is full, nothing has failed yet: a change, and Quit at once.
-  // The write still running decides, and it fails.
-  fillDisk(folder);
+  // A change, and Quit at once, the write held: the page cannot answer
+  // before its write is done, and the host stops waiting for it. Then the
+  // disk is full, and the write still running fails.
+  fs.rmSync(gate);
   await session.run(RENAME, 0, 'Changed Before Quit');
   pressIn(x.display, 'ctrl+q');
+  await h.quitReached(quitLog, 'waiting-for-write');
+  fillDisk(folder);
+  fs.writeFileSync(gate, '');
   await h.keysUntilGone(x.display, 'Not Saved', [['key', 'Escape']], { timeoutMs: 40000 });
+  const asked = h.quitEvents(quitLog).filter((e) => e.asked);
+  assert.deepStrictEqual(asked.map((e) => e.detail),
+    ['Orvane could not autosave them: the disk is full. Save them to a file, or they are lost when Orvane quits.']);
   assert.ok(h.processAlive(pid), 'Cancel keeps the window');
   assert.strictEqual((await session.run(NAMES))[0], 'Changed Before Quit');
 
@@ -201,11 +221,69 @@ test('a slow full disk: a change and Quit at once asks first; a page that hangs 
   assert.ok(web, 'the web process');
   process.kill(web, 'SIGSTOP');
   t.after(() => { try { process.kill(web, 'SIGKILL'); } catch { /* gone */ } });
+  const since = h.quitEvents(quitLog).length;
   pressIn(x.display, 'ctrl+q');
   await h.keysUntilGone(x.display, 'Not Saved', [['key', 'alt+s']], { timeoutMs: 40000 });
-  await h.delay(500);
-  assert.ok(h.processAlive(pid));
+  await h.quitReached(quitLog, 'saving-file', { since });
+  assert.ok(h.processAlive(pid), 'the host waits for the file');
   pressIn(x.display, 'ctrl+q');
   await h.keysUntilGone(x.display, 'Saving', [['key', 'alt+q']]);
   await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
 });
+
+// A write that ends after the host stopped waiting for it (the writer held
+// at the gate well past the ten seconds): the question it left, "The disk
+// has not finished writing them", does not stay once it is no longer true.
+// On the disk: the quit the user asked for goes on. Failed: the question
+// says why.
+for (const { fills, then } of [
+  { fills: false, then: 'the quit goes on, the change on the disk' },
+  { fills: true, then: 'the question says the disk is full' },
+]) {
+  test(`a write that lands while its question is open${fills ? ', on a full disk' : ''}: ${then}`, { skip }, async (t) => {
+    let gate;
+    let quitLog;
+    const desktop = await h.startDesktop({
+      session: false,
+      launcher,
+      env: (profile) => {
+        gate = path.join(profile.base, 'gate');
+        quitLog = path.join(profile.base, 'quit.log');
+        fs.writeFileSync(gate, '');
+        return { ORVANE_TEST_AUTOSAVE_GATE: gate, ORVANE_TEST_QUIT_LOG: quitLog };
+      },
+    });
+    t.after(desktop.stop);
+    const { driver, x } = desktop;
+    const folder = dataFolder(driver, desktop.profile);
+    const session = await driver.newSession();
+    t.after(() => session.close());
+    await h.waitFor('the start\'s autosave', () => session.run('return _autosaveTimer === null'), 20000);
+    await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](1))');
+    const pid = session.hostPid();
+
+    fs.rmSync(gate);
+    await session.run(RENAME, 0, 'Landed Late');
+    pressIn(x.display, 'ctrl+q');
+    await h.waitFor('the question', () => h.fileDialog(x.display, 'Not Saved'), 40000);
+    const unsure = h.quitEvents(quitLog).filter((e) => e.asked);
+    assert.deepStrictEqual(unsure.map((e) => e.detail),
+      ['The disk has not finished writing them. Save them to a file, or they may be lost when Orvane quits.']);
+    if (fills) fillDisk(folder);
+    fs.writeFileSync(gate, '');
+    if (!fills) {
+      await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
+      assert.strictEqual(storedOnDisk(folder).mics[0].name, 'Landed Late');
+      return;
+    }
+    await h.waitFor('the question told', () => h.quitEvents(quitLog).some((e) => e.retold), 20000);
+    const told = h.quitEvents(quitLog).filter((e) => e.retold || e.asked);
+    assert.deepStrictEqual(told.slice(1).map((e) => [e.retold, e.detail]),
+      [['Not Saved', 'Orvane could not autosave them: the disk is full. Save them to a file, or they are lost when Orvane quits.']]);
+    assert.ok(h.fileDialog(x.display, 'Not Saved'), 'the same question, its words new');
+    assert.ok(h.processAlive(pid));
+    await h.keysUntilGone(x.display, 'Not Saved', [['key', 'alt+q']]);
+    await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
+    assert.notStrictEqual(storedOnDisk(folder).mics[0].name, 'Landed Late');
+  });
+}

@@ -30,10 +30,12 @@ const SETTLED = 'return window.__burst.filter((a) => a !== null).length';
 
 test('a burst of large autosave writes keeps only the newest waiting', { skip }, async (t) => {
   let gate;
+  let quitLog;
   const desktop = await h.startDesktop({
     env: (profile) => {
       gate = path.join(profile.base, 'gate');
-      return { ORVANE_TEST_AUTOSAVE_GATE: gate };
+      quitLog = path.join(profile.base, 'quit.log');
+      return { ORVANE_TEST_AUTOSAVE_GATE: gate, ORVANE_TEST_QUIT_LOG: quitLog };
     },
   });
   t.after(desktop.stop);
@@ -61,12 +63,50 @@ test('a burst of large autosave writes keeps only the newest waiting', { skip },
   const pid = session.hostPid();
   const [win] = h.orvaneWindows(desktop.display);
   h.xdotool(desktop.display, 'windowfocus', '--sync', win.id, 'key', 'ctrl+q');
-  await h.delay(1500);
+  // The page cannot say its changes are kept before its write is done: the
+  // host stops waiting for it and waits for the writes, which cannot end
+  // while the gate is shut.
+  await h.quitReached(quitLog, 'waiting-for-write');
   assert.ok(h.processAlive(pid), 'the host waits for the writes still to come');
+  assert.ok(!h.quitEvents(quitLog).some((e) => e.step === 'done'), 'the host has not ended');
   fs.writeFileSync(gate, '');
   await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
   const stored = JSON.parse(fs.readFileSync(file, 'utf8')).session;
   // The page's own last autosave may come after the burst; the burst's
   // newest was written either way, never one in between.
   assert.ok(stored === 'last 39' || !/^last /.test(stored), stored);
+});
+
+// The page knows its changes are not kept (autosave held until the user
+// chooses): Quit asks at once, without waiting for a write still running,
+// in the page's words.
+test('a page that says its changes are not kept is asked about at once, a write still running or not', { skip }, async (t) => {
+  let gate;
+  let quitLog;
+  const desktop = await h.startDesktop({
+    env: (profile) => {
+      gate = path.join(profile.base, 'gate');
+      quitLog = path.join(profile.base, 'quit.log');
+      fs.writeFileSync(gate, '');
+      return { ORVANE_TEST_AUTOSAVE_GATE: gate, ORVANE_TEST_QUIT_LOG: quitLog };
+    },
+  });
+  t.after(desktop.stop);
+  const { session } = desktop;
+  await h.waitFor('the start\'s autosave', () => session.run('return _autosaveTimer === null'), 20000);
+  await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](1))');
+  fs.rmSync(gate);
+  // A write at the gate, and the page's own autosave held.
+  await session.run("window.__ORVANE_HOST__.autosave.write(JSON.stringify({ session: 'held at the gate', mics: [] })); return 1");
+  await session.run("_holdAutosave('Held until you choose.', 'Replace it'); return 1");
+  const pid = session.hostPid();
+  const [win] = h.orvaneWindows(desktop.display);
+  h.xdotool(desktop.display, 'windowfocus', '--sync', win.id, 'key', 'ctrl+q');
+  await h.waitFor('the question', () => h.fileDialog(desktop.display, 'Not Saved'), 20000);
+  const events = h.quitEvents(quitLog);
+  assert.deepStrictEqual(events.filter((e) => e.step).map((e) => e.step), ['checking-page', 'asking-about-changes']);
+  assert.deepStrictEqual(events.filter((e) => e.asked).map((e) => e.detail), ['Held until you choose.']);
+  fs.writeFileSync(gate, '');
+  await h.keysUntilGone(desktop.display, 'Not Saved', [['key', 'Escape']]);
+  assert.ok(h.processAlive(pid), 'Cancel keeps the window');
 });

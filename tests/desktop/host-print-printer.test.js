@@ -10,7 +10,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
-const { startPrintServer, printServerAvailable } = require('../support/print-server');
+const { startPrintServer, printServerAvailable, pagesWritten } = require('../support/print-server');
 const { PRINT_LOCALES } = require('../support/print-locales');
 
 const hasPoppler = ['pdfinfo', 'pdftotext', 'ps2pdf'].every((tool) => {
@@ -98,3 +98,137 @@ for (const [printerName, what] of [['Laser', 'a printer whose driver takes PostS
     });
   });
 }
+
+// A print server that stops before it has the job: the run's time limit
+// ends with the job still being sent, and Orvane asks, since the user was
+// waiting to quit. What the question says holds when the server comes back:
+// a job Orvane had not finished sending is never printed once the user has
+// quit (at the question, Ctrl+Q after Stay Open, which asks again, or the
+// session ending), even when the server is back before Orvane has ended, and
+// it is printed if Orvane stays open.
+test.describe('quitting while a print job is still being sent', () => {
+  // Long enough for the pages to be written on a busy machine.
+  const RUN_LIMIT_MS = 12000;
+  const DROPS = 'if you quit now, it is not printed';
+  let desktop;
+  let printer;
+  let quitLog;
+  let printFolder;
+  let gate;
+  h.sharedDesktop(test, (d) => { desktop = d; }, {
+    skip,
+    session: false,
+    env: async (profile, atStop) => {
+      printer = await startPrintServer({ logLevel: 'debug' });
+      atStop(() => printer.stop());
+      quitLog = path.join(profile.base, 'quit.log');
+      printFolder = path.join(profile.base, 'cache', 'orvane', 'print');
+      // Autosave writes pass the gate unless a test shuts it.
+      gate = path.join(profile.base, 'gate');
+      fs.writeFileSync(gate, '');
+      return {
+        CUPS_SERVER: printer.socket,
+        ORVANE_TEST_PRINT_TIMEOUT_MS: String(RUN_LIMIT_MS),
+        ORVANE_TEST_QUIT_LOG: quitLog,
+        ORVANE_TEST_AUTOSAVE_GATE: gate,
+      };
+    },
+  });
+
+  // The questions the quit asked, newest last, as {title, text, detail}.
+  const asked = () => fs.readFileSync(quitLog, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
+    .filter((e) => e.asked).map((e) => ({ title: e.asked, text: e.text, detail: e.detail }));
+  const printedOut = () => fs.existsSync(printer.output) && fs.readFileSync(printer.output).includes('%%EOF');
+  const pressInWindow = (key) => {
+    const [win] = h.orvaneWindows(desktop.display);
+    h.xdotool(desktop.display, 'windowfocus', '--sync', win.id, 'key', key);
+  };
+
+  // The server, back, reads what Orvane had sent of the job until the
+  // connection ends: the request either became a job or not. Answers the
+  // server's log from `from` on.
+  const heldRequestEnded = (from) => h.waitFor('the held request to end at the print server', () => {
+    const text = printer.log().slice(from);
+    const request = /\[Client (\d+)\] \d\.\d Print-Job /.exec(text);
+    return request && new RegExp(`\\[Client ${request[1]}\\] Closing connection`).test(text) ? text : null;
+  }, 30000);
+
+  // After the question, what the user does; `gone` when Orvane ends. A case
+  // that brings the server back itself answers where its log stood then.
+  const cases = [
+    { name: 'Quit in the question', gone: true, then: async () => {
+      await h.keysUntilGone(desktop.display, 'Print Not Confirmed', [['key', 'alt+q']]);
+    } },
+    { name: 'Stay Open, then Ctrl+Q asks again: Quit Anyway', gone: true, then: async () => {
+      await h.keysUntilGone(desktop.display, 'Print Not Confirmed', [['key', 'Escape']]);
+      pressInWindow('ctrl+q');
+      await h.keysUntilGone(desktop.display, 'Printing', [['key', 'alt+q']]);
+      assert.match(asked().at(-1).detail, /^If you quit now, it is not printed\./, 'asked again, and said so');
+    } },
+    { name: 'Stay Open, then the session ends', gone: true, then: async (pid) => {
+      await h.keysUntilGone(desktop.display, 'Print Not Confirmed', [['key', 'Escape']]);
+      process.kill(pid, 'SIGTERM');
+    } },
+    { name: 'Quit in the question, the server back while Orvane still writes its last autosave', gone: true, then: async (pid, session) => {
+      // The page's last autosave, sent as it closes, waits at the gate: the
+      // host waits for it before it ends.
+      fs.rmSync(gate);
+      await session.run("window.addEventListener('beforeunload', () => { window.__ORVANE_HOST__.autosave.write(JSON.stringify({ session: 'last', mics: [] })); }); return 1");
+      const since = h.quitEvents(quitLog).length;
+      await h.keysUntilGone(desktop.display, 'Print Not Confirmed', [['key', 'alt+q']]);
+      await h.quitReached(quitLog, 'waiting-for-writes', { since });
+      const from = printer.log().length;
+      printer.resume();
+      await heldRequestEnded(from);
+      assert.ok(h.processAlive(pid), 'the server had what it would ever get before Orvane ended');
+      fs.writeFileSync(gate, '');
+      return from;
+    } },
+    { name: 'Stay Open, then Ctrl+Q asks again: Cancel', gone: false, then: async () => {
+      await h.keysUntilGone(desktop.display, 'Print Not Confirmed', [['key', 'Escape']]);
+      pressInWindow('ctrl+q');
+      await h.keysUntilGone(desktop.display, 'Printing', [['key', 'Escape']]);
+      assert.match(asked().at(-1).detail, /^If you quit now, it is not printed\./);
+    } },
+  ];
+
+  for (const { name, gone, then } of cases) {
+    test(`the limit ends with the job still being sent; ${name}: ${gone ? 'nothing is printed, as the question said' : 'it prints once the server is back'}`, { skip }, async (t) => {
+      fs.writeFileSync(quitLog, '');
+      fs.rmSync(printer.output, { force: true });
+      const session = await desktop.driver.newSession();
+      t.after(() => session.close());
+      const pid = session.hostPid();
+      const stopWatching = printer.pauseWhenRunStarts(printFolder);
+      let from;
+      try {
+        await session.run("printChecked('plot'); return 1");
+        await h.keysUntilGone(desktop.display, 'Print', [['key', 'Return']], { everyMs: 500 });
+        await pagesWritten(printFolder);
+        pressInWindow('ctrl+q');
+        await h.waitFor('the question while the job is sent', () => h.fileDialog(desktop.display, 'Printing'), 20000);
+        await h.waitFor('the question once the limit has ended', () => h.fileDialog(desktop.display, 'Print Not Confirmed'), RUN_LIMIT_MS + 30000);
+        const told = asked().find((q) => q.title === 'Print Not Confirmed');
+        assert.strictEqual(told.text, 'Orvane did not quit: the printer has not confirmed the print job.');
+        assert.ok(told.detail.includes(DROPS), told.detail);
+        from = await then(pid, session);
+        if (gone) await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
+        else assert.ok(h.processAlive(pid), 'the window stays');
+      } finally {
+        stopWatching();
+        fs.writeFileSync(gate, '');
+        if (from === undefined) from = printer.log().length;
+        printer.resume();
+      }
+      if (gone) {
+        // Either the job prints, or the question said it would not.
+        const log = await heldRequestEnded(from);
+        assert.doesNotMatch(log, /Queued on/, 'the server made a job of it');
+        assert.strictEqual(printedOut(), false);
+      } else {
+        await h.waitFor('the held job printed', printedOut, 30000);
+        assert.ok(h.processAlive(pid));
+      }
+    });
+  }
+});

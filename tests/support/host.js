@@ -351,6 +351,22 @@ function answerFileDialog(display, title, filePath) {
     { again: [['key', 'Return']] });
 }
 
+// What a test build's quit has done so far, from the file its
+// ORVANE_TEST_QUIT_LOG names: the steps it entered ({step}), the questions it
+// asked ({asked, text, detail}) and the new words of a question still open
+// ({retold, text, detail}), oldest first.
+function quitEvents(log) {
+  if (!fs.existsSync(log)) return [];
+  return fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+}
+
+// Waits until the quit has entered `step` ("waiting-for-write", …) since
+// the log's event number `since`: where it stands, without waiting for time
+// to pass.
+function quitReached(log, step, { since = 0, timeoutMs = 30000 } = {}) {
+  return waitFor(`the quit to reach "${step}"`, () => quitEvents(log).slice(since).some((e) => e.step === step), timeoutMs);
+}
+
 // What a desktop test runs the host in: a fresh profile, a private display
 // and, unless `driver` is false, WebKitWebDriver with the host's first run
 // (`session`, unless that is false too). `env(profile, atStop)` gives what
@@ -403,4 +419,5 @@ function sharedDesktop(test, ready, { skip, ...options } = {}) {
 module.exports = {
   HOST, RELEASE_HOST, ROOT, hostIsTestBuild, hostIsReleaseBuild, startXvfb, makeProfile, hostEnv, aiOriginsEnv, freePort, runHost, startHost, orvaneWindows, Driver,
   startDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool, fileDialog, keysUntilGone, answerFileDialog,
+  quitEvents, quitReached,
 };

@@ -28,8 +28,10 @@ function socketAnswers(socket) {
 }
 
 // Starts the server; `stop()` ends it and removes its folder. `output` is
-// where the default printer's pages land, `outputs` each printer's.
-async function startPrintServer({ defaultPrinter = 'Office' } = {}) {
+// where the default printer's pages land, `outputs` each printer's. `log()`
+// reads the server's log so far, written at `logLevel` ("debug" tells each
+// request and how its connection ended).
+async function startPrintServer({ defaultPrinter = 'Office', logLevel = 'warn' } = {}) {
   // The scheduler hands jobs to filters running as another user: its folder
   // must be open to them.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-cups-'));
@@ -41,7 +43,7 @@ async function startPrintServer({ defaultPrinter = 'Office' } = {}) {
   const output = outputs[defaultPrinter];
   fs.writeFileSync(path.join(dir, 'cupsd.conf'), [
     `Listen ${socket}`,
-    'LogLevel warn',
+    `LogLevel ${logLevel}`,
     'Browsing No',
     'DefaultAuthType None',
     '<Location />', '  Order allow,deny', '  Allow all', '</Location>',
@@ -124,7 +126,8 @@ async function startPrintServer({ defaultPrinter = 'Office' } = {}) {
     });
     return () => watcher.close();
   };
-  return { socket, output, outputs, stop: async () => { resume(); await stop(); }, pause, resume, pauseWhenRunStarts };
+  const log = () => { try { return fs.readFileSync(path.join(dir, 'log', 'error_log'), 'utf8'); } catch { return ''; } };
+  return { socket, output, outputs, log, stop: async () => { resume(); await stop(); }, pause, resume, pauseWhenRunStarts };
 }
 
 // The pages a print run has written for the printer, whole, under
