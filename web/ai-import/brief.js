@@ -58,8 +58,7 @@ function _briefMicsLine() {
 }
 
 function _briefPrompt(brief) {
-  const w = _stageField('ctx_w', getStageW());
-  const d = _stageField('ctx_d', STAGE_D);
+  const { w, d } = _aiStageSize();
   const micsLine = _briefMicsLine();
   return [
     'You are drafting a microphone setup for a professional orchestral / classical recording engineer, from this brief:',

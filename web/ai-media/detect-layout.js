@@ -147,7 +147,7 @@ async function analyseForLayout() {
   const tab = 'layout';
   const sampled = sampleFrames(MIC_SAMPLE_MAX);
   if (!sampled.length) return;
-  const { W, D } = _photoStage();
+  const { w: W, d: D } = _aiStageSize();
   const chosen = _layoutFramePick(sampled.length).map((i) => sampled[i]);
   showAnalysing('Analysing ' + chosen.length + ' of ' + _countText(sampled.length, 'image') + ' from ' + _countText(mediaItems.length, 'source') + '\u2026',
     'Batch 1/' + 1 + ': mapping musician positions\u2026', true, tab);

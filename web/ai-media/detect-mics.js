@@ -214,7 +214,7 @@ async function analyseForMics() {
   const tab = 'mics';
   const all = getAllFrames();
   if (!all.length) return;
-  const { W, D } = _photoStage();
+  const { w: W, d: D } = _aiStageSize();
   const hasRef = refPlotBase64 !== null;
   showAnalysing('Analysing ' + _countText(all.length, 'image') + ' from ' + _countText(mediaItems.length, 'source') + '\u2026',
     hasRef ? 'Reading reference plot, then locating mics in photos\u2026' : 'Identifying mic stands, heights, and positions\u2026', true, tab);
