@@ -148,13 +148,18 @@ function renderSketchResults(answer) {
   box.innerHTML = html;
 }
 
-// Applies the pending reading: its mics and/or its sections as chairs, in one
-// step of undo. The reading stays, so it can be imported again.
+// Applies the pending reading, once the session is kept in Earlier versions:
+// its mics and/or its sections as chairs, in one step of undo. The reading
+// stays, so it can be imported again.
 function importSketchResults() {
   const reading = detectedSketch;
+  if (!reading.mics.length && !reading.sections.length) return false;
+  return _importReplacing((kept) => _applySketchReading(reading, kept));
+}
+
+function _applySketchReading(reading, kept) {
   const hasMics = reading.mics.length > 0;
   const hasSections = reading.sections.length > 0;
-  if (!hasMics && !hasSections) return;
   const micsBefore = _copyAll(mics);
   const instBefore = _copyInstruments(INSTRUMENTS);
   if (hasMics) {
@@ -183,7 +188,7 @@ function importSketchResults() {
   const parts = [];
   if (hasMics) parts.push(mics.length + ' mics');
   if (hasSections) parts.push(INSTRUMENTS.length + ' positions');
-  toast('Sketch imported: ' + parts.join(' + '), 'ok', 3000);
+  _replacedNotice('Sketch imported: ' + parts.join(' + '), kept, 3000);
 }
 
 AI_TAB_HANDLERS.sketch = { analyse: analyseForSketch, importResult: importSketchResults };

@@ -183,17 +183,24 @@ async function analyseForLayout() {
   }
 }
 
+// Replaces the seating by the positions found, once the session is kept in
+// Earlier versions.
 function importDetectedLayout() {
-  if (!detectedLayout.length) return;
+  if (!detectedLayout.length) return false;
+  const found = detectedLayout;
+  return _importReplacing((kept) => _applyDetectedLayout(found, kept));
+}
+
+function _applyDetectedLayout(found, kept) {
   const before = _copyAll(INSTRUMENTS);
   selectedInstId = null;
   hideSelectionBar();
   INSTRUMENTS.length = 0;
-  for (const chair of detectedLayout) INSTRUMENTS.push(_sanitizeInst({ ...chair }));
+  for (const chair of found) INSTRUMENTS.push(_sanitizeInst({ ...chair }));
   commitChange({ type: 'layout-set', label: 'AI seating import', before, after: _copyAll(INSTRUMENTS) }, { seating: true });
   saveResetSnapshot();
   closePhotoModal();
-  toast(INSTRUMENTS.length + ' instruments imported', 'ok');
+  _replacedNotice(INSTRUMENTS.length + ' instruments imported', kept, 3000);
 }
 
 AI_TAB_HANDLERS.layout = { analyse: analyseForLayout, importResult: importDetectedLayout };
