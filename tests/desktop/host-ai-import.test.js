@@ -42,6 +42,11 @@ test('an exported input list opened with Load becomes the session', { skip }, as
     [3, 'Hall L', 'DPA 4006', 'Short Boom', 6, '', -20, -20],
   ]);
   assert.strictEqual(await session.run("return document.querySelectorAll('#micList a[href], #inputTableBody a[href]').length"), 0);
+  // The session the import replaced is kept in Earlier versions, and the
+  // notice says so with the button to them.
+  assert.deepStrictEqual(await session.run(`const n = [...document.querySelectorAll('#toast-container .toast')].at(-1);
+    return [n.querySelector('.toast-text').textContent, n.querySelector('button').textContent, _historyList()[0].why]`),
+  ['3 channels imported. Your previous session is kept in Earlier versions.', 'Earlier versions', 'import']);
 });
 
 test('a Windows-1252 sheet with a tab in a quoted cell reads in the host as in a browser', { skip }, async () => {

@@ -163,7 +163,7 @@ test('both documents: one request each, in order, never together; the draft prev
   assert.strictEqual(after.name, 'Mahler 2 · Brennick Hall');
   assert.deepStrictEqual(after.undo, ['mics-set', 'layout-set']);
   assert.strictEqual(after.modal, false);
-  assert.match(after.toast, /^34 channels imported · 10 players · \d+ to place by hand$/);
+  assert.match(after.toast, /^34 channels imported · 10 players · \d+ to place by hand\. Your previous session is kept in Earlier versions\.$/);
   assert.deepStrictEqual(errors, []);
 });
 

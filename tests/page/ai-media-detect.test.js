@@ -109,7 +109,7 @@ test('four photos: two batches one after another, 1.5 s apart, then a synthesis;
     { ch: 2, name: 'Decca C', x: 0, z: 11, height: 15, reasoning: 'r' },
   ]);
   assert.strictEqual(after.open, false);
-  assert.ok(after.toasts.includes('2 mics imported'));
+  assert.ok(after.toasts.includes('2 mics imported. Your previous session is kept in Earlier versions.'), after.toasts.join(' | '));
   await page.evaluate(() => undo());
   assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => m.id)), before, 'one undo brings the old mics back');
   assert.strictEqual(await page.evaluate(() => window.__pwned), undefined);
@@ -249,7 +249,7 @@ test('seating: five of six frames observed, coordinates from text, clamped, impo
   await page.click('#btnImport-layout');
   const after = await page.evaluate(() => INSTRUMENTS.map((c) => [c.label, c.section, c.x, c.z]));
   assert.deepStrictEqual(after, [['Vln I', 'strings', -2, 8], [HOSTILE, 'strings', 33, 0], ['Player', 'brass', 4.5, 46 / 3]]);
-  assert.ok((await page.$$eval('#toast-container .toast-text', (els) => els.map((e) => e.textContent))).includes('3 instruments imported'));
+  assert.ok((await page.$$eval('#toast-container .toast-text', (els) => els.map((e) => e.textContent))).includes('3 instruments imported. Your previous session is kept in Earlier versions.'));
   await page.evaluate(() => undo());
   assert.strictEqual(await page.evaluate(() => INSTRUMENTS.length), before);
   assert.strictEqual(await page.evaluate(() => window.__pwned), undefined);

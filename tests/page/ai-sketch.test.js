@@ -95,7 +95,7 @@ test('six pages go in one request; the reading corrects the stage size and clamp
   assert.deepStrictEqual(after.chairs[0], ['sk_s0_0', 'strings']);
   assert.deepStrictEqual(after.chairs.at(-1), ['sk_s1_23', 'woodwind']);
   assert.deepStrictEqual(after.undo, [['sketch-import', true, true]]);
-  assert.strictEqual(after.toast, 'Sketch imported: 2 mics + 31 positions');
+  assert.strictEqual(after.toast, 'Sketch imported: 2 mics + 31 positions. Your previous session is kept in Earlier versions.');
   assert.deepStrictEqual(errors, []);
 });
 

@@ -259,3 +259,68 @@ test('a drag that began outside the stage still reaches the page while it passes
   assert.deepStrictEqual(seen, ['mousemove', 'mouseup'], 'hover moves over the stage stay with the stage');
   assert.deepStrictEqual(errors, []);
 });
+
+// The selection bar as the user sees it: [kind, text], or null when hidden.
+const selectionBar = (page) => page.evaluate(() => (document.getElementById('selectionBar').classList.contains('visible')
+  ? [document.getElementById('selBarLabel').textContent, document.getElementById('selBarName').textContent] : null));
+
+for (const viewport of [null, { width: 390, height: 844 }]) {
+  const where = viewport ? ' at phone width' : '';
+  test(`after Undo and Redo by keys the selection bar names what is selected now, or goes${where}`, async () => {
+    const { page, errors } = await openStagePage(session, viewport ? { viewport } : {});
+    const count = () => page.evaluate(() => mics.length);
+    // A spot copied with Ctrl+D, and the copy undone: the bar does not keep
+    // naming the copy, and Delete has nothing to act on.
+    const head = await micHead(page, 's7');
+    await page.mouse.click(head.x, head.y);
+    await page.keyboard.press('Control+d');
+    const copy = await page.evaluate(() => ({ ...mics.find((m) => m.id === selectedId) }));
+    assert.notStrictEqual(copy.id, 's7');
+    assert.deepStrictEqual(await selectionBar(page), ['Microphone', `CH${copy.ch} — ${copy.name}`]);
+    await page.keyboard.press('Control+z');
+    assert.ok((await toastTexts(page)).some((t) => t.includes('Undo: removed ' + copy.name)));
+    assert.deepStrictEqual(await selectionBar(page), null);
+    assert.ok(await page.isHidden('#editForm'), 'the editor of the removed copy closed');
+    await page.keyboard.press('Delete');
+    assert.strictEqual(await count(), 9, 'Delete after the undo removes nothing');
+    await page.keyboard.press('Control+Shift+z');
+    assert.strictEqual(await count(), 10);
+    assert.deepStrictEqual(await selectionBar(page), null, 'the copy is back, not selected');
+
+    // A group of the copy and another spot: undoing the copy leaves the other
+    // one selected, and the bar names it.
+    await page.mouse.click(head.x, head.y);
+    await page.keyboard.press('Control+d');
+    const other = await micHead(page, 's5');
+    await page.keyboard.down('Shift');
+    await page.mouse.click(other.x, other.y);
+    await page.keyboard.up('Shift');
+    assert.deepStrictEqual(await selectionBar(page), ['Group selection', '2 mics — drag any to move all']);
+    await page.keyboard.press('Control+z');
+    assert.deepStrictEqual(await selectionBar(page), ['Microphone', 'CH5 — Out R']);
+    await page.keyboard.press('Control+Shift+z');
+    assert.deepStrictEqual(await selectionBar(page), ['Microphone', 'CH5 — Out R']);
+    await page.keyboard.press('Delete');
+    assert.deepStrictEqual(await page.evaluate(() => mics.some((m) => m.id === 's5')), false, 'Delete removes what the bar named');
+
+    // A chair turned from the bar, the turn undone: the undo clears the
+    // chair's selection, so the bar with its turn and Delete buttons goes.
+    const chair = await page.evaluate(() => ({ ...INSTRUMENTS.find((c) => c.id === 'vca') }));
+    const seat = await clientAt(page, chair.x, 0, chair.z);
+    await page.mouse.click(seat.x, seat.y);
+    assert.strictEqual((await selectionBar(page))[0], 'Instrument');
+    await page.click('#selBarRot button:first-child');
+    await page.keyboard.press('Control+z');
+    assert.deepStrictEqual(await selectionBar(page), null);
+    const chairs = await page.evaluate(() => INSTRUMENTS.length);
+    await page.keyboard.press('Delete');
+    assert.strictEqual(await page.evaluate(() => INSTRUMENTS.length), chairs);
+
+    // A panel added (and so selected), the addition undone: the bar goes.
+    await page.evaluate(() => addPanel());
+    assert.strictEqual((await selectionBar(page))[0], 'Gobo / diffuser');
+    await page.keyboard.press('Control+z');
+    assert.deepStrictEqual(await selectionBar(page), null);
+    assert.deepStrictEqual(errors, []);
+  });
+}

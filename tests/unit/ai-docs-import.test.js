@@ -62,7 +62,8 @@ test('pasted rows open a previewed draft that imports as one step of undo', asyn
     assert.strictEqual(after.venue, 'hall');
     assert.strictEqual(doc.window.__ran, undefined);
     assert.strictEqual(doc.document.querySelector('#micList img, #inputTableBody img'), null);
-    assert.strictEqual(lastNotice(doc).text, '3 channels imported · 3 to place by hand');
+    assert.deepStrictEqual([lastNotice(doc).text, lastNotice(doc).action],
+      ['3 channels imported · 3 to place by hand. Your previous session is kept in Earlier versions.', 'Earlier versions']);
     assert.ok(!$(doc, 'photoModal').classList.contains('active'));
     assert.strictEqual(doc.run('selectedId'), after.mics[0].id);
     // The export guards the formula again.
@@ -112,7 +113,7 @@ test('a plot draft imports its mics and its seating as two steps; the name is ke
       assert.deepStrictEqual(after.seating.map((c) => c.label), ['Cello']);
       assert.deepStrictEqual(after.panels, [], 'a draft with chairs and no panels clears the panels');
       assert.deepStrictEqual(plain(doc.run('undoStack.map((e) => e.type)')), ['mics-set', 'layout-set']);
-      assert.strictEqual(lastNotice(doc).text, '2 channels imported · 1 player · 1 to place by hand');
+      assert.strictEqual(lastNotice(doc).text, '2 channels imported · 1 player · 1 to place by hand. Your previous session is kept in Earlier versions.');
       doc.run('undo()');
       assert.deepStrictEqual([liveState(doc).seating, liveState(doc).panels], [before.seating, before.panels]);
       assert.deepStrictEqual(liveState(doc).mics, after.mics);
@@ -247,5 +248,84 @@ test('a document slot refuses a PDF over the size cap and an unreadable image, a
     assert.deepStrictEqual([plain(doc.run('docFiles.orvane')), $(doc, 'docOrvaneName').textContent], [held, '📄 plot.pdf']);
   } finally {
     doc.close();
+  }
+});
+
+// Every import that replaces the mics or the seating, with its result pending
+// as the analysis leaves it: the code that imports it, and what the import
+// replaces.
+const REPLACING_IMPORTS = [
+  ['a document or spreadsheet draft', `docImportResult = _docBuildSession({ channels: [{ ch: 1, source: 'Vc' }, { ch: 2, source: 'Db' }] }, null, null);
+    importDocumentResults()`, { mics: true }],
+  ['a brief draft that replaces the mics', `briefResult = { built: _docBuildSession({ channels: [{ ch: 1, source: 'Main L' }] }, null, null), ensemble: null, summary: '' };
+    importBriefResults()`, { mics: true }],
+  ['a brief draft added with its seating', `briefResult = { built: Object.assign(_docBuildSession({ channels: [{ ch: 1, source: 'Harp' }] }, null, null),
+      { instruments: [{ id: 'bh', label: 'Harp', section: 'strings', x: 3, z: 6 }] }), ensemble: 'chamber', summary: '' };
+    document.querySelector('input[name="briefMode"][value="add"]').checked = true;
+    importBriefResults()`, { seating: true }],
+  ['microphones found in photos', `detectedMics = [{ id: 'p1', ch: 1, name: 'Found L', x: -2, z: 3, height: 12 }];
+    importDetectedMics()`, { mics: true }],
+  ['a seating found in photos', `detectedLayout = [{ id: 'q1', label: 'Vc', section: 'strings', x: 2, z: 5 }];
+    importDetectedLayout()`, { seating: true }],
+  ['a sketch reading', `detectedSketch = { mics: [{ id: 'k1', ch: 1, name: 'Sketch C', x: 0, z: 4, height: 11 }], sections: [{ label: 'Vc', x: 4, z: 6, count: 2, spanW: null, spanD: null }] };
+    importSketchResults()`, { mics: true, seating: true }],
+];
+
+const KEPT_NOTE = '. Your previous session is kept in Earlier versions.';
+const importCopies = (doc) => plain(doc.run('_historyList()')).filter((e) => e.why === 'import');
+
+test('each import that replaces the mics or the seating keeps the session it replaces in Earlier versions, and its notice says so', async () => {
+  for (const [what, code, replaces] of REPLACING_IMPORTS) {
+    const doc = await openWithSession('Gala');
+    try {
+      const before = liveState(doc);
+      doc.run(code);
+      const after = liveState(doc);
+      if (replaces.mics) assert.notDeepStrictEqual(after.mics, before.mics, what);
+      if (replaces.seating) assert.notDeepStrictEqual(after.seating, before.seating, what);
+      const copies = importCopies(doc);
+      assert.strictEqual(copies.length, 1, what);
+      const data = JSON.parse(copies[0].data);
+      assert.deepStrictEqual([copies[0].name, copies[0].n], ['Gala', 2], what);
+      assert.deepStrictEqual([data.mics.map((m) => m.id), data.instruments.map((c) => c.id), data.panels.map((p) => p.label)],
+        [['old1', 'old2'], ['c1', 'c2'], ['Flat']], what);
+      const n = lastNotice(doc);
+      assert.ok(n.text.endsWith(KEPT_NOTE), `${what}: ${n.text}`);
+      assert.deepStrictEqual([n.kind, n.action], ['ok', 'Earlier versions'], what);
+      n.click();
+      assert.ok($(doc, 'historyModal').classList.contains('active'), what);
+      assert.match($(doc, 'historyList').querySelector('.history-meta').textContent, / · 2 mics · before an import$/, what);
+    } finally {
+      doc.close();
+    }
+  }
+});
+
+test('when storage refuses the copy, an import changes nothing until the user says import anyway', async () => {
+  for (const [what, code] of REPLACING_IMPORTS) {
+    const doc = await openWithSession('Gala');
+    try {
+      doc.run(`{
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function setItem(k, v) {
+          if (k === 'orvane_history') throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+          return set.call(this, k, v);
+        };
+      }`);
+      const before = liveState(doc);
+      const undo = doc.run('undoStack.length');
+      doc.run(code);
+      assert.deepStrictEqual(liveState(doc), before, what);
+      assert.strictEqual(doc.run('undoStack.length'), undo, what);
+      const ask = lastNotice(doc);
+      assert.deepStrictEqual([ask.text, ask.kind, ask.action],
+        ['Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or import anyway.', 'err', 'Import anyway'], what);
+      ask.click();
+      assert.notDeepStrictEqual(liveState(doc), before, what);
+      const done = lastNotice(doc);
+      assert.ok(!done.text.includes('Earlier versions') && done.action === null, `${what}: ${done.text}`);
+    } finally {
+      doc.close();
+    }
   }
 });

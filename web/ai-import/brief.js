@@ -58,8 +58,7 @@ function _briefMicsLine() {
 }
 
 function _briefPrompt(brief) {
-  const w = _stageField('ctx_w', getStageW());
-  const d = _stageField('ctx_d', STAGE_D);
+  const { w, d } = _aiStageSize();
   const micsLine = _briefMicsLine();
   return [
     'You are drafting a microphone setup for a professional orchestral / classical recording engineer, from this brief:',
@@ -177,38 +176,10 @@ function importBriefResults() {
   if (!briefResult) return;
   const d = briefResult.built;
   if (_briefMode() === 'add' && mics.length) {
-    const before = _copyAll(mics);
-    const top = mics.reduce((t, m) => Math.max(t, num(m.ch, 0)), 0);
-    const used = new Set(mics.map((m) => m.id));
-    const stamp = Date.now();
-    const added = [];
-    d.mics.forEach((m, i) => {
-      if (m._src === 'kept') return;
-      const copy = { ...m };
-      delete copy._src;
-      delete copy._heightText;
-      const own = num(copy.ch, 0);
-      copy.ch = top + (own ? own : i + 1);
-      if (used.has(copy.id)) copy.id = 'b' + stamp + '_' + i;
-      used.add(copy.id);
-      added.push(_sanitizeMic(copy));
-    });
-    mics = mics.concat(added);
-    const micEntry = { type: 'mics-set', label: 'session draft', before, after: _copyAll(mics) };
-    const changed = { mics: true, seating: true };
-    if (d.instruments.length) {
-      pushUndo(micEntry);
-      const instBefore = _copyInstruments(INSTRUMENTS);
-      _refillInstruments(d.instruments.map((c) => _sanitizeInst({ ...c })));
-      saveResetSnapshot();
-      setVenue(d.venue, true);
-      commitChange({ type: 'layout-set', before: instBefore, after: _copyInstruments(INSTRUMENTS), panelsBefore: _copyAll(PANELS), panelsAfter: _copyAll(PANELS) }, changed);
-    } else {
-      setVenue(d.venue, true);
-      commitChange(micEntry, changed);
-    }
-    closePhotoModal();
-    toast(added.length + ' channels added from the draft' + (d.instruments.length ? ' · seating set' : ''), 'ok', 4000);
+    // Channels added to the mics replace nothing; a drafted seating replaces
+    // the seating, so the session is kept in Earlier versions first.
+    if (d.instruments.length) _importReplacing((kept) => _addBriefDraft(d, kept));
+    else _addBriefDraft(d, false);
     return;
   }
   docImportResult = d;
@@ -217,6 +188,43 @@ function importBriefResults() {
   } finally {
     _clearDocPreview();
   }
+}
+
+// The draft's channels after the existing ones (and its seating, when it has
+// one), as steps of undo. kept: as _replacedNotice takes it.
+function _addBriefDraft(d, kept) {
+  const before = _copyAll(mics);
+  const top = mics.reduce((t, m) => Math.max(t, num(m.ch, 0)), 0);
+  const used = new Set(mics.map((m) => m.id));
+  const stamp = Date.now();
+  const added = [];
+  d.mics.forEach((m, i) => {
+    if (m._src === 'kept') return;
+    const copy = { ...m };
+    delete copy._src;
+    delete copy._heightText;
+    const own = num(copy.ch, 0);
+    copy.ch = top + (own ? own : i + 1);
+    if (used.has(copy.id)) copy.id = 'b' + stamp + '_' + i;
+    used.add(copy.id);
+    added.push(_sanitizeMic(copy));
+  });
+  mics = mics.concat(added);
+  const micEntry = { type: 'mics-set', label: 'session draft', before, after: _copyAll(mics) };
+  const changed = { mics: true, seating: true };
+  if (d.instruments.length) {
+    pushUndo(micEntry);
+    const instBefore = _copyInstruments(INSTRUMENTS);
+    _refillInstruments(d.instruments.map((c) => _sanitizeInst({ ...c })));
+    saveResetSnapshot();
+    setVenue(d.venue, true);
+    commitChange({ type: 'layout-set', before: instBefore, after: _copyInstruments(INSTRUMENTS), panelsBefore: _copyAll(PANELS), panelsAfter: _copyAll(PANELS) }, changed);
+  } else {
+    setVenue(d.venue, true);
+    commitChange(micEntry, changed);
+  }
+  closePhotoModal();
+  _replacedNotice(added.length + ' channels added from the draft' + (d.instruments.length ? ' · seating set' : ''), kept, 4000);
 }
 
 AI_TAB_HANDLERS.brief = { analyse: analyseFromBrief, importResult: importBriefResults, onShow: _briefChanged };

@@ -57,11 +57,17 @@ function _docImportToast(d, chairs) {
   return text;
 }
 
-// Applies the pending draft: the mics as one step of undo, the chairs and
-// panels as another; the room type changes silently.
+// Applies the pending draft, once the session it replaces is kept in
+// Earlier versions: the mics as one step of undo, the chairs and panels as
+// another; the room type changes silently. True when it was imported now.
 function importDocumentResults() {
   const d = docImportResult;
-  if (!_isRecordLike(d)) return;
+  if (!_isRecordLike(d)) return false;
+  return _importReplacing((kept) => _applyDocumentDraft(d, kept));
+}
+
+// kept: the session replaced is in Earlier versions (the notice says so).
+function _applyDocumentDraft(d, kept) {
   const draftMics = Array.isArray(d.mics) ? d.mics : [];
   const draftChairs = Array.isArray(d.instruments) ? d.instruments : [];
   const draftPanels = Array.isArray(d.panels) ? d.panels : [];
@@ -101,6 +107,6 @@ function importDocumentResults() {
   entries.slice(0, -1).forEach((e) => pushUndo(e));
   commitChange(entries.length ? entries[entries.length - 1] : null, changed);
   closePhotoModal();
-  toast(_docImportToast(d, draftChairs.length), 'ok', 4000);
+  _replacedNotice(_docImportToast(d, draftChairs.length), kept, 4000);
   if (mics.length) selectMic(mics[0].id);
 }

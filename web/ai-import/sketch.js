@@ -44,8 +44,9 @@ function _isNumber(v) {
   return typeof v === 'number' && Number.isFinite(v);
 }
 
-// The answer → a SketchReading, with the stage-size fields updated first.
-function _sketchReading(answer, w0, d0) {
+// The answer → a SketchReading, with the stage-size fields updated first and
+// then read.
+function _sketchReading(answer) {
   const a = _isRecordLike(answer) ? answer : {};
   const mics = Array.isArray(a.mics) ? a.mics : [];
   const sections = Array.isArray(a.sections) ? a.sections : [];
@@ -55,8 +56,7 @@ function _sketchReading(answer, w0, d0) {
   const dField = _elById('ctx_d');
   if (_isNumber(stage.width) && stage.width >= 10 && stage.width <= 200 && wField) wField.value = String(stage.width);
   if (_isNumber(stage.depth) && stage.depth >= 10 && stage.depth <= 130 && dField) dField.value = String(stage.depth);
-  const w = _stageField('ctx_w', w0);
-  const d = _stageField('ctx_d', d0);
+  const { w, d } = _aiStageSize();
   const now = Date.now();
   return {
     mics: mics.map((raw, i) => {
@@ -95,8 +95,7 @@ async function analyseForSketch() {
   const all = _sketchPages();
   if (!all.length) return;
   const pages = all.slice(0, _SKETCH_MAX_PAGES);
-  const w0 = _stageField('ctx_w', 66);
-  const d0 = _stageField('ctx_d', 46);
+  const { w: w0, d: d0 } = _aiStageSize();
   showAnalysing('Reading ' + pages.length + (pages.length === 1 ? ' sketch page…' : ' sketch pages…'),
     'Interpreting handwriting, symbols and measurements…', false, tab);
   try {
@@ -107,7 +106,7 @@ async function analyseForSketch() {
     });
     content.push({ type: 'text', text: 'Read the sketch(es) and return the JSON now.' });
     const answer = parseJsonRobust(await callClaude(content, _sketchPrompt(w0, d0), { schema: SCHEMA_SKETCH }));
-    detectedSketch = _sketchReading(answer, w0, d0);
+    detectedSketch = _sketchReading(answer);
     renderSketchResults(answer);
     const m = detectedSketch.mics.length;
     const s = detectedSketch.sections.length;
@@ -149,13 +148,18 @@ function renderSketchResults(answer) {
   box.innerHTML = html;
 }
 
-// Applies the pending reading: its mics and/or its sections as chairs, in one
-// step of undo. The reading stays, so it can be imported again.
+// Applies the pending reading, once the session is kept in Earlier versions:
+// its mics and/or its sections as chairs, in one step of undo. The reading
+// stays, so it can be imported again.
 function importSketchResults() {
   const reading = detectedSketch;
+  if (!reading.mics.length && !reading.sections.length) return false;
+  return _importReplacing((kept) => _applySketchReading(reading, kept));
+}
+
+function _applySketchReading(reading, kept) {
   const hasMics = reading.mics.length > 0;
   const hasSections = reading.sections.length > 0;
-  if (!hasMics && !hasSections) return;
   const micsBefore = _copyAll(mics);
   const instBefore = _copyInstruments(INSTRUMENTS);
   if (hasMics) {
@@ -184,7 +188,7 @@ function importSketchResults() {
   const parts = [];
   if (hasMics) parts.push(mics.length + ' mics');
   if (hasSections) parts.push(INSTRUMENTS.length + ' positions');
-  toast('Sketch imported: ' + parts.join(' + '), 'ok', 3000);
+  _replacedNotice('Sketch imported: ' + parts.join(' + '), kept, 3000);
 }
 
 AI_TAB_HANDLERS.sketch = { analyse: analyseForSketch, importResult: importSketchResults };

@@ -24,17 +24,6 @@ const SCALE_CALIBRATION = [
 const DETECTED_MICS_MAX = 128;
 const DETECTED_CHAIRS_MAX = 200;
 
-// Stage width and depth in feet from the dialog's stage-size fields; an
-// empty, unreadable or zero field counts as the standard stage.
-function _photoStage() {
-  const read = (id, fallback) => {
-    const el = document.getElementById(id);
-    const n = el ? parseFloat(el.value) : NaN;
-    return Number.isFinite(n) && n !== 0 ? n : fallback;
-  };
-  return { W: read('ctx_w', 66), D: read('ctx_d', 46) };
-}
-
 // The number at the start of a value: 12 for 12, "12" or "12ft"; NaN when
 // there is none. 0 is a number like any other.
 function _leadNumber(value) {

@@ -147,7 +147,7 @@ async function analyseForLayout() {
   const tab = 'layout';
   const sampled = sampleFrames(MIC_SAMPLE_MAX);
   if (!sampled.length) return;
-  const { W, D } = _photoStage();
+  const { w: W, d: D } = _aiStageSize();
   const chosen = _layoutFramePick(sampled.length).map((i) => sampled[i]);
   showAnalysing('Analysing ' + chosen.length + ' of ' + _countText(sampled.length, 'image') + ' from ' + _countText(mediaItems.length, 'source') + '\u2026',
     'Batch 1/' + 1 + ': mapping musician positions\u2026', true, tab);
@@ -183,17 +183,24 @@ async function analyseForLayout() {
   }
 }
 
+// Replaces the seating by the positions found, once the session is kept in
+// Earlier versions.
 function importDetectedLayout() {
-  if (!detectedLayout.length) return;
+  if (!detectedLayout.length) return false;
+  const found = detectedLayout;
+  return _importReplacing((kept) => _applyDetectedLayout(found, kept));
+}
+
+function _applyDetectedLayout(found, kept) {
   const before = _copyAll(INSTRUMENTS);
   selectedInstId = null;
   hideSelectionBar();
   INSTRUMENTS.length = 0;
-  for (const chair of detectedLayout) INSTRUMENTS.push(_sanitizeInst({ ...chair }));
+  for (const chair of found) INSTRUMENTS.push(_sanitizeInst({ ...chair }));
   commitChange({ type: 'layout-set', label: 'AI seating import', before, after: _copyAll(INSTRUMENTS) }, { seating: true });
   saveResetSnapshot();
   closePhotoModal();
-  toast(INSTRUMENTS.length + ' instruments imported', 'ok');
+  _replacedNotice(INSTRUMENTS.length + ' instruments imported', kept, 3000);
 }
 
 AI_TAB_HANDLERS.layout = { analyse: analyseForLayout, importResult: importDetectedLayout };

@@ -214,7 +214,7 @@ async function analyseForMics() {
   const tab = 'mics';
   const all = getAllFrames();
   if (!all.length) return;
-  const { W, D } = _photoStage();
+  const { w: W, d: D } = _aiStageSize();
   const hasRef = refPlotBase64 !== null;
   showAnalysing('Analysing ' + _countText(all.length, 'image') + ' from ' + _countText(mediaItems.length, 'source') + '\u2026',
     hasRef ? 'Reading reference plot, then locating mics in photos\u2026' : 'Identifying mic stands, heights, and positions\u2026', true, tab);
@@ -279,18 +279,25 @@ async function analyseForMics() {
   }
 }
 
+// Replaces the mics by the ones found, once the session is kept in Earlier
+// versions.
 function importDetectedMics() {
-  if (!detectedMics.length) return;
+  if (!detectedMics.length) return false;
+  const found = detectedMics;
+  return _importReplacing((kept) => _applyDetectedMics(found, kept));
+}
+
+function _applyDetectedMics(found, kept) {
   const before = mics.map((m) => ({ ...m }));
   selectedId = null;
   editingId = null;
   _hideMicEditor();
   hideSelectionBar();
-  const imported = detectedMics.map((m, i) => _sanitizeMic({ ...m, ch: i + 1 }));
+  const imported = found.map((m, i) => _sanitizeMic({ ...m, ch: i + 1 }));
   mics = imported.map((m) => ({ ...m }));
   commitChange({ type: 'mics-set', label: 'AI mic import', before, after: imported.map((m) => ({ ...m })) }, { mics: true });
   closePhotoModal();
-  toast(imported.length + ' mics imported', 'ok');
+  _replacedNotice(imported.length + ' mics imported', kept, 3000);
   if (mics.length) selectMic(mics[0].id);
 }
 

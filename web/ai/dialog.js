@@ -23,6 +23,19 @@ function _aiDialog() {
   return document.getElementById('photoModal');
 }
 
+// The stage width and depth in feet that the dialog's stage-size fields
+// give: the one reading of them, for the analyses, their demo answers and the
+// saved halls. A field that is empty, not a number or 0 counts as the
+// standard stage.
+function _aiStageSize() {
+  const read = (id, standard) => {
+    const el = document.getElementById(id);
+    const n = el ? parseFloat(el.value) : NaN;
+    return Number.isFinite(n) && n !== 0 ? n : standard;
+  };
+  return { w: read('ctx_w', STAGE_W), d: read('ctx_d', STAGE_D) };
+}
+
 function _aiTabHandler(tab) {
   const key = AI_TABS.includes(tab) ? tab : 'docs';
   return AI_TAB_HANDLERS[key] || null;

@@ -106,17 +106,6 @@ const SCHEMA_DOC_PLOT = _aiDeepFreeze(_aiObject({
 
 // ---- demo answers
 
-// The stage size of the AI dialog's fields; empty, unreadable or 0 gives the
-// default stage.
-function _aiStageSize() {
-  const read = (id, fallback) => {
-    const el = document.getElementById(id);
-    const n = el ? parseFloat(el.value) : NaN;
-    return Number.isFinite(n) && n !== 0 ? n : fallback;
-  };
-  return { w: read('ctx_w', STAGE_W), d: read('ctx_d', STAGE_D) };
-}
-
 function _aiRound1(n) {
   const r = Math.round(n * 10) / 10;
   return r === 0 ? 0 : r;  // no "-0" in the JSON

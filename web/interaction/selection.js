@@ -49,35 +49,71 @@ function _micBarText(m) {
   return 'CH' + fmtMic(m, 'ch', 'bar') + ' — ' + fmtMic(m, 'name', 'bar');
 }
 
-function updateMultiSelectionBar() {
+// The bar's kind and text for the group: [kind, text], or null when the
+// group is empty.
+function _groupBar() {
   const n = multiCount();
   if (n > 1) {
     const parts = [];
     if (multiMicIds.size) parts.push(_plural(multiMicIds.size, 'mic'));
     if (multiInstIds.size) parts.push(_plural(multiInstIds.size, 'instrument'));
-    showSelectionBar('Group selection', parts.join(' + ') + ' — drag any to move all');
-  } else if (n === 1) {
+    return ['Group selection', parts.join(' + ') + ' — drag any to move all'];
+  }
+  if (n === 1) {
     const mid = [...multiMicIds][0];
     const m = mid !== undefined ? _micById(mid) : null;
     const c = m ? null : _chairById([...multiInstIds][0]);
-    if (m) showSelectionBar('Microphone', _micBarText(m));
-    else if (c) showSelectionBar('Instrument', _chairBarText(c));
-    else hideSelectionBar();
-  } else {
-    hideSelectionBar();
+    if (m) return ['Microphone', _micBarText(m)];
+    if (c) return ['Instrument', _chairBarText(c)];
+  }
+  return null;
+}
+
+function updateMultiSelectionBar() {
+  const shown = _groupBar();
+  if (shown) showSelectionBar(shown[0], shown[1]);
+  else hideSelectionBar();
+}
+
+// Forgets every selected item the session no longer holds (an undo or redo
+// took it away, or put back copies in its place): a microphone, a chair, a
+// panel, members of the group, and the mic the editor holds, whose editor
+// closes.
+function _dropGoneFromSelection() {
+  for (const id of [...multiMicIds]) if (!_micById(id)) multiMicIds.delete(id);
+  for (const id of [...multiInstIds]) if (!_chairById(id)) multiInstIds.delete(id);
+  if (selectedId != null && !_micById(selectedId)) selectedId = null;
+  if (selectedInstId != null && !_chairById(selectedInstId)) selectedInstId = null;
+  if (selectedPanel && !(Array.isArray(PANELS) && PANELS.includes(selectedPanel))) selectedPanel = null;
+  if (editingId != null && !_micById(editingId)) {
+    editingId = null;
+    _hideMicEditor();
   }
 }
 
-// After an edit or an undo the bar names the selected microphone or chair
-// as it now is.
+// After an edit, an undo or a redo the bar names what is selected as it now
+// is, or goes when nothing it named is selected any more: it never offers
+// to turn or delete something that is not there.
 function _refreshSelectionBar() {
+  _dropGoneFromSelection();
   const bar = _elById('selectionBar');
-  const name = _elById('selBarName');
-  if (!bar || !name || !bar.classList.contains('visible') || multiCount() > 0) return;
+  if (!bar || !bar.classList.contains('visible')) return;
   const m = selectedId != null ? _micById(selectedId) : null;
   const c = !m && selectedInstId != null ? _chairById(selectedInstId) : null;
-  if (m) name.textContent = _micBarText(m);
-  else if (c) name.textContent = _chairBarText(c);
+  let shown = null;
+  if (m) shown = ['Microphone', _micBarText(m)];
+  else if (c) shown = ['Instrument', _chairBarText(c)];
+  else if (multiCount() > 0) shown = _groupBar();
+  else if (selectedPanel) shown = ['Gobo / diffuser', _panelBarText(selectedPanel)];
+  if (!shown) {
+    hideSelectionBar();
+    return;
+  }
+  const kind = _elById('selBarLabel');
+  const name = _elById('selBarName');
+  if (kind) kind.textContent = shown[0];
+  if (name) name.textContent = shown[1];
+  _syncSelRot();
 }
 
 onSessionChanged(_refreshSelectionBar);

@@ -4,7 +4,6 @@
 
 const _MSG_BACKUP_SAVED = 'Data backup saved (.json) — restore it anytime with ⬆ Load';
 const _MSG_APP_SAVED = 'Saved as HTML — open that file to restore this session';
-const _MSG_PREVIOUS_KEPT = 'Your previous session is kept in Earlier versions.';
 const _MSG_LOAD_FAILED_HOST = 'Could not load that file: no Orvane session in it — your current plot is unchanged.';
 const _LOAD_ACCEPT = '.json,.html,application/json,text/html,.csv,.tsv,text/csv,text/tab-separated-values';
 // The largest file Load opens: the host's read limit, from the one setting
@@ -144,19 +143,13 @@ function _openSessionText(text, failMessage, failMs, unreadable) {
   // kept: the session replaced is in Earlier versions, and the notice says so.
   const replace = (kept) => {
     _commitSession(prepared);
-    const loaded = 'Session loaded · ' + _loadedCountText(prepared);
-    if (kept) _sessionToast(loaded + '. ' + _MSG_PREVIOUS_KEPT, 'ok', 9000, _earlierVersionsAction());
-    else _sessionToast(loaded, 'ok', _loadWasCut(prepared) ? 7000 : 3000);
+    _replacedNotice('Session loaded · ' + _loadedCountText(prepared), kept, _loadWasCut(prepared) ? 7000 : 3000);
     if (unreadable) _sessionToast(_unreadableCharsMessage(unreadable) + ' Check the names before you save.', 'info', 10000);
   };
-  const kept = _keepBeforeReplace('load');
-  if (kept === 'failed') {
-    _sessionToast('Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or open the file anyway.',
-      'err', 15000, { label: 'Open anyway', onClick: () => { _leaveSharedView(); replace(false); } });
-    return false;
-  }
-  replace(kept === 'kept');
-  return true;
+  return _replaceKeepingCopy('load', replace, {
+    text: 'Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or open the file anyway.',
+    label: 'Open anyway',
+  });
 }
 
 function _browserLoadFailMessage(file) {

@@ -12,7 +12,9 @@ const _HISTORY_WHY = Object.freeze({
   new: 'before a new session',
   other: 'from another window',
   copy: 'the other autosaved copy, not restored',
+  import: 'before an import',
 });
+const _MSG_PREVIOUS_KEPT = 'Your previous session is kept in Earlier versions.';
 
 let _histLastAt = null;
 
@@ -126,6 +128,37 @@ function _keepBeforeReplace(reason) {
 // keep); callers that promise "nothing is lost" check it.
 function _snapshotBeforeReplace(reason) {
   return _keepBeforeReplace(reason) !== 'failed';
+}
+
+// The notice of a session replaced: with `kept` (the session replaced is in
+// Earlier versions) it says so and offers the list.
+function _replacedNotice(text, kept, ms) {
+  if (kept) _sessionToast(text + '. ' + _MSG_PREVIOUS_KEPT, 'ok', 9000, _earlierVersionsAction());
+  else _sessionToast(text, 'ok', ms);
+}
+
+// Every replace of the session the user asks for (opening a file, an import
+// that replaces the mics or the seating) goes through here: the session is
+// kept in Earlier versions first, under `reason`, then `replace(kept)` runs
+// and says what it did with _replacedNotice. When storage refuses the copy
+// nothing is replaced: the user is told so (`ask.text`) and may go ahead all
+// the same (`ask.label`). True when the session was replaced now.
+function _replaceKeepingCopy(reason, replace, ask) {
+  const kept = _keepBeforeReplace(reason);
+  if (kept === 'failed') {
+    _sessionToast(ask.text, 'err', 15000, { label: ask.label, onClick: () => { _leaveSharedView(); replace(false); } });
+    return false;
+  }
+  replace(kept === 'kept');
+  return true;
+}
+
+const _MSG_IMPORT_NOT_KEPT = 'Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or import anyway.';
+
+// An import that replaces the mics or the seating: `apply(kept)` imports and
+// gives its notice with _replacedNotice.
+function _importReplacing(apply) {
+  return _replaceKeepingCopy('import', apply, { text: _MSG_IMPORT_NOT_KEPT, label: 'Import anyway' });
 }
 
 // File ▸ New Session clears the session at once (undoably). The session is

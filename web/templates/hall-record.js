@@ -173,23 +173,17 @@ function _mergeHallMics(current, hallMics, now = Date.now()) {
   return { list, added };
 }
 
-// The leading number of a stage-size field, or `fallback` when it gives none or 0.
-function _hallSizeField(id, fallback) {
-  const el = _elById(id);
-  const v = el ? parseFloat(String(el.value)) : NaN;
-  return Number.isFinite(v) && v !== 0 ? v : fallback;
-}
-
 // The current stage as a hall. options: seating, panels (false leaves them
 // out), mics ("all", "none", else the flown ones), notes.
 function _hallFromStage(name, options = {}) {
   const rule = options.mics;
   const micList = rule === 'all' ? mics : rule === 'none' ? [] : mics.filter((m) => isFlownStand(m.stand));
+  const stage = _aiStageSize();
   return _sanitizeHall({
     name,
     venue: VENUE,
-    stageW: _hallSizeField('ctx_w', 66),
-    stageD: _hallSizeField('ctx_d', 46),
+    stageW: stage.w,
+    stageD: stage.d,
     notes: options.notes || '',
     instruments: options.seating === false ? [] : _copyInstruments(INSTRUMENTS),
     panels: options.panels === false ? [] : PANELS.map((p) => ({ ...p })),
