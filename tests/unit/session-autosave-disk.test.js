@@ -501,13 +501,53 @@ test('on a full disk, each save in the mic editor gets one notice, and it says w
       assert.deepStrictEqual(said(), [['CH1 · C saved. Autosave is working again.', 'ok']], where);
 
       if (later) {
-        // An answer that comes after the edit's notice has gone is told on its own.
+        // A slow disk: the write's answer comes after the notice's own 2 s.
+        // The notice that says "saved" waits for it, and is reworded.
         edit('D');
         await clock.advance(800);
         await clock.advance(3000);
+        assert.deepStrictEqual(said(), [['CH1 · D saved', 'ok']], where);
+        await answer(false);
+        assert.deepStrictEqual(said(), [['CH1 · D changed. ' + full, 'err']], where);
+
+        // An answer that never comes in time: the notice goes at last, and
+        // the answer is told on its own.
+        edit('E');
+        await write(true);
+        edit('F');
+        await clock.advance(800);
+        await clock.advance(15000);
         assert.deepStrictEqual(said(), [], where);
         await answer(false);
         assert.deepStrictEqual(said(), [[full, 'err']], where);
+
+        // An older write's answer leaves a newer edit's notice alone; the
+        // answer to the write that carries the edit settles it.
+        edit('G');
+        await write(true);
+        edit('H');
+        await clock.advance(800);
+        edit('I');
+        await answer(false);
+        assert.deepStrictEqual(said(), [['CH1 · I saved', 'ok'], [full, 'err']], where);
+        await clock.advance(800);
+        await clock.advance(2500);
+        assert.deepStrictEqual(said(), [['CH1 · I saved', 'ok'], [full, 'err']], where);
+        await answer(false);
+        assert.deepStrictEqual(said(), [['CH1 · I changed — not autosaved. Use ⬇ Save to keep it.', 'err'], [full, 'err']], where);
+
+        // A write that is kept: the notice goes at its own time, or at once
+        // when the answer comes later than that.
+        edit('J');
+        await write(true);
+        for (const [name, before] of [['K', 1000], ['L', 3000]]) {
+          edit(name);
+          await clock.advance(800 + before);
+          await answer(true);
+          assert.deepStrictEqual(said(), [[`CH1 · ${name} saved`, 'ok']], `${where}: ${name}`);
+          await clock.advance(Math.max(0, 2000 - 800 - before) + 300);
+          assert.deepStrictEqual(said(), [], `${where}: ${name}`);
+        }
       }
     } finally {
       doc.close();

@@ -1,7 +1,7 @@
 // What the page knows of its autosave, kept below every feature so that any
 // of them may ask without calling the autosave itself: whether the session on
-// screen is stored, why autosave has stopped, whether a write is scheduled,
-// and each write's answer as it comes. The autosave
+// screen is stored, why autosave has stopped, whether a change still waits
+// for a write, and each write's answer as it comes. The autosave
 // (web/sessions) is the only writer.
 
 // Whether the session on screen is stored: set after each write (and by the
@@ -16,6 +16,8 @@ let _autosaveHeldWhy = null;
 let _autosaveFailedWhy = null;
 // The number of the newest write started; an answer names the write it is for.
 let _autosaveWrites = 0;
+// The number of the newest write whose answer has been told.
+let _autosaveAnswered = 0;
 // A write is scheduled: a change waits for it.
 let _autosaveDue = false;
 const _autosaveStatusListeners = [];
@@ -30,6 +32,12 @@ function _autosaveStoppedReason() {
 
 function _autosaveWriteNumber() {
   return _autosaveWrites;
+}
+
+// Whether the latest change has yet to hear how its write went: a write is
+// scheduled, or the newest write started has not answered.
+function _autosaveAwaited() {
+  return _autosaveDue || _autosaveAnswered < _autosaveWrites;
 }
 
 // listener(change) hears every change of the status: change.stopped is the
@@ -96,6 +104,7 @@ function noteAutosaveWrite() {
 // says nothing about what is on screen). News no listener told is shown as a
 // notice of its own.
 function tellAutosaveAnswer(write, kept, news) {
+  if (write > _autosaveAnswered) _autosaveAnswered = write;
   const told = _autosaveStatusChanged(_autosaveStatusNow({ write, kept: !!kept, news: news || null }));
   if (!news || told) return;
   try { toast(news.message, news.kind, news.ms); } catch (e) { /* a notice must never break a write */ }
