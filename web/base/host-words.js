@@ -52,6 +52,14 @@ const HOST_CODE_WORDS = Object.freeze({
   'window-closed': { print: 'Couldn\'t print: the window closed before printing finished.' },
 });
 
+// The host's codes that have no words in the table, and where each is told
+// instead. Every code of config/host_error.h is in one of the two tables.
+const HOST_CODES_TOLD_ELSEWHERE = Object.freeze({
+  failed: 'any other failure: each act tells it in its own general terms',
+  superseded: 'a newer request took the place of this one, and only the newer one is told',
+  busy: 'a print is already running: printing says so in words of its own',
+});
+
 // The code of a host's refusal ('' for anything else: a browser's error, a
 // host without codes).
 function _hostErrorCode(err) {
