@@ -1,8 +1,9 @@
 // Autosave never writes over a stored session of which there is no copy: a
 // session another window stored is kept as an earlier version first, and
 // when a copy cannot be kept, writes wait (the hold) until the user chooses.
-// The lowest of the autosave's files: it calls none of the others, and its
-// variables change only through its own functions.
+// Below it only the status (web/base/autosave-status.js): it calls none of
+// the other autosave files, and its variables change only through its own
+// functions.
 
 // Where local storage keeps the autosave record.
 const _AUTOSAVE_KEY = STORAGE_KEYS.autosave;
