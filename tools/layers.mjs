@@ -10,8 +10,11 @@
 //   features  stage, interaction, mics, orchestra, sessions, print, bridge
 //   page      the start-up sequence
 //
-// Upward calls go through the hooks of web/base/hooks.js. The check also
-// refuses a name declared in two files (two function declarations would
+// Upward calls go through the hooks of web/base/hooks.js. Within a layer, a
+// family of files (FAMILIES) keeps an order of its own: a member uses names
+// of the members before it in the list, never of those after, and its
+// top-level variables are assigned by itself alone (anyone else calls a
+// function of its owner). The check also refuses a name declared in two files (two function declarations would
 // compile, the later silently replacing the earlier), `typeof` tests on the
 // document's own names (a missing piece must be
 // a build error, not a silent no-op at run time), names used but declared
@@ -29,6 +32,21 @@ export const LAYERS = [
   { name: 'format', folders: ['format', 'printout'] },
   { name: 'features', folders: ['stage', 'interaction', 'mics', 'orchestra', 'sessions', 'print', 'chrome', 'settings', 'bridge', 'templates', 'ai', 'ai-media', 'ai-import', 'install'] },
   { name: 'page', folders: ['page'] },
+];
+
+// Each family, lowest first, as paths under web/.
+export const FAMILIES = [
+  {
+    name: 'autosave',
+    files: [
+      'base/autosave-status.js',
+      'sessions/autosave-hold.js',
+      'sessions/autosave-disk.js',
+      'sessions/autosave.js',
+      'sessions/autosave-start.js',
+      'sessions/autosave-leaving.js',
+    ],
+  },
 ];
 
 const LAYER_OF = new Map(LAYERS.flatMap((layer, i) => layer.folders.map((f) => [f, i])));
@@ -56,9 +74,14 @@ function analyse(file, text) {
   const global = scopes.globalScope;
   const declared = global.variables.map((v) => v.name);
   const kinds = new Map(global.variables.map((v) => [v.name, declarationKind(v.defs[0])]));
-  // Free references: what the file uses but does not declare itself.
+  // Free references: what the file uses but does not declare itself, and
+  // which of them it assigns.
   const uses = [];
-  for (const ref of global.through) uses.push({ name: ref.identifier.name, line: ref.identifier.loc.start.line });
+  const assigns = [];
+  for (const ref of global.through) {
+    uses.push({ name: ref.identifier.name, line: ref.identifier.loc.start.line });
+    if (ref.isWrite()) assigns.push({ name: ref.identifier.name, line: ref.identifier.loc.start.line });
+  }
   // typeof NAME compared with 'function' or 'undefined' (or used any other
   // way) asks whether a name exists; compared with another type it asks what
   // a value holds, which is fine.
@@ -73,7 +96,7 @@ function analyse(file, text) {
     }
     if (isTypeofName(node) && !node.valueTest) typeofs.push({ node, name: node.argument.name, line: node.loc.start.line });
   });
-  return { file, declared, kinds, uses, typeofs };
+  return { file, declared, kinds, uses, assigns, typeofs };
 }
 
 // 'function', 'class', 'var', 'let' or 'const'.
@@ -104,9 +127,10 @@ function walk(node, visit) {
   }
 }
 
-// files: [{ file (shown in messages), folder, text }] in join order.
-// Returns the list of problems, empty when the layers hold.
-export function checkLayers(files) {
+// files: [{ file (shown in messages), folder, text }] in join order;
+// families as FAMILIES. Returns the list of problems, empty when the layers
+// hold.
+export function checkLayers(files, families = FAMILIES) {
   const owner = new Map();
   const problems = [];
   const results = files.map((f) => ({ ...f, ...analyse(f.file, f.text) }));
@@ -142,6 +166,34 @@ export function checkLayers(files) {
     }
     for (const { name, line } of r.typeofs) {
       if (owner.has(name)) problems.push(`${r.file}:${line}: typeof ${name} tests for a name of the document itself`);
+    }
+  }
+  problems.push(...familyProblems(results, owner, families));
+  return problems;
+}
+
+function familyProblems(results, owner, families) {
+  const problems = [];
+  // Each member file: its family and its place in it.
+  const member = new Map();
+  for (const family of families) family.files.forEach((f, i) => member.set(`web/${f}`, { family, i }));
+  const seen = new Set();
+  for (const r of results) {
+    for (const { name, line } of r.assigns) {
+      const def = owner.get(name);
+      if (!def || def.file === r.file || !member.has(def.file) || seen.has(`${r.file}\0${name}`)) continue;
+      seen.add(`${r.file}\0${name}`);
+      problems.push(`${r.file}:${line}: ${name} belongs to ${def.file}; only that file assigns it (call a function of its own)`);
+    }
+    const mine = member.get(r.file);
+    if (!mine) continue;
+    const used = new Set();
+    for (const { name, line } of r.uses) {
+      const def = owner.get(name);
+      const theirs = def && member.get(def.file);
+      if (!theirs || theirs.family !== mine.family || theirs.i <= mine.i || used.has(name)) continue;
+      used.add(name);
+      problems.push(`${r.file}:${line}: ${name} belongs to ${def.file}, later in the order of the ${mine.family.name} files (tools/layers.mjs); a file uses only those before it`);
     }
   }
   return problems;

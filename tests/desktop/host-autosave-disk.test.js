@@ -88,10 +88,15 @@ test('a data folder that fills up: told at once, the newest saved session comes 
   assert.match(await session.run(STATUS), /^Sessions autosave on this device/);
 
   fillDisk(folder);
-  await session.run(RENAME, 1, 'Lost To Full Disk');
-  await session.run(ADD_MICS, 40);
-  await h.waitFor('the full-disk warning', async () => toldFull(await toastsOf(session, 'err')).length > 0);
+  // One burst, so one write carries the rename and the mics; the rename's
+  // notice is settled by that write's answer, however late it comes.
+  const renameAndAdd = `${RENAME} for (let i = 0; i < arguments[2]; i++) placeMicAt(-30 + (i % 30) * 2, 20 + Math.floor(i / 30) * 3);`;
+  await session.run(renameAndAdd, 1, 'Lost To Full Disk', 40);
+  await h.waitFor('the write of those changes', () => session.run('return _autosaveTimer === null'));
+  await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](true))');
   assert.ok(!(await toastsOf(session, 'ok')).some((t) => t.includes('Lost To Full Disk saved')), 'the rename does not read as saved');
+  assert.deepStrictEqual((await toastsOf(session, 'err')).filter((t) => t.includes('Lost To Full Disk')).map((t) => t.replace(/^CH\S* · /, '')),
+    ['Lost To Full Disk changed. ' + FULL_DISK], 'the rename\'s notice says that the disk refused it');
   assert.match(await session.run(STATUS), /^Autosave stopped: the disk is full\. Your latest changes are not kept on this device[ .]/);
   assert.strictEqual(await session.run('return _autosaveUpToDate'), false, 'the error notice no longer says the data is autosaved');
   // One warning until a write succeeds again, however many changes follow.

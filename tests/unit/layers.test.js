@@ -37,6 +37,35 @@ test('each layer rule is enforced, and code that keeps them passes', async () =>
   }
 });
 
+test('a family of files keeps its order, and only a file itself assigns its variables', async () => {
+  const { checkLayers } = await import(LAYERS);
+  const families = [{ name: 'save', files: ['base/save-status.js', 'sessions/save-hold.js', 'sessions/save.js'] }];
+  const status = file('base', 'save-status.js', 'let _saveDue = false;\nfunction noteSaveDue(due) { _saveDue = due; }\n');
+  const hold = file('sessions', 'save-hold.js', 'let _held = null;\nfunction _hold(why) { _held = why; noteSaveDue(false); }\n');
+  const save = file('sessions', 'save.js', 'let _timer = null;\nfunction save() { if (_held) return; _timer = 1; _hold(null); }\n');
+  const more = (f, text) => ({ ...f, text: f.text + text });
+  const cases = [
+    ['each file calls those before it and assigns its own', [status, hold, save], []],
+    ['a file calls one after it', [status, more(hold, 'function _release() { save(); }\n'), save],
+      [/web\/sessions\/save-hold\.js:3: save belongs to web\/sessions\/save\.js, later in the order of the save files/]],
+    ['a file reads a variable of one after it', [status, more(hold, 'function _busy() { return _timer !== null; }\n'), save],
+      [/save-hold\.js:3: _timer belongs to web\/sessions\/save\.js, later in the order/]],
+    ['a file assigns a variable of one before it', [status, hold, more(save, 'function _drop() { _held = null; }\n')],
+      [/web\/sessions\/save\.js:3: _held belongs to web\/sessions\/save-hold\.js; only that file assigns it/]],
+    ['an update counts as assigning', [status, more(hold, 'function _again() { _saveDue++; }\n'), save],
+      [/save-hold\.js:3: _saveDue belongs to web\/base\/save-status\.js; only that file assigns it/]],
+    ['a file outside the family assigns a member\'s variable', [status, hold, save, file('sessions', 'view.js', 'function close() { _timer = null; }\n')],
+      [/web\/sessions\/view\.js:1: _timer belongs to web\/sessions\/save\.js; only that file assigns it/]],
+    ['outside a family, files may call each other and assign', [file('model', 'state.js', 'let mics = [];\n'),
+      file('mics', 'a.js', 'function a() { mics = []; b(); }\n'), file('mics', 'b.js', 'function b() { a(); }\n')], []],
+  ];
+  for (const [name, files, want] of cases) {
+    const got = checkLayers(files, families);
+    assert.strictEqual(got.length, want.length, `${name}: ${got.join(' | ')}`);
+    want.forEach((re, i) => assert.match(got[i], re, name));
+  }
+});
+
 test('the document as it stands keeps its layers, inline handlers included', async () => {
   const { layerProblems } = await import(pathToFileURL(path.resolve(__dirname, '..', '..', 'tools', 'build-web.mjs')).href);
   assert.deepStrictEqual(layerProblems(), []);

@@ -357,19 +357,21 @@ test('an autosave file the host could not read is told as an unreadable local on
 
 test('an autosave file that was a link is told as a link, with what came back instead, and holds nothing', async () => {
   const KEPT_AS = 'autosave-link-20261218-101500.json';
-  const MOVED = `Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link as ${KEPT_AS}.`;
+  const MOVED = `Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link in Orvane’s data folder as ${KEPT_AS}.`;
   const STUCK = 'Orvane’s autosave file is a link to another file, and the link could not be moved aside. Orvane does not autosave through a link, so it left that file as it was; autosave to this computer cannot work until the link is removed from Orvane’s data folder.';
+  // Where the linked session opens, and how autosaves go elsewhere.
+  const HELP = ' To work on the session in the file the link leads to, use File ▸ Open… and choose that file. To keep autosaves in another place, link Orvane’s whole data folder there, not its autosave file.';
   const OTHER = ' It restored the other copy it keeps, which may be older.';
   const SAMPLES = ' It starts with the sample plot.';
   const THROUGH_LINK = 'Orvane’s autosave file is a link to another file, which Orvane does not write through';
   const local = record({ mics: [{ id: 'local' }], _savedAt: Date.now() - MIN });
   const cases = [
     // [local storage, the name the host kept the link as, restored mic, notice, its kind]
-    [null, KEPT_AS, 's1', MOVED + SAMPLES, 'info'],
-    [local, KEPT_AS, 'local', MOVED + OTHER, 'info'],
+    [null, KEPT_AS, 's1', MOVED + SAMPLES + HELP, 'info'],
+    [local, KEPT_AS, 'local', MOVED + OTHER + HELP, 'info'],
     // The host could not move the link: its writes fail as not-a-file.
-    [null, '', 's1', STUCK + SAMPLES, 'err'],
-    [local, '', 'local', STUCK + OTHER, 'err'],
+    [null, '', 's1', STUCK + SAMPLES + HELP, 'err'],
+    [local, '', 'local', STUCK + OTHER + HELP, 'err'],
   ];
   for (const [stored, keptAs, first, notice, kind] of cases) {
     const storage = new MemoryStorage();
@@ -501,13 +503,53 @@ test('on a full disk, each save in the mic editor gets one notice, and it says w
       assert.deepStrictEqual(said(), [['CH1 · C saved. Autosave is working again.', 'ok']], where);
 
       if (later) {
-        // An answer that comes after the edit's notice has gone is told on its own.
+        // A slow disk: the write's answer comes after the notice's own 2 s.
+        // The notice that says "saved" waits for it, and is reworded.
         edit('D');
         await clock.advance(800);
         await clock.advance(3000);
+        assert.deepStrictEqual(said(), [['CH1 · D saved', 'ok']], where);
+        await answer(false);
+        assert.deepStrictEqual(said(), [['CH1 · D changed. ' + full, 'err']], where);
+
+        // An answer that never comes in time: the notice goes at last, and
+        // the answer is told on its own.
+        edit('E');
+        await write(true);
+        edit('F');
+        await clock.advance(800);
+        await clock.advance(15000);
         assert.deepStrictEqual(said(), [], where);
         await answer(false);
         assert.deepStrictEqual(said(), [[full, 'err']], where);
+
+        // An older write's answer leaves a newer edit's notice alone; the
+        // answer to the write that carries the edit settles it.
+        edit('G');
+        await write(true);
+        edit('H');
+        await clock.advance(800);
+        edit('I');
+        await answer(false);
+        assert.deepStrictEqual(said(), [['CH1 · I saved', 'ok'], [full, 'err']], where);
+        await clock.advance(800);
+        await clock.advance(2500);
+        assert.deepStrictEqual(said(), [['CH1 · I saved', 'ok'], [full, 'err']], where);
+        await answer(false);
+        assert.deepStrictEqual(said(), [['CH1 · I changed — not autosaved. Use ⬇ Save to keep it.', 'err'], [full, 'err']], where);
+
+        // A write that is kept: the notice goes at its own time, or at once
+        // when the answer comes later than that.
+        edit('J');
+        await write(true);
+        for (const [name, before] of [['K', 1000], ['L', 3000]]) {
+          edit(name);
+          await clock.advance(800 + before);
+          await answer(true);
+          assert.deepStrictEqual(said(), [[`CH1 · ${name} saved`, 'ok']], `${where}: ${name}`);
+          await clock.advance(Math.max(0, 2000 - 800 - before) + 300);
+          assert.deepStrictEqual(said(), [], `${where}: ${name}`);
+        }
       }
     } finally {
       doc.close();

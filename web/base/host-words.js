@@ -52,6 +52,14 @@ const HOST_CODE_WORDS = Object.freeze({
   'window-closed': { print: 'Couldn\'t print: the window closed before printing finished.' },
 });
 
+// The host's codes that have no words in the table, and where each is told
+// instead. Every code of config/host_error.h is in one of the two tables.
+const HOST_CODES_TOLD_ELSEWHERE = Object.freeze({
+  failed: 'any other failure: each act tells it in its own general terms',
+  superseded: 'a newer request took the place of this one, and only the newer one is told',
+  busy: 'a print is already running: printing says so in words of its own',
+});
+
 // The code of a host's refusal ('' for anything else: a browser's error, a
 // host without codes).
 function _hostErrorCode(err) {
@@ -82,8 +90,11 @@ function _autosaveFailReason(code, linkInPlace) {
 // sample plot.
 //   how  'unreadable'  its text could not be read; it is kept aside
 //        'link'        the host's file was a link, which the host moved
-//                      aside under the name keptAs
+//                      aside, in its data folder, under the name keptAs
 //        'link-stuck'  the host's file is a link the host could not move
+// A link is told with what the user may have meant by it: the session it
+// leads to opens like any file, and autosaves go elsewhere by linking the
+// data folder itself.
 function _unusableAutosaveMessage(how, restoredOther, keptAs) {
   if (how === 'unreadable') {
     return restoredOther
@@ -91,12 +102,13 @@ function _unusableAutosaveMessage(how, restoredOther, keptAs) {
       : 'The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.';
   }
   const instead = restoredOther ? ' It restored the other copy it keeps, which may be older.' : ' It starts with the sample plot.';
+  const linkHelp = ' To work on the session in the file the link leads to, use File ▸ Open… and choose that file. To keep autosaves in another place, link Orvane’s whole data folder there, not its autosave file.';
   if (how === 'link') {
-    return 'Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link as '
-      + keptAs + '.' + instead;
+    return 'Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link in Orvane’s data folder as '
+      + keptAs + '.' + instead + linkHelp;
   }
   return 'Orvane’s autosave file is a link to another file, and the link could not be moved aside. Orvane does not autosave through a link, so it left that file as it was; autosave to this computer cannot work until the link is removed from Orvane’s data folder.'
-    + instead;
+    + instead + linkHelp;
 }
 
 // An unreadable autosave that stays where the next write would go: nothing

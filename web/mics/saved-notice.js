@@ -3,8 +3,17 @@
 // answer to the write that carries the edit says otherwise, or brings news
 // (a failure, autosave working again), so that no second notice contradicts it.
 
-// Notices still waiting for their write's answer: { el, after, head, notes },
-// `after` the number of the newest write when the edit was made.
+// A notice that says "saved" before the write that carries the edit has
+// answered stays on screen its own time and until that answer (at most this
+// long), so that a write the disk refuses rewords it: the answer can come
+// after the notice's own time (a write starts 800 ms after the last change,
+// and a disk may be slow).
+const _EDIT_NOTICE_WAIT_MS = 15000;
+
+// Notices still waiting for their write's answer: { el, after, head, notes,
+// kept, waits, ownTimeOver, confirmed }, `after` the number of the newest
+// write when the edit was made, `waits` whether the notice stays until the
+// answer.
 let _editNotices = [];
 
 // head: "CH1 · Vln"; notes: what was typed but not used, as one text ('' for none).
@@ -25,14 +34,26 @@ function _editNoticeLook(notes, kept, news) {
 function _tellMicSaved(head, notes) {
   const kept = !_autosaveStoppedReason();
   const look = _editNoticeLook(notes, kept, null);
-  const el = _showToast(_editNoticeText(head, notes, kept, null), look.kind, look.ms);
+  const text = _editNoticeText(head, notes, kept, null);
+  const el = _showToast(text, look.kind, look.ms);
   _editNotices = _editNotices.filter((n) => n.el.isConnected);
-  if (el) _editNotices.push({ el, after: _autosaveWriteNumber(), head, notes, kept });
+  if (!el) return;
+  const waits = kept && _autosaveAwaited();
+  const notice = { el, after: _autosaveWriteNumber(), head, notes, kept, waits, ownTimeOver: false, confirmed: false };
+  _editNotices.push(notice);
+  if (!waits) return;
+  // Its own time, then as long as the answer takes.
+  _rewordToast(el, text, look.kind, Math.max(look.ms, _EDIT_NOTICE_WAIT_MS));
+  setTimeout(() => {
+    notice.ownTimeOver = true;
+    if (notice.confirmed) _rewordToast(el, text, look.kind, 0);
+  }, look.ms);
 }
 
 // The answer to a write that carries an edit settles its notice: reworded
-// when it did not say so already, or when the autosave has news. True when
-// a notice told the news.
+// when it did not say so already, or when the autosave has news; a notice
+// that waited for it goes once its own time is over. An answer to an older
+// write leaves it alone. True when a notice told the news.
 function _onAutosaveAnswer(change) {
   if (change.write === undefined) return false;
   let told = false;
@@ -42,9 +63,19 @@ function _onAutosaveAnswer(change) {
       waiting.push(n);
       continue;
     }
-    if (!change.news && change.kept === n.kept) continue;
+    if (!change.news && change.kept === n.kept) {
+      n.confirmed = true;
+      if (n.waits && n.ownTimeOver) _rewordToast(n.el, _editNoticeText(n.head, n.notes, n.kept, null), _editNoticeLook(n.notes, n.kept, null).kind, 0);
+      continue;
+    }
     const look = _editNoticeLook(n.notes, change.kept, change.news);
-    if (_rewordToast(n.el, _editNoticeText(n.head, n.notes, change.kept, change.news), look.kind, look.ms) && change.news) told = true;
+    if (_rewordToast(n.el, _editNoticeText(n.head, n.notes, change.kept, change.news), look.kind, look.ms)) {
+      if (change.news) told = true;
+    } else if (n.kept && !change.kept && n.el.isConnected) {
+      // Pushed out by newer notices and on its way: "saved" does not stand
+      // beside the failure for the moment it has left.
+      n.el.remove();
+    }
   }
   _editNotices = waiting;
   return told;

@@ -1,7 +1,8 @@
 // The autosave's writes that tell whether they reached the disk: inside the
 // desktop host the host's own file, whose answer says whether the session is
 // kept; in a browser a copy in IndexedDB, whose failure is the one sign a
-// browser gives of a full disk.
+// browser gives of a full disk. Each answer goes back to the write that asked
+// for it (autosave.js), as a value: this file calls no autosave file above it.
 
 // The host's file: the text last known to be on the disk (undefined until
 // first asked for).
@@ -44,29 +45,26 @@ function _autosaveDiskMessage(reason, code) {
   return 'Couldn’t autosave: ' + reason + '. Your latest changes are not kept on this computer; ' + what;
 }
 
-// Sends the text to the host's file. Only the answer to the newest write
-// counts: an older one settling later says nothing about what is on screen.
+// Sends the text to the host's file, as a new write (its number from the
+// status). Resolves to the host's answer, never rejects: { write, kept } and,
+// when the file was not written, why (reason, for the status line) and what
+// the user is told (message, ms). autosave.js tells it (only the newest
+// write's answer counts).
 function _autosaveToDisk(bridge, text) {
   const write = noteAutosaveWrite();
   noteAutosaveState(false);
   let sent;
   try { sent = bridge.writeAutosave(text); } catch (e) { sent = Promise.reject(e); }
-  _autosaveOutcome = Promise.resolve(sent).then(() => {
+  return Promise.resolve(sent).then(() => {
     _diskAutosaveText = text;
-    if (write !== _autosaveWriteNumber()) return 'full';
-    noteAutosaveState(true);
-    _autosaveKept(write);
-    return 'full';
+    return { write, kept: true };
   }, (err) => {
-    // A write the host dropped for a newer one is always older than the
-    // newest, and says nothing.
-    if (write !== _autosaveWriteNumber()) return false;
+    // A write the host dropped for a newer one is older than the newest, and
+    // its answer is not told.
     const code = _hostErrorCode(err);
     const reason = _autosaveFailReason(code, _autosaveFileIsLink());
-    _autosaveNotKept(write, reason, _autosaveDiskMessage(reason, code), 10000);
-    return false;
+    return { write, kept: false, reason, message: _autosaveDiskMessage(reason, code), ms: 10000 };
   });
-  return _autosaveOutcome;
 }
 
 // Outside the host, local storage takes a write even when the browser cannot
@@ -108,22 +106,15 @@ function _browserDiskCheck(text) {
   });
 }
 
-// After local storage took the whole session (write `write`): kept, unless
-// the browser reports that it cannot write to its disk. Only the newest
-// check counts.
-function _confirmBrowserWrite(write, text) {
+// After local storage took the whole session (write `write`): resolves to
+// the answer as _autosaveToDisk's, kept unless the browser reports that it
+// cannot write to its disk; null when the browser has no way to tell (the
+// write counts as kept at once).
+function _checkBrowserWrite(write, text) {
   let check = null;
   try { check = _browserDiskCheck(text); } catch (e) { check = null; }
-  if (!check) {
-    _autosaveKept(write);
-    return Promise.resolve('full');
-  }
-  return check.then(() => {
-    if (write === _autosaveWriteNumber()) _autosaveKept(write);
-    return 'full';
-  }, () => {
-    if (write !== _autosaveWriteNumber()) return false;
-    _autosaveNotKept(write, _AUTOSAVE_REASON_BROWSER_DISK, _AUTOSAVE_MSG_BROWSER_DISK, 10000);
-    return false;
-  });
+  if (!check) return null;
+  return check.then(() => ({ write, kept: true }), () => ({
+    write, kept: false, reason: _AUTOSAVE_REASON_BROWSER_DISK, message: _AUTOSAVE_MSG_BROWSER_DISK, ms: 10000,
+  }));
 }

@@ -5,8 +5,9 @@
 
 let _autosaveFlushInstalled = false;
 
-// Installed with the first scheduled write: before that there is nothing to
-// flush. Hiding is the last moment a mobile browser reliably lets a page run.
+// Installed when the first write is scheduled (the status says a write is
+// due): before that there is nothing to flush. Hiding is the last moment a
+// mobile browser reliably lets a page run.
 function _installAutosaveFlush() {
   if (_autosaveFlushInstalled || typeof window === 'undefined' || typeof document === 'undefined'
     || typeof window.addEventListener !== 'function') return;
@@ -68,7 +69,10 @@ function _onBeforeUnload(event) {
   event.returnValue = '';
 }
 
-onAutosaveStatus(() => { _syncAutosaveSign(); });
+onAutosaveStatus((change) => {
+  if (change.due) _installAutosaveFlush();
+  _syncAutosaveSign();
+});
 if (typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
   window.addEventListener('beforeunload', _onBeforeUnload);
 }

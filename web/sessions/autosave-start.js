@@ -33,7 +33,8 @@ function _keepStoredBeforeFileStart(fileRecord) {
   if (!_historyKept('load', stored)) {
     // The stored session is not on screen and has no copy: it stays stored,
     // and this file's session is not autosaved over it until the user says so.
-    _holdAutosave('Storage is full, so the session this browser had autosaved could not be kept as an earlier version. It stays stored as it was: this file’s session is not autosaved over it until you choose Autosave this file.', 'Autosave this file');
+    _holdAutosave('Storage is full, so the session this browser had autosaved could not be kept as an earlier version. It stays stored as it was: this file’s session is not autosaved over it until you choose Autosave this file.', 'Autosave this file',
+      _releaseAutosaveHold);
   }
 }
 
@@ -133,7 +134,8 @@ function _keepRecordNotRestored(rec, text, restored, now = Date.now()) {
     _sessionToast(_OTHER_COPY_KEPT, 'info', 15000, _earlierVersionsAction());
   }
   if (kept !== 'failed') return;
-  _holdAutosave('Storage is full, so the other autosaved copy of your session could not be kept as an earlier version. Nothing is autosaved over it until you choose Autosave anyway.', 'Autosave anyway');
+  _holdAutosave('Storage is full, so the other autosaved copy of your session could not be kept as an earlier version. Nothing is autosaved over it until you choose Autosave anyway.', 'Autosave anyway',
+    _releaseAutosaveHold);
 }
 
 // What the host found unusable at start is told as what it was: a file it
@@ -155,7 +157,7 @@ function _tellUnreadableDisk(found, restoredOther) {
   if (!found.keptAs) {
     // Still where the next write would go: kept as an unreadable local one is.
     if (text !== null) _setAsideUnreadable(text, restoredOther);
-    else _holdAutosave(_UNREADABLE_NOT_MOVED, 'Autosave anyway');
+    else _holdAutosave(_UNREADABLE_NOT_MOVED, 'Autosave anyway', _releaseAutosaveHold);
     return;
   }
   _sessionToast(_unusableAutosaveMessage('unreadable', restoredOther), 'err', 15000,
@@ -168,7 +170,7 @@ function _tellUnreadableDisk(found, restoredOther) {
 // it, unless the host's file holds the session.
 function _storedRecordAtStart() {
   const text = _sessionStoreGet(_AUTOSAVE_KEY);
-  _autosaveKnownText = text;
+  _knowStoredText(text);
   let localRec = _parsedRecord(text);
   const diskText = _diskStoredText();
   let diskRec = _parsedRecord(diskText);
@@ -205,7 +207,7 @@ function restoreAutosave() {
     let rec = embedded.rec;
     const fromFile = rec !== null;
     if (!fromFile) rec = _storedRecordAtStart();
-    else _autosaveKnownText = _sessionStoreGet(_AUTOSAVE_KEY);
+    else _knowStoredText(_sessionStoreGet(_AUTOSAVE_KEY));
     if (!rec) return false;
     const olderBuild = !fromFile && _recordVersion(rec) < _AUTOSAVE_VERSION;
     const prepared = _prepareSession(rec, { limits: _APPLY_LIMITS, dropSeating: olderBuild, restore: true });

@@ -6,8 +6,11 @@
 // another process, without telling anyone when that fails. The host answers
 // only once its file is on the disk, so inside the host its answer says
 // whether the session is kept (autosave-disk.js).
+//
+// This file uses the hold (autosave-hold.js) and the disk's writes
+// (autosave-disk.js), and is used by the start and leaving; what the others
+// need to know of it they read from the status (web/base/autosave-status.js).
 
-const _AUTOSAVE_KEY = STORAGE_KEYS.autosave;
 const _AUTOSAVE_DELAY = 800;
 const _AUTOSAVE_MSG_PARTIAL = 'Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.';
 const _AUTOSAVE_MSG_NONE = 'Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.';
@@ -16,6 +19,8 @@ const _AUTOSAVE_MSG_BACK = 'Autosave is working again.';
 const _AUTOSAVE_REASON_LOCAL_PARTIAL = 'this browser’s storage is nearly full, so the seating is not saved';
 const _AUTOSAVE_REASON_LOCAL_NONE = 'this browser’s storage is full or blocked';
 
+// The pending write (a timer), or null; set through _setAutosaveTimer only,
+// which tells the status whether a write is due.
 let _autosaveTimer = null;
 // A warning has been shown since the last write that kept the whole session.
 let _autosaveFailWarned = false;
@@ -25,23 +30,31 @@ let _autosaveProblem = null;
 // What the newest write came to once settled: 'full', 'partial' or false.
 let _autosaveOutcome = Promise.resolve(null);
 
+function _setAutosaveTimer(timer) {
+  if (_autosaveTimer !== null && _autosaveTimer !== timer) clearTimeout(_autosaveTimer);
+  _autosaveTimer = timer;
+  noteAutosaveDue(timer !== null);
+}
+
 function autosave() {
-  if (_autosaveTimer !== null) {
-    clearTimeout(_autosaveTimer);
-    _autosaveTimer = null;
+  if (_isViewOnlyNow()) {
+    _setAutosaveTimer(null);
+    return;
   }
-  if (_isViewOnlyNow()) return;
-  _installAutosaveFlush();
-  _autosaveTimer = setTimeout(() => {
-    _autosaveTimer = null;
+  _setAutosaveTimer(setTimeout(() => {
+    _setAutosaveTimer(null);
     _autosaveNow();
-  }, _AUTOSAVE_DELAY);
+  }, _AUTOSAVE_DELAY));
+}
+
+// The pending write, if any, is dropped unwritten.
+function _cancelAutosave() {
+  _setAutosaveTimer(null);
 }
 
 function _flushAutosave() {
   if (_autosaveTimer === null) return;
-  clearTimeout(_autosaveTimer);
-  _autosaveTimer = null;
+  _setAutosaveTimer(null);
   _autosaveNow();
 }
 
@@ -52,16 +65,13 @@ function _flushAutosave() {
 function _autosaveNow() {
   if (_isViewOnlyNow()) return false;
   // A direct write carries the latest state; a pending one would only repeat it.
-  if (_autosaveTimer !== null) {
-    clearTimeout(_autosaveTimer);
-    _autosaveTimer = null;
-  }
+  _setAutosaveTimer(null);
   if (_autosaveHold) {
     _remindAutosaveHold();
     return false;
   }
   let otherKept;
-  try { otherKept = _keepOtherWindowsSession(); } catch (e) { otherKept = false; }
+  try { otherKept = _keepOtherWindowsSession(_releaseAutosaveHold); } catch (e) { otherKept = false; }
   if (!otherKept) return false;
   try { _historyMaybeSnapshot(); } catch (e) { /* the write below matters more */ }
   { try { _askPersist(); } catch (e) { /* optional */ } }
@@ -75,8 +85,20 @@ function _autosaveNow() {
   }
   const bridge = _hostAutosave();
   const local = _autosaveLocally(texts, !bridge);
-  if (bridge) _autosaveToDisk(bridge, texts.full);
+  if (bridge) {
+    _autosaveOutcome = _autosaveToDisk(bridge, texts.full).then((answer) => {
+      if (answer.kept && answer.write === _autosaveWriteNumber()) noteAutosaveState(true);
+      return _tellWriteAnswer(answer);
+    });
+  }
   return local;
+}
+
+// The user chose to let this page's session replace the stored one that
+// held autosave back: it is written now.
+function _releaseAutosaveHold() {
+  _endAutosaveHold();
+  _autosaveNow();
 }
 
 // The write to local storage. Outside the host it is the only one, and its
@@ -103,9 +125,31 @@ function _autosaveLocally(texts, tell) {
 }
 
 function _autosaveWritten(text, complete, tell) {
-  _autosaveKnownText = text;
-  _otherWindowNoticed = false;
+  _wroteStoredText(text);
   if (tell) noteAutosaveState(complete);
+}
+
+// Local storage took the whole session (write `write`): kept, unless the
+// browser reports that it cannot write to its disk.
+function _confirmBrowserWrite(write, text) {
+  const check = _checkBrowserWrite(write, text);
+  if (!check) {
+    _autosaveKept(write);
+    return Promise.resolve('full');
+  }
+  return check.then(_tellWriteAnswer);
+}
+
+// The answer of a write that says whether it reached the disk
+// (autosave-disk.js) is told when it is the newest write's: an older one
+// settling later says nothing about what is on screen. What it came to:
+// 'full' or false.
+function _tellWriteAnswer(answer) {
+  if (answer.write === _autosaveWriteNumber()) {
+    if (answer.kept) _autosaveKept(answer.write);
+    else _autosaveNotKept(answer.write, answer.reason, answer.message, answer.ms);
+  }
+  return answer.kept ? 'full' : false;
 }
 
 // What the newest write came to once it has settled: 'full', 'partial' or
@@ -122,13 +166,7 @@ function _setAutosaveProblem(reason) {
   if (was !== _autosaveProblem) {
     try { _syncStorageStatus(); } catch (e) { /* the line catches up when Settings opens */ }
   }
-  _syncAutosaveStopped();
-}
-
-// Why the session on screen is not autosaved: the held choice, else the
-// latest write's failure.
-function _syncAutosaveStopped() {
-  noteAutosaveStopped(_autosaveHold ? _autosaveHold.message : _autosaveProblem);
+  noteAutosaveFailed(_autosaveProblem);
 }
 
 // Write `write`, the newest, kept the whole session: the warning is armed

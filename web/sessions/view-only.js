@@ -113,10 +113,7 @@ function _tellSharedCopyKept(written) {
 }
 
 function closeSharedView() {
-  if (_autosaveTimer !== null) {
-    clearTimeout(_autosaveTimer);
-    _autosaveTimer = null;
-  }
+  _cancelAutosave();
   _leaveView();
   try { location.reload(); } catch (e) { /* nothing more to do */ }
 }
