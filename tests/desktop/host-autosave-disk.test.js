@@ -182,20 +182,9 @@ test('a slow full disk: a change and Quit at once asks first; a page that hangs 
   // The writer waits at a gate the test opens (a disk that is slow): the
   // change's write is still running when the host gives up waiting for the
   // page's answer, and that write decides.
-  let gate;
-  let quitLog;
-  const desktop = await h.startDesktop({
-    session: false,
-    launcher,
-    env: (profile) => {
-      gate = path.join(profile.base, 'gate');
-      quitLog = path.join(profile.base, 'quit.log');
-      fs.writeFileSync(gate, '');
-      return { ORVANE_TEST_AUTOSAVE_GATE: gate, ORVANE_TEST_QUIT_LOG: quitLog };
-    },
-  });
+  const desktop = await h.startGatedDesktop({ session: false, launcher });
   t.after(desktop.stop);
-  const { driver, x } = desktop;
+  const { driver, x, gate, quitLog } = desktop;
   const folder = dataFolder(driver, desktop.profile);
   const session = await driver.newSession();
   t.after(() => session.close());
@@ -246,20 +235,9 @@ for (const { fills, then } of [
   { fills: true, then: 'the question says the disk is full' },
 ]) {
   test(`a write that lands while its question is open${fills ? ', on a full disk' : ''}: ${then}`, { skip }, async (t) => {
-    let gate;
-    let quitLog;
-    const desktop = await h.startDesktop({
-      session: false,
-      launcher,
-      env: (profile) => {
-        gate = path.join(profile.base, 'gate');
-        quitLog = path.join(profile.base, 'quit.log');
-        fs.writeFileSync(gate, '');
-        return { ORVANE_TEST_AUTOSAVE_GATE: gate, ORVANE_TEST_QUIT_LOG: quitLog };
-      },
-    });
+    const desktop = await h.startGatedDesktop({ session: false, launcher });
     t.after(desktop.stop);
-    const { driver, x } = desktop;
+    const { driver, x, gate, quitLog } = desktop;
     const folder = dataFolder(driver, desktop.profile);
     const session = await driver.newSession();
     t.after(() => session.close());

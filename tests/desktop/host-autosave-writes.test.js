@@ -29,17 +29,9 @@ const BURST = `
 const SETTLED = 'return window.__burst.filter((a) => a !== null).length';
 
 test('a burst of large autosave writes keeps only the newest waiting', { skip }, async (t) => {
-  let gate;
-  let quitLog;
-  const desktop = await h.startDesktop({
-    env: (profile) => {
-      gate = path.join(profile.base, 'gate');
-      quitLog = path.join(profile.base, 'quit.log');
-      return { ORVANE_TEST_AUTOSAVE_GATE: gate, ORVANE_TEST_QUIT_LOG: quitLog };
-    },
-  });
+  const desktop = await h.startGatedDesktop({ open: false });
   t.after(desktop.stop);
-  const { session } = desktop;
+  const { session, gate, quitLog } = desktop;
   const file = path.join(desktop.profile.base, 'data', 'orvane', 'autosave.json');
   // The page's own autosave after its start is sent first; it waits at the
   // gate, and the burst behind it.
@@ -81,18 +73,9 @@ test('a burst of large autosave writes keeps only the newest waiting', { skip },
 // chooses): Quit asks at once, without waiting for a write still running,
 // in the page's words.
 test('a page that says its changes are not kept is asked about at once, a write still running or not', { skip }, async (t) => {
-  let gate;
-  let quitLog;
-  const desktop = await h.startDesktop({
-    env: (profile) => {
-      gate = path.join(profile.base, 'gate');
-      quitLog = path.join(profile.base, 'quit.log');
-      fs.writeFileSync(gate, '');
-      return { ORVANE_TEST_AUTOSAVE_GATE: gate, ORVANE_TEST_QUIT_LOG: quitLog };
-    },
-  });
+  const desktop = await h.startGatedDesktop();
   t.after(desktop.stop);
-  const { session } = desktop;
+  const { session, gate, quitLog } = desktop;
   await h.waitFor('the start\'s autosave', () => session.run('return _autosaveTimer === null'), 20000);
   await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](1))');
   fs.rmSync(gate);

@@ -403,6 +403,24 @@ async function startDesktop({ driver = true, session = driver, env = () => ({}),
   return desktop;
 }
 
+// startDesktop with the autosave writer behind a gate file of the test's
+// (writes pass while the file exists; `open` makes it at the start) and the
+// quit's steps and questions logged: answers what startDesktop gives, with
+// `gate` and `quitLog`, the two paths.
+async function startGatedDesktop({ open = true, env = () => ({}), ...options } = {}) {
+  const paths = {};
+  const desktop = await startDesktop({
+    ...options,
+    env: async (profile, atStop) => {
+      paths.gate = path.join(profile.base, 'gate');
+      paths.quitLog = path.join(profile.base, 'quit.log');
+      if (open) fs.writeFileSync(paths.gate, '');
+      return { ...(await env(profile, atStop)), ORVANE_TEST_AUTOSAVE_GATE: paths.gate, ORVANE_TEST_QUIT_LOG: paths.quitLog };
+    },
+  });
+  return Object.assign(desktop, paths);
+}
+
 // One run of the host for all the tests of a file: started before the first
 // test (unless `options.skip`), ended after the last. `ready` receives what
 // startDesktop gives.
@@ -418,6 +436,6 @@ function sharedDesktop(test, ready, { skip, ...options } = {}) {
 
 module.exports = {
   HOST, RELEASE_HOST, ROOT, hostIsTestBuild, hostIsReleaseBuild, startXvfb, makeProfile, hostEnv, aiOriginsEnv, freePort, runHost, startHost, orvaneWindows, Driver,
-  startDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool, fileDialog, keysUntilGone, answerFileDialog,
+  startDesktop, startGatedDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool, fileDialog, keysUntilGone, answerFileDialog,
   quitEvents, quitReached,
 };

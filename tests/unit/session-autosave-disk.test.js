@@ -154,6 +154,42 @@ test('inside the host, the disk\'s answer is what the user is told, once, until 
   }
 });
 
+// A caller waiting for the autosave to settle (leaving the page, a quit)
+// while a newer write starts hears the newest write's answer, which is the
+// one told, never an older write's refusal that was not.
+test('waiting for the autosave to settle follows a newer write started meanwhile', async () => {
+  for (const [second, expected, told] of [
+    ['fail', false, [FULL]],
+    ['ok', 'full', []],
+  ]) {
+    const { doc, disk, clock } = await pageInHost(null);
+    try {
+      await clock.advance(800);
+      disk.writes.splice(0).forEach((w) => w.ok());
+      await settle(doc);
+      doc.run("applySessionData({ session: 'First', mics: [{ id: 'a1' }] })");
+      await clock.advance(800);
+      let heard;
+      const settled = settle(doc).then((answer) => { heard = { answer }; });
+      doc.run("applySessionData({ session: 'Second', mics: [{ id: 'b1' }] })");
+      await clock.advance(800);
+      assert.strictEqual(disk.writes.length, 2, 'both writes went to the host');
+      disk.writes[0].fail('no-space');
+      // The older write's answer has run its course: every callback it set
+      // off is done before the host answers the newer one.
+      await new Promise((resolve) => setImmediate(resolve));
+      assert.strictEqual(heard, undefined, `${second}: not settled by the older write's answer`);
+      assert.deepStrictEqual(errors(doc), [], `${second}: an older write's refusal is not told`);
+      disk.writes[1][second](...(second === 'fail' ? ['no-space'] : []));
+      await settled;
+      assert.deepStrictEqual(heard, { answer: expected }, second);
+      assert.deepStrictEqual(errors(doc), told, second);
+    } finally {
+      doc.close();
+    }
+  }
+});
+
 test('a reload in the same run starts from what this page last put on the disk', async () => {
   const { doc, disk, clock, storage } = await pageInHost(record({ mics: [{ id: 'old' }], _savedAt: 1 }));
   try {

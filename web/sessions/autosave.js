@@ -153,9 +153,17 @@ function _tellWriteAnswer(answer) {
 }
 
 // What the newest write came to once it has settled: 'full', 'partial' or
-// false. Outside the host, the answer of local storage.
-function _autosaveSettled() {
-  return _autosaveOutcome;
+// false. Outside the host, the answer of local storage. A write that starts
+// while an older one is still on its way is the newest: its answer is the
+// one waited for, so that a caller never hears an older write's answer,
+// which was not told, as the state of the session on screen.
+async function _autosaveSettled() {
+  let outcome;
+  do {
+    outcome = _autosaveOutcome;
+    await outcome;
+  } while (outcome !== _autosaveOutcome);
+  return outcome;
 }
 
 // The status line and the status below the features (the sign, the mic
