@@ -243,12 +243,12 @@ test('in a browser the key is kept encrypted in IndexedDB, comes back after a re
     await page.reload();
     await page.waitForFunction((k) => document.getElementById('apiKeyInput').value === k, GOOD_KEY);
     await typeKey(page, '');
-    await page.waitForFunction(async () => {
+    await waitFor('the key gone from the browser\'s database', () => page.evaluate(async () => {
       const db = await new Promise((res) => { const r = indexedDB.open('orvane-credentials'); r.onsuccess = () => res(r.result); });
       const v = await new Promise((res) => { const r = db.transaction('secrets').objectStore('secrets').get('orvane_apikey'); r.onsuccess = () => res(r.result); });
       db.close();
       return v === undefined;
-    });
+    }));
   } finally {
     await context.close();
   }

@@ -67,11 +67,13 @@ test('Chromium on a full disk: the autosave warns, Settings says so, and both re
   await page.evaluate(() => { for (let i = 0; i < 40; i++) placeMicAt(-30 + i, 20); });
   // The database may still take a write into room it holds already (on a
   // busy machine it sometimes does); it reports the full disk on a later one.
-  await page.waitForFunction(async () => {
+  // (Polled from here: waitForFunction takes the promise an async check
+  // answers as the condition met, and would not try again.)
+  await waitFor('a write the browser reports it could not keep', () => page.evaluate(async () => {
     placeMicAt(0, 30);
     _autosaveNow();
     return (await _autosaveSettled()) === false;
-  }, null, { polling: 250, timeout: 15000 });
+  }), 15000);
   assert.ok(await page.evaluate(() => JSON.parse(localStorage.getItem('orvane_autosave')).mics.length >= 40),
     'local storage takes the write as if nothing were wrong');
   assert.deepStrictEqual(await toasts(page, 'err'), [WARNING]);
@@ -85,7 +87,7 @@ test('Chromium on a full disk: the autosave warns, Settings says so, and both re
   assert.ok(!page.isClosed(), 'the page stays when the user stays');
 
   fs.unlinkSync(path.join(disk, 'filler'));
-  await page.waitForFunction(async () => { _autosaveNow(); return (await _autosaveSettled()) === 'full'; }, null, { polling: 500, timeout: 15000 });
+  await waitFor('a write kept again', () => page.evaluate(async () => { _autosaveNow(); return (await _autosaveSettled()) === 'full'; }), 15000);
   assert.match(await status(page), /^Sessions autosave on this device/);
   assert.ok((await toasts(page, 'ok')).includes('Autosave is working again.'));
   assert.ok(!(await page.isVisible('#autosaveStopped')));
