@@ -247,16 +247,13 @@ function _withUnit(cell, unit) {
   return cell + (unit === 'ft' ? ' ft' : unit === 'm' ? ' m' : ' in');
 }
 
-// Feet in one unit of each length unit a sheet may use.
-const _UNIT_FEET = { ft: 1, in: 1 / 12, m: 1 / FT_TO_M, cm: 0.01 / FT_TO_M, mm: 0.001 / FT_TO_M };
 // What the review calls each unit.
 const _UNIT_WORDS = { ft: 'feet', in: 'inches', m: 'metres', cm: 'centimetres', mm: 'millimetres' };
-const _POS_NUM = '(?:\\d+(?:\\.\\d*)?|\\.\\d+)';
-// The length a position cell starts with: a sign, a number and a unit of its
-// own when it has one ("8,55 m", "28 ft", "8' 6\"", "-2", "6 (audience)").
-const _POS_LEAD_RE = new RegExp('^(-?)\\s*(' + _POS_NUM + ')(?:\\s*('
-  + "(?:'|ft\\.?|feet|foot)(?:\\s*" + _POS_NUM + '\\s*(?:"|in\\.?|inch(?:es)?)?)?'
-  + '|"|in\\.?|inch(?:es)?|m|metres?|meters?|cm|mm)(?![a-z]))?', 'i');
+// The length a position cell starts with, in the words of a typed length
+// (web/model/fields.js): a sign, a number and a unit of its own when it has
+// one ("8,55 m", "28 ft", "8' 6\"", "-2", "6 (audience)"); m[2] is that unit.
+const _POS_LEAD_RE = new RegExp('^-?\\s*' + _LEN_NUM + '(?:\\s*(' + _LEN_FT + '(?:\\s*' + _LEN_NUM + '\\s*' + _LEN_IN + '?)?'
+  + '|' + _LEN_IN + '|m|metres?|meters?|cm|mm)(?![a-z]))?', 'i');
 
 // A position cell's length in feet ({feet, unit}, the unit it was read in),
 // or none: a number with a unit of its own is read in that unit, a bare
@@ -264,18 +261,18 @@ const _POS_LEAD_RE = new RegExp('^(-?)\\s*(' + _POS_NUM + ')(?:\\s*('
 // (unit ''). Decimal commas and a minus as documents write it are read; what
 // follows the length ("(audience)") is left to the caller.
 function _tablePosition(cell, unit) {
-  const t = _numberText(cell).trim().replace(/[\u2032\u2019\u00B4]/g, "'").replace(/[\u2033\u201D]/g, '"');
+  const t = _lengthText(cell);
   const m = _POS_LEAD_RE.exec(t);
   if (!m) return null;
-  const sign = m[1] ? -1 : 1;
-  if (!m[3]) {
-    const feet = Number(m[2]) * _UNIT_FEET[unit || 'ft'];
-    return Number.isFinite(feet) ? { feet: sign * feet, unit } : null;
+  const negative = t.startsWith('-');
+  const length = m[0].slice(negative ? 1 : 0).trim();
+  let own = '';
+  if (m[2]) {
+    const word = m[2].toLowerCase();
+    own = /^('|f)/.test(word) ? 'ft' : /^("|in)/.test(word) ? 'in' : word.startsWith('cm') ? 'cm' : word.startsWith('mm') ? 'mm' : 'm';
   }
-  const feet = _parseFeet(m[2] + m[3], false);
-  const word = m[3].toLowerCase();
-  const own = /^('|f)/.test(word) ? 'ft' : /^("|in)/.test(word) ? 'in' : word.startsWith('cm') ? 'cm' : word.startsWith('mm') ? 'mm' : 'm';
-  return Number.isFinite(feet) ? { feet: sign * feet, unit: own } : null;
+  const { feet } = _lengthParts(own ? length : length + ' ' + (unit || 'ft'));
+  return Number.isFinite(feet) ? { feet: negative ? -feet : feet, unit: own || unit } : null;
 }
 
 function _headerIndex(table) {

@@ -85,10 +85,16 @@ function _numberText(text) {
   return _decimalPoint(_toText(text).replace(/^(\s*)[\u2212\u2013]/, '$1-'));
 }
 
-function _parseLength(text, metric) {
-  const s = _numberText(text === null || text === undefined ? '' : String(text)).trim()
+// A length's text as the length readers take it: _numberText, trimmed, with
+// the typographic foot and inch marks as ' and ".
+function _lengthText(text) {
+  return _numberText(text === null || text === undefined ? '' : String(text)).trim()
     .replace(/[\u2032\u2019\u00B4]/g, "'")
     .replace(/[\u2033\u201D]/g, '"');
+}
+
+function _parseLength(text, metric) {
+  const s = _lengthText(text);
   if (!s) return NaN;
   const negative = s.startsWith('-');
   const rest = (negative ? s.slice(1) : s).trim();
