@@ -23,6 +23,9 @@ async function openStarted(name) {
   const { page } = opened;
   await page.waitForFunction(() => mics.length > 0 && localStorage.getItem('orvane_autosave') && _autosaveTimer === null);
   await page.fill('#sessionName', name);
+  // The name's own autosave is written (and with it the first periodic copy
+  // in Earlier versions) before a test looks at what an import changes.
+  await page.waitForFunction(() => _autosaveTimer === null);
   return opened;
 }
 
