@@ -98,6 +98,34 @@ test("a spreadsheet's Unicode text and a backup with a stray byte read in the ho
   }
 });
 
+// Metric sheets as a German desktop's spreadsheet writes them, opened with
+// Load: heights in centimetres, a position beyond the stage, and headings the
+// reader does not know, which the review names column by column.
+test('metric sheets read in the host as in a browser, and say how they were read', { skip }, async () => {
+  const folder = path.join(profile.base, 'home', 'Documents');
+  fs.mkdirSync(folder, { recursive: true });
+  const sheetsToRead = [
+    ['Aufbau.csv', 'Ch;Source;Mic;Height (cm);From left (m);Depth (m)\r\n1;Kick;D112;340;99999999999;6 in audience\r\n2;Snare;SM57;260 cm;10;2\r\n',
+      [[1, 'Kick', 11.15, 33, -19.69], [2, 'Snare', 8.53, -0.19, 6.56]],
+      ['2 positions taken from the sheet\'s edge and depth columns, read in metres.', '1 position lay beyond the stage and was moved to its edge: Kick',
+        '2 heights read in centimetres.']],
+    ['Kanäle.csv', 'Kanal;Quelle;Mikrofon;Stativ;Höhe (m);Von links (m);Tiefe (m);Gain;Bemerkung\r\n1;Kick;D112;Kurz;3,40;8,55;3;40;innen\r\n',
+      [[1, 'Kick', 3, 0, -3]],
+      ['The headings of the first row were not understood, so the columns were read by their order: Kanal → channel, Quelle → source, '
+        + 'Mikrofon → mic, Stativ → stand, Höhe (m) → preamp, Von links (m) → gain, Tiefe (m) → height, Gain → notes, Bemerkung → not read.']],
+  ];
+  for (const [name, text, drafted, said] of sheetsToRead) {
+    const file = path.join(folder, name);
+    fs.writeFileSync(file, text);
+    await session.run("closePhotoModal(); window.__loaded = null; loadSession().then((r) => { window.__loaded = r; });");
+    await h.answerFileDialog(x.display, 'Open', file);
+    await h.waitFor('the draft', () => session.run('return window.__loaded'));
+    assert.deepStrictEqual(await session.run('return docImportResult.mics.map((m) => [m.ch, m.name, m.height, m.x, m.z])'), drafted, name);
+    const review = await session.run("return document.getElementById('aiResults-docs').textContent");
+    for (const words of said) assert.ok(review.includes(words), name + ': ' + words + ' in ' + review);
+  }
+});
+
 test('a brief drafted in demo mode is used in the host', { skip }, async () => {
   await session.run(`onAiModeChange('demo'); openPhotoModal('brief');
     document.getElementById('briefText').value = 'Full symphony, tree and spots'; _briefChanged();

@@ -202,20 +202,31 @@ test('failures end in the tab status and leave the slots and the session as they
   [null, true, true, true, '']);
 });
 
-// Rows typed by hand in a spreadsheet, copied and pasted at phone width: an
-// unbalanced quote, a ditto with spaces after it and a ditto with a remark
-// each stay in their own cell, so four channels give four mics.
-test('pasted rows typed by hand keep every row, whatever quotes they hold', async () => {
-  const { page, context, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.origin });
-  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
-  await page.evaluate(() => openPhotoModal('docs'));
-  const rows = 'Ch\tSource\tMic\tStand\tNotes\n1\t"Kick in\tMD421\tShort boom\tinside\n2\tVln I\tKM184\tTall boom\t"\n'
-    + '3\tVln II\t" \t"\t" on riser\n4\tVla\t"  \n';
+// The documents tab at phone width, with the clipboard to paste rows from.
+async function openDocsAtPhoneWidth() {
+  const opened = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  await opened.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.origin });
+  await opened.page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
+  await opened.page.evaluate(() => openPhotoModal('docs'));
+  return opened;
+}
+
+// Rows pasted into the spreadsheet box as a user pastes them, and read.
+async function pasteRows(page, rows) {
   await page.evaluate((text) => navigator.clipboard.writeText(text), rows);
   await page.click('#tablePaste');
   await page.keyboard.press('Control+V');
   await page.click('button:has-text("Read pasted rows")');
+}
+
+// Rows typed by hand in a spreadsheet, copied and pasted at phone width: an
+// unbalanced quote, a ditto with spaces after it and a ditto with a remark
+// each stay in their own cell, so four channels give four mics.
+test('pasted rows typed by hand keep every row, whatever quotes they hold', async () => {
+  const { page, errors } = await openDocsAtPhoneWidth();
+  const rows = 'Ch\tSource\tMic\tStand\tNotes\n1\t"Kick in\tMD421\tShort boom\tinside\n2\tVln I\tKM184\tTall boom\t"\n'
+    + '3\tVln II\t" \t"\t" on riser\n4\tVla\t"  \n';
+  await pasteRows(page, rows);
   assert.strictEqual(await page.textContent('#aiStatusText-docs'), '4 channels from the pasted rows');
   await page.click('#btnImport-docs');
   assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => [m.ch, m.name, m.model, m.stand, m.notes])), [
@@ -231,16 +242,10 @@ test('pasted rows typed by hand keep every row, whatever quotes they hold', asyn
 // quotes those cells, and a cell whose last line is empty, a number or a
 // length stays one cell, so three channels give three mics.
 test('pasted rows with cells of several lines keep their rows and cells', async () => {
-  const { page, context, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.origin });
-  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
-  await page.evaluate(() => openPhotoModal('docs'));
+  const { page, errors } = await openDocsAtPhoneWidth();
   const rows = 'Ch\tSource\tMic\tStand\tHeight\tNotes\n1\tVc\tKM184\tShort boom\t5\t"inside\n"\n'
     + '2\t"Vc\n 2 "\tMK4\t"riser\n5\'6"\t6\t"height\n2"\n3\tDb\tC414\tShort boom\t4\tdesk 3\n';
-  await page.evaluate((text) => navigator.clipboard.writeText(text), rows);
-  await page.click('#tablePaste');
-  await page.keyboard.press('Control+V');
-  await page.click('button:has-text("Read pasted rows")');
+  await pasteRows(page, rows);
   assert.strictEqual(await page.textContent('#aiStatusText-docs'), '3 channels from the pasted rows');
   await page.click('#btnImport-docs');
   assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => [m.ch, m.name, m.model, m.stand, m.height, m.notes])), [
@@ -254,9 +259,7 @@ test('pasted rows with cells of several lines keep their rows and cells', async 
 // A metric user's CSV opened at phone width: positions in metres, as the
 // headers say, and the review says so.
 test('a CSV whose position columns are in metres places its mics in metres', async () => {
-  const { page, errors } = await session.openPage('/index.html', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
-  await page.waitForFunction(() => typeof openPhotoModal === 'function' && Array.isArray(mics) && mics.length > 0);
-  await page.evaluate(() => openPhotoModal('docs'));
+  const { page, errors } = await openDocsAtPhoneWidth();
   const csv = 'Ch;Source;Mic;Gain;Height (m);From left (m);Depth (m)\n1;Haupt L;MK2H;40–45 dB;3,5;8,55;3\n'
     + '2;Haupt R;MK2H;\u22126;3,5;11,55;3\n3;Raum L;MK2H;30 to 40;4;2,5;-6\n';
   await attach(page, 'tableFile', 'Aufbau.csv', 'text/csv', Buffer.from(csv));
@@ -268,6 +271,41 @@ test('a CSV whose position columns are in metres places its mics in metres', asy
     [2, 'Haupt R', -6, 11.48, 4.89, 9.84],
     [3, 'Raum L', 30, 13.12, -24.8, -19.69],
   ]);
+  assert.deepStrictEqual(errors, []);
+});
+
+// A metric sheet pasted at phone width: heights under "(cm)" and in a cell
+// of their own unit, a depth "in audience" (no inch), a position far beyond
+// the stage, and a notes column without a heading whose cell has two lines.
+test('a pasted metric sheet: heights in centimetres, bounded positions, a column without a heading', async () => {
+  const { page, errors } = await openDocsAtPhoneWidth();
+  const rows = 'Ch\tSource\tMic\tHeight (cm)\tFrom left (m)\tDepth (m)\n1\tKick\tD112\t340\t99999999999\t6 in audience\t"height\n2"\n'
+    + '2\tSnare\tSM57\t260 cm\t10\t2\n';
+  await pasteRows(page, rows);
+  assert.strictEqual(await page.textContent('#aiStatusText-docs'), '2 channels from the pasted rows');
+  const review = await page.textContent('#aiResults-docs');
+  assert.match(review, /2 positions taken from the sheet's edge and depth columns, read in metres\./);
+  assert.match(review, /1 position lay beyond the stage and was moved to its edge: Kick/);
+  assert.match(review, /2 heights read in centimetres\./);
+  await page.click('#btnImport-docs');
+  assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => [m.ch, m.name, m.height, m.x, m.z])), [
+    [1, 'Kick', 11.15, 33, -19.69],
+    [2, 'Snare', 8.53, -0.19, 6.56],
+  ]);
+  assert.deepStrictEqual(errors, []);
+});
+
+// Headings in another language are not guessed at: the review says the
+// columns were read by their order and names each, so the user can rename them.
+test('a sheet whose headings are not understood says how it read each column', async () => {
+  const { page, errors } = await openDocsAtPhoneWidth();
+  const csv = 'Kanal;Quelle;Mikrofon;Stativ;Höhe (m);Von links (m);Tiefe (m);Gain;Bemerkung\n1;Kick;D112;Kurz;3,40;8,55;3;40;innen\n';
+  await attach(page, 'tableFile', 'Aufbau.csv', 'text/csv', Buffer.from(csv));
+  await page.waitForFunction(() => !document.getElementById('btnImport-docs').disabled);
+  const review = await page.textContent('#aiResults-docs');
+  assert.ok(review.includes('The headings of the first row were not understood, so the columns were read by their order: Kanal → channel, '
+    + 'Quelle → source, Mikrofon → mic, Stativ → stand, Höhe (m) → preamp, Von links (m) → gain, Tiefe (m) → height, Gain → notes, '
+    + 'Bemerkung → not read.'), review);
   assert.deepStrictEqual(errors, []);
 });
 

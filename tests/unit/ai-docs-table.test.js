@@ -184,6 +184,7 @@ test('sheet positions from edge and depth columns; heights in the header unit', 
   assert.strictEqual(placedFromSheet, 4);
   assert.deepStrictEqual(draft.notes, [
     "4 positions taken from the sheet's edge and depth columns, read in feet (no unit named).",
+    '5 heights read in feet.',
     '1 couldn’t be placed from their names — put in a row at the front to drag into place: Kazoo',
   ]);
   const metres = draftOf('Source,Mic,Height (m)\nA,MK4,3\nB,MK4,14\n').draft;
@@ -192,9 +193,10 @@ test('sheet positions from edge and depth columns; heights in the header unit', 
   assert.strictEqual(bare.mics[0].height, 2.92);
   const all = draftOf('Source,From left,Depth\nA,33,1\n').draft;
   assert.deepStrictEqual(all.notes, ["1 position taken from the sheet's edge and depth columns, read in feet (no unit named)."]);
-  // Edges and depths with a minus as documents write it.
+  // Edges and depths with a minus as documents write it; a position beyond
+  // the stage is bounded as the mic editor bounds it.
   const signed = draftOf('Source\tFrom left\tDepth\nA\t33\t\u22126\nB\t\u22121\t\u20132,5 (audience)\n').draft;
-  assert.deepStrictEqual(signed.mics.map((m) => [m.name, m.x, m.z, m._src]), [['A', 0, -6, 'plot'], ['B', -34, -2.5, 'plot']]);
+  assert.deepStrictEqual(signed.mics.map((m) => [m.name, m.x, m.z, m._src]), [['A', 0, -6, 'plot'], ['B', -33, -2.5, 'plot']]);
 });
 
 // Positions in the unit the header names, a cell's own unit first, and feet
@@ -207,7 +209,7 @@ test('sheet positions in the units their headers and cells name', () => {
   assert.deepStrictEqual(draft.mics.map((m) => [m.name, m.height, m.x, m.z, m._src]),
     [['Haupt L', 11.48, -4.95, 9.84, 'plot'], ['Haupt R', 11.48, 4.89, 9.84, 'plot'], ['Raum L', 13.12, -24.8, -19.69, 'plot']]);
   assert.strictEqual(placedFromSheet, 3);
-  assert.deepStrictEqual(draft.notes, ["3 positions taken from the sheet's edge and depth columns, read in metres."]);
+  assert.deepStrictEqual(draft.notes, ["3 positions taken from the sheet's edge and depth columns, read in metres.", '3 heights read in metres.']);
 
   // [edge header, edge cell, depth header, depth cell] → [x, z, how the review names the units]
   const cases = [
@@ -219,7 +221,7 @@ test('sheet positions in the units their headers and cells name', () => {
     ['From left (cm)', '855', 'Depth [mm]', '3000', [-4.95, 9.84, 'read in centimetres and millimetres']],
     ['From left', "8' 6\"", 'Depth, metres', '1.5', [-24.5, 4.92, 'read in feet and metres']],
     ['From right (m)', '3', 'Upstage (in)', '60', [23.16, 5, 'read in metres and inches']],
-    ['From left (m)', '\u22121,5', 'Depth (m)', '2 mics', [-37.92, 6.56, 'read in metres']],
+    ['From left (m)', '\u22121,5', 'Depth (m)', '2 mics', [-33, 6.56, 'read in metres']],
     ['From left (m)', 'near', 'Depth (m)', '2', [null, null, '']],
   ];
   for (const [edgeHead, edge, depthHead, depth, want] of cases) {
@@ -229,6 +231,103 @@ test('sheet positions in the units their headers and cells name', () => {
     const got = m.mics[0]._src === 'plot' ? [m.mics[0].x, m.mics[0].z] : [null, null];
     assert.deepStrictEqual([...got, note.replace(/^1 position taken from the sheet's edge and depth columns, (.*)\.$/, '$1')], want, text);
   }
+});
+
+// Heights as positions are read: a cell's own unit first, then the unit its
+// heading names, and a bare number under a heading that names none as
+// before (feet up to 30, inches above); the review says which.
+test('heights in the units their headings and cells name', () => {
+  // [heading, cell] → [height in feet, how the review names the unit]
+  const cases = [
+    ['Height (cm)', '340', 11.15, 'read in centimetres'],
+    ['Height (cm)', '180', 5.91, 'read in centimetres'],
+    ['Height (cm)', '25', 0.82, 'read in centimetres'],
+    ['Height (cm)', '340,5', 11.17, 'read in centimetres'],
+    ['Height (mm)', '1500', 4.92, 'read in millimetres'],
+    ['Height, millimetres', '2600', 8.53, 'read in millimetres'],
+    ['Height', '260 cm', 8.53, 'read in centimetres'],
+    ['Height (m)', '260 cm', 8.53, 'read in centimetres'],
+    ['Height (cm)', '3,4 m', 11.15, 'read in metres'],
+    ['Height (m)', '3,40', 11.15, 'read in metres'],
+    ['Height (ft)', '7\' 4"', 7.33, 'read in feet'],
+    ['Height (in)', '60', 5, 'read in inches'],
+    ['Height', '12', 12, 'read in feet (no unit named)'],
+    ['Height', '35', 2.92, 'read in inches (no unit named)'],
+    ['Height (cm)', 'high', 7, ''],
+  ];
+  for (const [heading, cell, feet, words] of cases) {
+    const text = 'Source\tMic\t' + heading + '\nA\tMK4\t' + cell + '\n';
+    const { draft } = draftOf(text);
+    const note = draft.notes.find((n) => /^1 height read/.test(n)) || '';
+    assert.deepStrictEqual([draft.mics[0].height, note.replace(/^1 height (.*)\.$/, '$1')], [feet, words], text);
+  }
+  // A ditto repeats the height in its column's unit; the note counts each.
+  const { draft } = draftOf('Source\tMic\tHeight (cm)\nA\tMK4\t340\nB\tMK4\t"\nC\tMK4\t4 m\n');
+  assert.deepStrictEqual(draft.mics.map((m) => m.height), [11.15, 11.15, 13.12]);
+  assert.ok(draft.notes.includes('3 heights read in centimetres and metres.'), draft.notes.join(' | '));
+});
+
+test('"in" is the inch only where no word follows it, in headings and cells alike', () => {
+  // [edge cell, depth heading, depth cell] → z
+  const cases = [
+    ['10', 'Depth', '6 in audience', -6],
+    ['10', 'Depth', '6 in (audience)', -0.5],
+    ['10', 'Depth', '6 in', 0.5],
+    ['10', 'Depth', '6 in. audience', -0.5],
+    ['10', 'Depth', '6 inches in audience', -0.5],
+    ['10', 'Depth in audience', '6', 6],
+    ['10', 'Depth (in)', '6', 0.5],
+    ['10', 'Depth in', '6', 0.5],
+  ];
+  for (const [edge, depthHead, depth, z] of cases) {
+    const text = 'Source\tFrom left\t' + depthHead + '\nA\t' + edge + '\t' + depth + '\n';
+    assert.strictEqual(draftOf(text).draft.mics[0].z, z, text);
+  }
+  // A height cell reads the same words the same way.
+  assert.strictEqual(doc.window._parseFtIn('6 in audience'), null);
+  assert.strictEqual(doc.window._parseFtIn('60 in'), 5);
+});
+
+test('a cell of several lines under a heading row narrower than its rows', () => {
+  const cases = [
+    ['Ch\tSource\tMic\n1\tKick\tD112\t"height\n2"\n2\tSnare\tSM57\t\n',
+      [['Ch', 'Source', 'Mic'], ['1', 'Kick', 'D112', 'height\n2'], ['2', 'Snare', 'SM57', '']]],
+    ['Ch\tSource\tMic\n1\tKick\tD112\t"inside\n"\n2\tSnare\tSM57\n',
+      [['Ch', 'Source', 'Mic'], ['1', 'Kick', 'D112', 'inside'], ['2', 'Snare', 'SM57']]],
+    ['Ch\tSource\tMic\n1\t"Kick\n2"\tD112\tnote\n2\tSnare\tSM57\n',
+      [['Ch', 'Source', 'Mic'], ['1', 'Kick\n2', 'D112', 'note'], ['2', 'Snare', 'SM57']]],
+  ];
+  for (const [text, rows] of cases) assert.deepStrictEqual(parse(text), rows, JSON.stringify(text));
+  const { draft } = draftOf(cases[0][0]);
+  assert.deepStrictEqual(draft.mics.map((m) => [m.ch, m.name, m.model]), [[1, 'Kick', 'D112'], [2, 'Snare', 'Shure SM57']]);
+});
+
+test('positions beyond the stage are bounded as the mic editor bounds them, and named', () => {
+  const { draft, placedFromSheet } = draftOf('Ch;Source;Mic;From left (m);Depth (m)\n1;A;MK4;99999999999;3\n2;B;MK4;10;-20\n3;C;MK4;10;3\n', 'far.csv');
+  assert.deepStrictEqual(draft.mics.map((m) => [m.name, m.x, m.z]), [['A', 33, 9.84], ['B', -0.19, -44], ['C', -0.19, 9.84]]);
+  assert.strictEqual(placedFromSheet, 3);
+  assert.ok(draft.notes.includes('2 positions lay beyond the stage and were moved to its edge: A, B'), draft.notes.join(' | '));
+  // The editor takes the same typed value to the same edge.
+  const field = (name, text) => plain(doc.run(`MIC_FIELDS.${name}.parse(${JSON.stringify(text)}, { old: 0, metric: true, show: String })`));
+  assert.strictEqual(field('x', '99999999999').value, 33);
+  assert.strictEqual(field('z', '-20').value, -44);
+});
+
+test('headings not understood: the review says how each column was read', () => {
+  const german = 'Kanal;Quelle;Mikrofon;Stativ;Höhe (m);Von links (m);Tiefe (m);Gain;Bemerkung\n'
+    + '1;Kick;D112;Kurz;3,40;8,55;3;40;innen\n2;Snare;SM57;Kurz;1,20;9;2;35;\n';
+  const { draft } = draftOf(german, 'Aufbau.csv');
+  assert.deepStrictEqual(draft.mics.map((m) => [m.ch, m.name, m.model]), [[1, 'Kick', 'D112'], [2, 'Snare', 'Shure SM57']]);
+  assert.strictEqual(draft.notes[0], 'The headings of the first row were not understood, so the columns were read by their order: '
+    + 'Kanal → channel, Quelle → source, Mikrofon → mic, Stativ → stand, Höhe (m) → preamp, Von links (m) → gain, Tiefe (m) → height, '
+    + 'Gain → notes, Bemerkung → not read. Name them Ch, Source, Mic, Stand, Preamp, Gain, Height and Notes (From left, From right '
+    + 'and Depth for positions) to have them read by name.');
+  // Without a channel column the first row is a channel too, and says so.
+  const words = draftOf('Quelle\tMikrofon\nVc\tKM184\n').draft;
+  assert.deepStrictEqual(words.mics.map((m) => m.name), ['Quelle', 'Vc']);
+  assert.match(words.notes[0], /^No heading row was understood, so every row was read as a channel and the columns by their order: column 1 → source, column 2 → mic\. /);
+  // Headings understood say nothing of the kind.
+  assert.ok(!draftOf('Ch;Source;Mic\n1;Kick;D112\n').draft.notes.some((n) => /by their order/.test(n)));
 });
 
 test('what is no input list says why, for a file and for pasted rows', () => {

@@ -356,7 +356,14 @@ test('the editor reads typed fields through the table: the record keeps exactly 
   assert.deepStrictEqual(parse('name', ' Vln '), { value: 'Vln' });
   assert.strictEqual(parse('notes', 'n'.repeat(2500)).value.length, 2000);
   assert.strictEqual(parse('preamp', 'p'.repeat(90)).value.length, 80);
-  assert.deepStrictEqual(parse('gain', '30.0'), { value: '30.0' });
+  // A gain is kept as the number a load stores, so an unrelated edit leaves
+  // it as it was in the file.
+  assert.deepStrictEqual(parse('gain', '30.0'), { value: 30 });
+  assert.deepStrictEqual(parse('gain', ' \u22126 '), { value: -6 });
+  assert.deepStrictEqual(parse('gain', '4,5'), { value: 4.5 });
+  assert.deepStrictEqual(parse('gain', ''), { value: '' });
+  assert.deepStrictEqual(parse('gain', 'loud'), { note: 'gain "loud" isn’t a number — kept 5' });
+  assert.deepStrictEqual(parse('gain', 'loud', { old: '' }), { note: 'gain "loud" isn’t a number — still none' });
   assert.deepStrictEqual(parse('height', ''), { value: 6 });
   assert.deepStrictEqual(parse('height', "5'6"), { value: 5.5 });
   assert.deepStrictEqual(parse('height', 'tall'), { note: 'height "tall" not understood — kept S5' });

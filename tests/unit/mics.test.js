@@ -496,7 +496,7 @@ test('metric input is converted to feet, and a depth beyond the stage is limited
 });
 
 test('an unchanged save records nothing, a changed one records one edit', async () => {
-  const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Spot', x: 2, z: 3, model: 'Schoeps MK5 (card)', preamp: 'Neve', gain: '30.0', stand: 'Clamp', notes: '' })]);
+  const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Spot', x: 2, z: 3, model: 'Schoeps MK5 (card)', preamp: 'Neve', gain: 30.5, stand: 'Clamp', notes: '' })]);
   doc.run("selectMic('a')");
   click(doc, '#editForm .btn.primary');
   assert.deepStrictEqual(undoTypes(doc), []);
@@ -525,14 +525,19 @@ test('the selection bar names the microphone as it is after a save and after its
   done(doc);
 });
 
-test('a stored numeric gain always counts as a change', async () => {
+test('a gain stays a number: an unchanged save records nothing, an unrelated edit leaves it as loaded', async () => {
   const doc = await editorPage([mic({ id: 'a', ch: 1, name: 'Spot', x: 2, z: 3, gain: 42, model: '', preamp: '', stand: '', notes: '' })]);
   doc.run("selectMic('a')");
   click(doc, '#editForm .btn.primary');
-  assert.deepStrictEqual(undoTypes(doc), ['edit-mic']);
+  assert.deepStrictEqual(undoTypes(doc), []);
+  field(doc, 'f_height', '7');
+  click(doc, '#editForm .btn.primary');
   const e = plain(doc.run('undoStack[0]'));
-  assert.deepStrictEqual([e.before.gain, e.after.gain], [42, '42']);
-  assert.deepStrictEqual({ ...e.before, gain: '42' }, e.after, 'nothing else changed');
+  assert.deepStrictEqual([e.type, e.before.gain, e.after.gain, e.after.height], ['edit-mic', 42, 42, 7]);
+  assert.match(doc.run('_currentSessionJson()'), /"gain":42[,}]/);
+  field(doc, 'f_gain', '45.5');
+  click(doc, '#editForm .btn.primary');
+  assert.strictEqual(micsNow(doc)[0].gain, 45.5);
   done(doc);
 });
 

@@ -282,8 +282,8 @@ function _docBuildSession(list, plot, options) {
       m.z = -3;
       g++;
     }
-    m.x = _roundTo(_clamp(m.x, -STAGE_W / 2, STAGE_W / 2), 1);
-    m.z = _roundTo(_clamp(m.z, -AUDIENCE_DEPTH, STAGE_D), 1);
+    m.x = _roundTo(_limitToArea(m.x, MIC_FIELDS.x.area).value, 1);
+    m.z = _roundTo(_limitToArea(m.z, MIC_FIELDS.z.area).value, 1);
   }
 
   const instruments = _docPerformers(plot);

@@ -121,37 +121,40 @@ function _docResolveDitto(rows) {
   return out;
 }
 
-const _NUM = '(\\d+(?:\\.\\d+)?|\\.\\d+)';
-const _FT_UNIT = "(?:'|ft\\.?|feet|foot)";
-const _IN_UNIT = '(?:"|inches|inch|in\\.?)';
-const _LEN_FT_IN_RE = new RegExp('^' + _NUM + ' ?' + _FT_UNIT + ' ?(?:' + _NUM + ' ?' + _IN_UNIT + '?)?$', 'i');
-const _LEN_HYPHEN_RE = /^(\d+) ?- ?(\d{1,2})$/;
-const _LEN_IN_RE = new RegExp('^' + _NUM + ' ?' + _IN_UNIT + '$', 'i');
-const _LEN_M_RE = new RegExp('^' + _NUM + ' ?m$', 'i');
-const _LEN_BARE_RE = new RegExp('^' + _NUM + '$');
-const _LEN_LOOSE_RE = new RegExp("(\\d+) ?' ?" + _NUM + '?');
+// Notations of heights on input lists beside the lengths the whole page
+// reads (web/model/fields.js): a hyphen between feet and inches ("7-4"), and
+// a foot mark inside other words ("on riser 9'6 behind").
+const _HEIGHT_HYPHEN_RE = /^(\d+)\s*-\s*(\d{1,2})$/;
+const _HEIGHT_LOOSE_RE = new RegExp("(\\d+)\\s*'\\s*" + _LEN_NUM + '?');
+// A bare number above this is read as inches when nothing names a unit.
+const _HEIGHT_BARE_FEET_MAX = 30;
+
+// A height as input lists write it: { feet, unit, named } or null. A length
+// with a unit of its own is read in that unit (feet and inches, metres,
+// centimetres, millimetres; the spreadsheet reader writes a column's unit
+// after its bare numbers); a bare number, which names no unit (`named`
+// false), in feet up to 30 and in inches above.
+function _listHeight(text) {
+  const s = _lengthText(text).replace(/\s+/g, ' ');
+  if (!s) return null;
+  const parts = _lengthParts(s);
+  if (parts.plain !== undefined) {
+    return parts.plain <= _HEIGHT_BARE_FEET_MAX
+      ? { feet: parts.plain, unit: 'ft', named: false }
+      : { feet: parts.plain / 12, unit: 'in', named: false };
+  }
+  if (Number.isFinite(parts.feet)) return { feet: parts.feet, unit: parts.unit, named: true };
+  let m = _HEIGHT_HYPHEN_RE.exec(s);
+  if (m) return { feet: Number(m[1]) + Number(m[2]) / 12, unit: 'ft', named: true };
+  m = _HEIGHT_LOOSE_RE.exec(s);
+  if (m) return { feet: Number(m[1]) + (m[2] ? parseFloat(m[2]) / 12 : 0), unit: 'ft', named: true };
+  return null;
+}
 
 // Feet from the ways heights are written on input lists, or null.
 function _parseFtIn(text) {
-  if (text === null || text === undefined) return null;
-  const s = _decimalPoint(_toText(text).trim())
-    .replace(/[\u2019\u2018\u2032\u00b4`]/g, "'")
-    .replace(/[\u201d\u201c\u2033]/g, '"')
-    .replace(/\s+/g, ' ');
-  if (!s) return null;
-  let m = _LEN_FT_IN_RE.exec(s);
-  if (m) return Number(m[1]) + (m[2] ? Number(m[2]) / 12 : 0);
-  m = _LEN_HYPHEN_RE.exec(s);
-  if (m) return Number(m[1]) + Number(m[2]) / 12;
-  m = _LEN_IN_RE.exec(s);
-  if (m) return Number(m[1]) / 12;
-  m = _LEN_M_RE.exec(s);
-  if (m) return Number(m[1]) / FT_TO_M;
-  m = _LEN_BARE_RE.exec(s);
-  if (m) return Number(m[1]) <= 30 ? Number(m[1]) : Number(m[1]) / 12;
-  m = _LEN_LOOSE_RE.exec(s);
-  if (m) return Number(m[1]) + (m[2] ? Number(m[2]) / 12 : 0);
-  return null;
+  const h = _listHeight(text);
+  return h ? h.feet : null;
 }
 
 function _collapse(text) {

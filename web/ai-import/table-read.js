@@ -87,10 +87,12 @@ const _TSV_OWN_MARK_RE = /^\s*(?:\d+(?:[.,]\d+)?\s*(?:'\s*\d+(?:[.,]\d+)?\s*)?)?
 //   hand-typed "Tree" L) means there was no quoted cell.
 // With only line ends between the opening quote and such a closing cell, the
 // cell is a spreadsheet's cell of several lines whose last line is empty, a
-// number or a length ("inside⏎", "height⏎2", "riser⏎5'6"), unless reading it
-// so would make the row wider than every row before it: then the quote opened
-// a remark in the row's last column and the lone quote is a ditto in the next
-// row's first column.
+// number or a length ("inside⏎", "height⏎2", "riser⏎5'6"). One shape typed
+// by hand reads otherwise: a remark in a row's last column and a ditto first
+// in the next row. So a closing quote alone in its cell is a ditto when
+// reading one cell would make the row wider than every row before it, while
+// the row with the remark in it is not: a row already wider than its header
+// (a notes column with no heading) keeps its cell of several lines.
 //
 // The reader stays linear: a scan from an opening quote stops at the first
 // odd run of quotes, and every quote that starts a cell before that run
@@ -137,7 +139,9 @@ function _tsvQuoteEnd(s, open, before, width) {
   const ownMark = oddEnd - odd === 1 && cellStart > k && _TSV_OWN_MARK_RE.test(s.slice(cellStart, odd));
   if (ownMark) {
     if (tab) return -1;
-    if (width > 0) {
+    // A lone quote may be a ditto first in the next row: so only when the
+    // row holds one more cell as a remark, and only as one cell is it wider.
+    if (width > 0 && before + 1 <= width && /^\s*$/.test(s.slice(cellStart, odd))) {
       let cells = before + 1;
       for (let e = oddEnd; e < n && s[e] !== '\n'; e++) if (s[e] === '\t') cells++;
       if (cells > width) return -1;
@@ -222,6 +226,9 @@ const _BY_POSITION = ['source', 'mic', 'stand', 'preamp', 'gain', 'height', 'com
 const _DIGITS_RE = /^\d+$/;
 const _NUMBER_CELL_RE = /^-?\d+(?:\.\d+)?$/;
 
+// The inch named in a heading, as a length names it (web/model/fields.js).
+const _HEADER_INCH_RE = new RegExp('(?:^|[^a-z])' + _LEN_IN_WORD, 'i');
+
 // The unit a length column's header names ("Height (ft)", "From left (m)",
 // "Depth, cm"), so a bare number in it is read in that unit; '' when it
 // names none.
@@ -231,48 +238,41 @@ function _headerUnit(headerCell) {
   if (/\b(m|metres?|meters?)\b/.test(t)) return 'm';
   if (/\b(cm|centimet(?:re|er)s?)\b/.test(t)) return 'cm';
   if (/\b(mm|millimet(?:re|er)s?)\b/.test(t)) return 'mm';
-  // "in" before other words is no unit ("Depth in audience negative").
-  if (/\b(inch|inches)\b|\bin\b(?!\s*[a-z])/.test(t)) return 'in';
+  if (_HEADER_INCH_RE.test(t)) return 'in';
   return '';
 }
 
-// The unit a height column's header names, of those a height cell is read in.
-function _heightUnit(headerCell) {
-  const unit = _headerUnit(headerCell);
-  return unit === 'cm' || unit === 'mm' ? '' : unit;
-}
-
+// A height cell with its column's unit written after a bare number, so the
+// draft builder reads it in that unit.
 function _withUnit(cell, unit) {
-  if (!unit || !_NUMBER_CELL_RE.test(_decimalPoint(cell)) || cell.startsWith('-')) return cell;
-  return cell + (unit === 'ft' ? ' ft' : unit === 'm' ? ' m' : ' in');
+  if (!unit || !_NUMBER_CELL_RE.test(_decimalPoint(cell))) return cell;
+  return cell + ' ' + unit;
 }
 
 // What the review calls each unit.
 const _UNIT_WORDS = { ft: 'feet', in: 'inches', m: 'metres', cm: 'centimetres', mm: 'millimetres' };
 // The length a position cell starts with, in the words of a typed length
 // (web/model/fields.js): a sign, a number and a unit of its own when it has
-// one ("8,55 m", "28 ft", "8' 6\"", "-2", "6 (audience)"); m[2] is that unit.
+// one ("8,55 m", "28 ft", "8' 6\"", "-2", "6 (audience)", and "6 in
+// audience", whose "in" is no unit); m[2] is that unit.
 const _POS_LEAD_RE = new RegExp('^-?\\s*' + _LEN_NUM + '(?:\\s*(' + _LEN_FT + '(?:\\s*' + _LEN_NUM + '\\s*' + _LEN_IN + '?)?'
   + '|' + _LEN_IN + '|m|metres?|meters?|cm|mm)(?![a-z]))?', 'i');
 
-// A position cell's length in feet ({feet, unit}, the unit it was read in),
-// or none: a number with a unit of its own is read in that unit, a bare
-// number in the column's unit `unit`, and in feet when neither names one
-// (unit ''). Decimal commas and a minus as documents write it are read; what
-// follows the length ("(audience)") is left to the caller.
+// A position cell's length in feet ({feet, unit, named}: the unit it was
+// read in, and whether the cell or the heading named it), or none: a number
+// with a unit of its own is read in that unit, a bare number in the column's
+// unit `unit`, and in feet when neither names one (unit ''). Decimal commas
+// and a minus as documents write it are read; what follows the length
+// ("(audience)") is left to the caller.
 function _tablePosition(cell, unit) {
   const t = _lengthText(cell);
   const m = _POS_LEAD_RE.exec(t);
   if (!m) return null;
   const negative = t.startsWith('-');
   const length = m[0].slice(negative ? 1 : 0).trim();
-  let own = '';
-  if (m[2]) {
-    const word = m[2].toLowerCase();
-    own = /^('|f)/.test(word) ? 'ft' : /^("|in)/.test(word) ? 'in' : word.startsWith('cm') ? 'cm' : word.startsWith('mm') ? 'mm' : 'm';
-  }
-  const { feet } = _lengthParts(own ? length : length + ' ' + (unit || 'ft'));
-  return Number.isFinite(feet) ? { feet: negative ? -feet : feet, unit: own || unit } : null;
+  const parts = _lengthParts(m[2] ? length : length + ' ' + (unit || 'ft'));
+  if (!Number.isFinite(parts.feet)) return null;
+  return { feet: negative ? -parts.feet : parts.feet, unit: parts.unit, named: !!(m[2] || unit) };
 }
 
 function _headerIndex(table) {
@@ -283,29 +283,56 @@ function _headerIndex(table) {
   return null;
 }
 
-// Table → {list: input-list reading, positions: position record or null per channel row}.
+// What the review calls the roles of columns read by their order.
+const _ROLE_WORDS = {
+  ch: 'channel', source: 'source', mic: 'mic', stand: 'stand', preamp: 'preamp', gain: 'gain', height: 'height', comments: 'notes',
+};
+const _HEADINGS_HINT = 'Name them Ch, Source, Mic, Stand, Preamp, Gain, Height and Notes (From left, From right and Depth for positions) to have them read by name.';
+
+// The review's note on columns read by their order: with `header` (the first
+// row, skipped as headings that were not understood) each column by its
+// heading, else by its number; columns beyond the roles are not read.
+function _byOrderNote(roles, header, width) {
+  const parts = [];
+  for (let i = 0; i < width; i++) {
+    const name = header ? _cellText(header[i]) || 'column ' + (i + 1) : 'column ' + (i + 1);
+    parts.push(name + ' → ' + (i < roles.length ? _ROLE_WORDS[roles[i]] : 'not read'));
+  }
+  const how = header
+    ? 'The headings of the first row were not understood, so the columns were read by their order: '
+    : 'No heading row was understood, so every row was read as a channel and the columns by their order: ';
+  return how + parts.join(', ') + '. ' + _HEADINGS_HINT;
+}
+
+// Table → {list: input-list reading, positions: position record or null per
+// channel row, heightUnit: the unit the height column's heading names (''
+// when none), notes: what the review says about how the table was read}.
 function _tableToList(table) {
   const rowsIn = (Array.isArray(table) ? table : []).slice(0, _TABLE_MAX_ROWS);
   const list = { header: { title: '', date: '', venue: '', people: '', format: 'spreadsheet' }, channels: [], extras: '' };
   const positions = [];
+  const notes = [];
   let map;
   let data;
-  let unit = '';
+  let heightUnit = '';
   const units = {};
   const found = _headerIndex(rowsIn);
   if (found) {
     map = found.map;
     data = rowsIn.slice(found.index + 1);
-    if ('height' in map) unit = _heightUnit(rowsIn[found.index][map.height]);
+    if ('height' in map) heightUnit = _headerUnit(rowsIn[found.index][map.height]);
     for (const role of ['fromLeft', 'fromRight', 'depth']) if (role in map) units[role] = _headerUnit(rowsIn[found.index][map[role]]);
   } else {
-    if (!rowsIn.length || (rowsIn.length === 1 && rowsIn[0].filter((c) => c !== '').length < 2)) return { list, positions };
+    if (!rowsIn.length || (rowsIn.length === 1 && rowsIn[0].filter((c) => c !== '').length < 2)) return { list, positions, heightUnit, notes };
     const numbered = rowsIn.filter((r) => _DIGITS_RE.test(r[0] || '')).length * 2 >= rowsIn.length;
     const roles = numbered ? ['ch', ..._BY_POSITION] : _BY_POSITION;
     map = Object.fromEntries(roles.map((r, i) => [r, i]));
     data = rowsIn;
     const first = rowsIn[0];
-    if (numbered && rowsIn.length > 1 && !_DIGITS_RE.test(first[0] || '') && !first.some((c) => _NUMBER_CELL_RE.test(_decimalPoint(c)))) data = rowsIn.slice(1);
+    const words = !first.some((c) => _NUMBER_CELL_RE.test(_decimalPoint(c)));
+    if (numbered && rowsIn.length > 1 && !_DIGITS_RE.test(first[0] || '') && words) data = rowsIn.slice(1);
+    const width = Math.max(...rowsIn.map((r) => r.length));
+    notes.push(_byOrderNote(roles, data === rowsIn ? null : first, width));
   }
   const cellOf = (row, role) => (role in map ? _cellText(row[map[role]]) : '');
   for (const row of data) {
@@ -321,7 +348,7 @@ function _tableToList(table) {
       preamp: cellOf(row, 'preamp'),
       fader: '',
       gain: cellOf(row, 'gain'),
-      height: _withUnit(cellOf(row, 'height'), unit),
+      height: _withUnit(cellOf(row, 'height'), heightUnit),
       comments: cellOf(row, 'comments'),
     });
     const left = _tablePosition(cellOf(row, 'fromLeft'), units.fromLeft || '');
@@ -330,19 +357,19 @@ function _tableToList(table) {
     const depth = _tablePosition(depthCell, units.depth || '');
     if (depth && (left || right)) {
       const audience = /audience/i.test(depthCell) || depthCell.startsWith('-');
+      const edge = left || right;
       positions.push({
         fromLeft: left ? left.feet : null,
         fromRight: right ? right.feet : null,
         z: audience ? -Math.abs(depth.feet) : depth.feet,
-        // The units the two lengths used were read in ('' for feet because
-        // nothing named a unit).
-        units: [(left || right).unit, depth.unit],
+        // The units the two lengths were read in.
+        units: [{ unit: edge.unit, named: edge.named }, { unit: depth.unit, named: depth.named }],
       });
     } else {
       positions.push(null);
     }
   }
-  return { list, positions };
+  return { list, positions, heightUnit, notes };
 }
 
 function _isTableFile(file) {
@@ -352,17 +379,21 @@ function _isTableFile(file) {
   return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values');
 }
 
-// How the review says which units positions were read in: "read in metres",
-// "read in metres and feet", or "read in feet (no unit named)" when no header
-// and no cell named one. `units`: the units in order of first use, '' for
-// feet by default.
+// How the review says which units lengths were read in: "read in metres",
+// "read in metres and feet", or "read in feet (no unit named)" when no
+// heading and no cell named one. `units`: {unit, named} in order of first use.
 function _tableUnitsRead(units) {
   const words = [];
   for (const u of units) {
-    const word = _UNIT_WORDS[u || 'ft'];
+    const word = _UNIT_WORDS[u.unit];
     if (!words.includes(word)) words.push(word);
   }
-  return 'read in ' + words.join(' and ') + (units.every((u) => u === '') ? ' (no unit named)' : '');
+  return 'read in ' + words.join(' and ') + (units.every((u) => !u.named) ? ' (no unit named)' : '');
+}
+
+// Adds a length's unit to `units` unless one of its kind is there.
+function _addUnit(units, u) {
+  if (!units.some((v) => v.unit === u.unit && v.named === u.named)) units.push(u);
 }
 
 // A draft from a table's text, or a reason why there is none:
@@ -391,25 +422,44 @@ function _tableDraft(text, sourceName) {
   const half = getStageW() / 2;
   let placed = 0;
   const units = [];
+  const heightUnits = [];
+  let heights = 0;
+  const moved = [];
   draft.mics.forEach((m, i) => {
-    const pos = counted[i] ? positions[counted[i].index] : null;
+    const row = counted[i];
+    const height = row ? _listHeight(row.row.height) : null;
+    if (height && height.feet > 0) {
+      heights++;
+      _addUnit(heightUnits, height);
+    }
+    const pos = row ? positions[row.index] : null;
     if (!pos) return;
     const x = pos.fromLeft !== null ? pos.fromLeft - half : half - pos.fromRight;
     if (!Number.isFinite(x) || !Number.isFinite(pos.z)) return;
-    m.x = _roundTo(x, 2);
-    m.z = _roundTo(pos.z, 2);
+    // Bounded as the mic editor bounds a typed position.
+    const bx = _limitToArea(x, MIC_FIELDS.x.area);
+    const bz = _limitToArea(pos.z, MIC_FIELDS.z.area);
+    if (bx.moved || bz.moved) moved.push(m.name);
+    m.x = _roundTo(bx.value, 2);
+    m.z = _roundTo(bz.value, 2);
     m._src = 'plot';
     placed++;
-    for (const u of pos.units) if (!units.includes(u)) units.push(u);
+    for (const u of pos.units) _addUnit(units, u);
   });
   // The mics still without a place close up their row at the front.
   const left = draft.mics.filter((m) => m._src === 'unplaced');
   left.forEach((m, g) => { m.x = _roundTo(_clamp(3 * (g - (left.length - 1) / 2), -half, half), 1); });
   draft.unplaced = left.map((m) => m.name);
-  const notes = draft.notes.filter((n) => !/ not on the plot — placed in a row at the front: /.test(n));
+  const notes = [...read.notes];
+  if (placed) notes.push(placed + (placed === 1 ? ' position' : ' positions') + " taken from the sheet's edge and depth columns, " + _tableUnitsRead(units) + '.');
+  if (moved.length) {
+    notes.push((moved.length === 1 ? '1 position lay beyond the stage and was moved to its edge: '
+      : moved.length + ' positions lay beyond the stage and were moved to its edge: ') + moved.join(', '));
+  }
+  if (heights) notes.push(heights + (heights === 1 ? ' height ' : ' heights ') + _tableUnitsRead(heightUnits) + '.');
+  notes.push(...draft.notes.filter((n) => !/ not on the plot — placed in a row at the front: /.test(n)));
   const p = draft.unplaced.length;
   if (p) notes.push(p + ' couldn’t be placed from their names — put in a row at the front to drag into place: ' + draft.unplaced.join(', '));
-  if (placed) notes.unshift(placed + (placed === 1 ? ' position' : ' positions') + " taken from the sheet's edge and depth columns, " + _tableUnitsRead(units) + '.');
   draft.notes = notes;
   return { draft, placedFromSheet: placed };
 }

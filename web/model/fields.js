@@ -40,27 +40,32 @@ function _isMicColor(value) {
 // than read as its leading number.
 const _LEN_NUM = '(\\d+(?:\\.\\d*)?|\\.\\d+)';
 const _LEN_FT = "(?:'|ft\\.?|foot|feet)";
-const _LEN_IN = '(?:"|in\\.?|inch|inches)';
+// The inch in words. "in" names it only where no word follows: in "6 in
+// audience" and in a heading "Depth, in audience negative" it is the word
+// "in". Every reader of a length, a cell or a heading, takes it from here.
+const _LEN_IN_WORD = '(?:inch(?:es)?(?![a-z])|in\\.|in(?![a-z]|\\s+[a-z]))';
+const _LEN_IN = '(?:"|' + _LEN_IN_WORD + ')';
 const _FT_IN_RE = new RegExp('^' + _LEN_NUM + '\\s*' + _LEN_FT + '(?:\\s*' + _LEN_NUM + '\\s*(?:' + _LEN_IN + ')?)?$', 'i');
 const _INCHES_RE = new RegExp('^' + _LEN_NUM + '\\s*' + _LEN_IN + '$', 'i');
 const _METRES_RE = new RegExp('^' + _LEN_NUM + '\\s*(m|metres?|meters?|cm|mm)$', 'i');
 const _PLAIN_RE = new RegExp('^' + _LEN_NUM + '$');
 const _METRE_UNITS = { m: 1, cm: 0.01, mm: 0.001 };
 
-// The length in feet of a typed length with units, or NaN; plain numbers
-// answer { plain }.
+// The length in feet of a typed length with units and the unit it was
+// written in ({ feet, unit }: 'ft' for feet and inches together, 'in', 'm',
+// 'cm' or 'mm'), or NaN feet; plain numbers answer { plain }.
 function _lengthParts(rest) {
   let m = _PLAIN_RE.exec(rest);
   if (m) return { plain: parseFloat(m[1]) };
   m = _FT_IN_RE.exec(rest);
-  if (m) return { feet: parseFloat(m[1]) + (m[2] === undefined ? 0 : parseFloat(m[2]) / 12) };
+  if (m) return { feet: parseFloat(m[1]) + (m[2] === undefined ? 0 : parseFloat(m[2]) / 12), unit: 'ft' };
   m = _INCHES_RE.exec(rest);
-  if (m) return { feet: parseFloat(m[1]) / 12 };
+  if (m) return { feet: parseFloat(m[1]) / 12, unit: 'in' };
   m = _METRES_RE.exec(rest);
   if (m) {
-    const unit = m[2].toLowerCase();
-    const metres = parseFloat(m[1]) * (_METRE_UNITS[unit] || 1);
-    return { feet: metres / FT_TO_M };
+    const word = m[2].toLowerCase();
+    const unit = word === 'cm' || word === 'mm' ? word : 'm';
+    return { feet: parseFloat(m[1]) * _METRE_UNITS[unit] / FT_TO_M, unit };
   }
   return { feet: NaN };
 }
@@ -86,11 +91,12 @@ function _numberText(text) {
 }
 
 // A length's text as the length readers take it: _numberText, trimmed, with
-// the typographic foot and inch marks as ' and ".
+// the typographic foot and inch marks, and the quotes that typing or a
+// document's autocorrection puts in their place, as ' and ".
 function _lengthText(text) {
   return _numberText(text === null || text === undefined ? '' : String(text)).trim()
-    .replace(/[\u2032\u2019\u00B4]/g, "'")
-    .replace(/[\u2033\u201D]/g, '"');
+    .replace(/[\u2032\u2018\u2019\u00B4`]/g, "'")
+    .replace(/[\u2033\u201C\u201D]/g, '"');
 }
 
 function _parseLength(text, metric) {
@@ -143,8 +149,16 @@ function _micTextField(name, max, extra = {}) {
   };
 }
 
+// A position limited to its area ({ min, max } in feet): { value, moved },
+// moved when the limit changed it by more than 0.01 ft. The editor and every
+// import bound positions with it.
+function _limitToArea(v, area) {
+  const value = _clamp(v, area.min, area.max);
+  return { value, moved: Math.abs(value - v) > 0.01 };
+}
+
 // A position across or into the stage: the editor limits it to its area and
-// says so when the limit moved it by more than 0.01 ft.
+// says so when the limit moved it.
 function _coordField(name, area, fallback, words) {
   return {
     name, kind: 'coord', default: fallback, area, when: 'always', format: 'coord',
@@ -154,8 +168,8 @@ function _coordField(name, area, fallback, words) {
       if (!Number.isFinite(v)) {
         return String(text == null ? '' : text).trim() !== '' ? { note: words.unread + ' "' + text + '" not understood' } : {};
       }
-      const kept = _clamp(v, area.min, area.max);
-      return Math.abs(kept - v) > 0.01 ? { value: kept, note: words.limited(kept, ctx) } : { value: kept };
+      const kept = _limitToArea(v, area);
+      return kept.moved ? { value: kept.value, note: words.limited(kept.value, ctx) } : { value: kept.value };
     },
   };
 }
@@ -217,10 +231,17 @@ const MIC_FIELDS = _fieldTable([
     },
   },
   {
-    // Stored as typed (the editor's number field); a later load makes it a number.
+    // A number, or empty for none, as a load stores it: a gain typed in the
+    // editor is the same value in the file as the one loaded.
     name: 'gain', kind: 'gain', when: 'own', format: 'gain',
     clean: _micNumberOrBlank,
-    parse: (text) => ({ value: String(text == null ? '' : text) }),
+    parse(text, ctx) {
+      const t = String(text == null ? '' : text).trim();
+      if (t === '') return { value: '' };
+      const n = _toNumber(_numberText(t));
+      if (Number.isFinite(n)) return { value: n + 0 };
+      return { note: 'gain "' + t + '" isn’t a number — ' + (_isBlankValue(ctx.old) ? 'still none' : 'kept ' + ctx.old) };
+    },
   },
   {
     name: 'color', kind: 'color', default: MIC_DEFAULT_COLOR, when: 'always', format: 'color',
