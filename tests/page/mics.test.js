@@ -68,7 +68,7 @@ test('editing a microphone: texts stay text, notes explain kept values, undo rev
   await page.fill('#f_x', '40');
   await page.press('#f_x', 'Enter');
   const m = await micById(page, 's4');
-  assert.deepStrictEqual([m.ch, m.model, m.gain, m.x], [4, 'Neumann KM184', '30.0', 33]);
+  assert.deepStrictEqual([m.ch, m.model, m.gain, m.x], [4, 'Neumann KM184', 30, 33]);
   assert.strictEqual(m.name, '<img src=x onerror="window.__pwned=1">Vln');
   const card = page.locator('#micList .mic-card[data-mic-id="s4"] .mic-name');
   assert.strictEqual(await card.textContent(), '<img src=x onerror="window.__pwned=1">Vln');
