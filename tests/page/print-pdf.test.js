@@ -19,7 +19,9 @@ let session;
 let dir;
 test.before(async () => {
   session = await startSession();
-  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-print-'));
+  // Not named as the host names its print runs ("orvane-print-"): a host
+  // started meanwhile sweeps an empty folder of that name as a run it left.
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-pdf-test-'));
 });
 test.after(async () => {
   await session.close();
