@@ -3,6 +3,10 @@
 
 const _HISTORY_KEY = STORAGE_KEYS.history;
 const _HISTORY_MAX = 12;
+// Copies that are not import copies keep to this many places, so that the
+// places left always hold import copies without pushing any of them out
+// (_historyFit).
+const _HISTORY_OTHERS_MAX = _HISTORY_MAX - 2;
 const _HISTORY_GAP = 600000;
 const _HISTORY_NAME_MAX = 80;
 const _HISTORY_WHY = Object.freeze({
@@ -47,6 +51,57 @@ function _withoutSavedAt(text) {
   return String(text).replace(_SAVED_AT_FIELD, () => '');
 }
 
+function _isImportCopy(entry) {
+  return entry.why === 'import';
+}
+
+// The list cut to its twelve places, once a copy has been put at its front.
+// An import may be tried again and again (an AI reading run once more, a
+// sheet pasted again after fixing it), and each takes a copy; those copies
+// never push out the user's own versions:
+// - copies that are not import copies (every ten minutes, before opening a
+//   file, a restore, ...) keep to _HISTORY_OTHERS_MAX places and push out
+//   their own oldest; a list an earlier build stored with more of them is cut
+//   to that at its next copy;
+// - import copies have the places left (two at least). A run of imports is
+//   the import copies next to each other in the list, no other copy between
+//   them; the oldest of a run holds the session from before the first import
+//   of that run. When import copies must make room, the copy just added stays
+//   and so does the oldest of the newest run; of the others the oldest go
+//   first, copies inside a run before the oldest copies of earlier runs.
+// The copy just added therefore always stays: a notice that says it is kept
+// is true.
+function _historyFit(list) {
+  const out = list.slice();
+  let others = out.filter((e) => !_isImportCopy(e)).length;
+  for (let i = out.length - 1; i > 0 && others > _HISTORY_OTHERS_MAX; i--) {
+    if (_isImportCopy(out[i])) continue;
+    out.splice(i, 1);
+    others -= 1;
+  }
+  while (out.length > _HISTORY_MAX) {
+    const i = _historyImportToDrop(out);
+    if (i < 0) return out.slice(0, _HISTORY_MAX);
+    out.splice(i, 1);
+  }
+  return out;
+}
+
+// The import copy that makes room (see _historyFit), or -1 when none may.
+function _historyImportToDrop(list) {
+  const start = list.findIndex(_isImportCopy);
+  let newestRunFirst = start;
+  while (newestRunFirst >= 0 && newestRunFirst + 1 < list.length && _isImportCopy(list[newestRunFirst + 1])) newestRunFirst += 1;
+  let oldestFirst = -1;
+  for (let i = list.length - 1; i > 0; i--) {
+    if (!_isImportCopy(list[i]) || i === newestRunFirst) continue;
+    const insideRun = i + 1 < list.length && _isImportCopy(list[i + 1]);
+    if (insideRun) return i;
+    if (oldestFirst < 0) oldestFirst = i;
+  }
+  return oldestFirst;
+}
+
 // Keeps a copy of a session text (the stored autosave when none is given).
 // Answers 'added', 'duplicate' (the newest entry already holds it), 'nothing'
 // (no session work in it) or 'failed' (storage refused; nothing was kept).
@@ -68,7 +123,7 @@ function _historyKeep(reason, text) {
     why: reason || '',
     data,
   };
-  if (!_historyWrite([entry, ...list].slice(0, _HISTORY_MAX))) return 'failed';
+  if (!_historyWrite(_historyFit([entry, ...list]))) return 'failed';
   _histLastAt = now;
   return 'added';
 }
