@@ -96,12 +96,29 @@ test('when storage refuses the copy, the import asks first and imports only when
       return set.call(this, k, v);
     };
   });
+  await page.clock.install();
   await page.click('#btnImport-docs');
   const ask = notice(page, 'Storage is full');
   assert.strictEqual(await ask.locator('.toast-text').textContent(),
     'Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or import anyway.');
   assert.ok(await page.evaluate((was) => JSON.stringify([mics, INSTRUMENTS, PANELS, localStorage.getItem('orvane_history')]) === was, before),
     'nothing imported yet, and Earlier versions as they were');
+
+  // The question stays until answered, above the import sheet, and offers
+  // ⬇ Save, which the sheet hides on a phone.
+  await page.clock.runFor(60000);
+  assert.ok(await ask.isVisible(), 'still asking a minute later');
+  assert.deepStrictEqual(await ask.locator('button').allTextContents(), ['⬇ Save', 'Import anyway', '✕']);
+  const box = await ask.boundingBox();
+  assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= PHONE.width, JSON.stringify(box));
+  const sheetButton = await page.locator('#btnImport-docs').boundingBox();
+  assert.ok(await page.evaluate(({ x, y }) => !!document.elementFromPoint(x, y).closest('.toast'),
+    { x: box.x + box.width / 2, y: box.y + box.height / 2 }), 'nothing covers it');
+  assert.ok(sheetButton, 'the import sheet is open under it');
+  const [download] = await Promise.all([page.waitForEvent('download'), ask.locator('button', { hasText: '⬇ Save' }).click()]);
+  assert.strictEqual(download.suggestedFilename(), 'Winter_gala.html');
+  assert.ok(await ask.isVisible(), 'still asking after the save');
+  assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => m.id)), SAMPLE_IDS);
 
   await ask.locator('button', { hasText: 'Import anyway' }).click();
   assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => m.name)), ['Vc', 'Db', 'Harp']);

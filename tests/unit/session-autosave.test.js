@@ -2,7 +2,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { openDocument, builtPage, toastTexts } = require('../support/document');
-const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, notices, lastNotice } = require('../support/browser-fakes');
+const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, notices, lastNotice, recordDownloads } = require('../support/browser-fakes');
 const { waitFor } = require('../support/wait');
 const { plain } = require('../support/records');
 const { useFakeClock } = require('../support/ai-fakes');
@@ -359,24 +359,41 @@ test('the periodic copy keeps the stored record as it was, every ten minutes', a
   }
 });
 
-test('opening a file when the current session cannot be kept asks first and replaces nothing', async () => {
+test('opening a file when the current session cannot be kept asks first, until answered, and replaces nothing', async () => {
   const storage = new QuotaStorage(1e9);
-  const doc = await pageOn(storage);
+  let clock;
+  let downloads;
+  const doc = await pageOn(storage, { before: (w) => { clock = useFakeClock(w); downloads = recordDownloads(w); } });
   try {
     const open = doc.run('_openSessionText');
     doc.run("applySessionData({ session: 'Mine', mics: [{ id: 'mine1' }, { id: 'mine2' }] })");
     storage.quota = storage.used() + 20;
     const file = JSON.stringify({ session: 'From disk', mics: [{ id: 'disk1' }] });
 
+    // Asked twice: the first question is taken back, its answer would open
+    // what it was asked for.
+    assert.strictEqual(open(JSON.stringify({ mics: [{ id: 'older' }] }), 'refused', 6000), false);
     assert.strictEqual(open(file, 'refused', 6000), false);
     assert.deepStrictEqual(ids(doc), ['mine1', 'mine2']);
     assert.strictEqual(nameOf(doc), 'Mine');
+    assert.strictEqual(notices(doc).length, 1, 'one question');
     const warning = lastNotice(doc);
     assert.strictEqual(warning.kind, 'err');
     assert.match(warning.text, /could not be kept/);
-    assert.strictEqual(warning.action, 'Open anyway');
+    assert.deepStrictEqual([warning.actions, warning.stays], [['⬇ Save', 'Open anyway'], true]);
 
-    warning.click();
+    // It stays until answered; ⬇ Save in it saves the session as a file and
+    // leaves the question open.
+    await clock.advance(60000);
+    assert.ok(warning.shown(), 'still asking after a minute');
+    warning.press('⬇ Save');
+    await clock.advance(0);
+    assert.deepStrictEqual(downloads.map((b) => b.type), ['text/html'], 'the app file, as the header\'s ⬇ Save saves it');
+    assert.ok(warning.shown(), 'still asking after the save');
+    assert.deepStrictEqual(ids(doc), ['mine1', 'mine2']);
+
+    warning.press('Open anyway');
+    assert.ok(!warning.shown());
     assert.deepStrictEqual(ids(doc), ['disk1']);
     assert.strictEqual(nameOf(doc), 'From disk');
     assert.strictEqual(lastNotice(doc).text, 'Session loaded · 1 mics');

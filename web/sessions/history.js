@@ -186,22 +186,38 @@ function _snapshotBeforeReplace(reason) {
 }
 
 // The notice of a session replaced: with `kept` (the session replaced is in
-// Earlier versions) it says so and offers the list.
+// Earlier versions) it says so and offers the list. The notice of an earlier
+// replace still on screen goes: the copy it spoke of may have made room for
+// this one (_historyFit).
+const _REPLACED_KEPT_TAG = 'replaced-kept';
+
 function _replacedNotice(text, kept, ms) {
-  if (kept) _sessionToast(text + '. ' + _MSG_PREVIOUS_KEPT, 'ok', 9000, _earlierVersionsAction());
+  _withdrawToasts(_REPLACED_KEPT_TAG);
+  if (kept) _sessionToast(text + '. ' + _MSG_PREVIOUS_KEPT, 'ok', 9000, { ..._earlierVersionsAction(), tag: _REPLACED_KEPT_TAG });
   else _sessionToast(text, 'ok', ms);
 }
+
+// The offer of the question asked when a replace cannot keep a copy.
+const _REPLACE_UNKEPT_TAG = 'replace-unkept';
 
 // Every replace of the session the user asks for (opening a file, an import
 // that replaces the mics or the seating) goes through here: the session is
 // kept in Earlier versions first, under `reason`, then `replace(kept)` runs
 // and says what it did with _replacedNotice. When storage refuses the copy
-// nothing is replaced: the user is told so (`ask.text`) and may go ahead all
-// the same (`ask.label`). True when the session was replaced now.
+// nothing is replaced: the user is asked (`ask.text`), and the question stays
+// until answered: ⬇ Save in it saves the session as the header's ⬇ Save does
+// (on a phone that one is behind the import sheet), and `ask.label` goes
+// ahead all the same. A question still open from an earlier replace is taken
+// back: its answer would replace the session with what that one held.
+// True when the session was replaced now.
 function _replaceKeepingCopy(reason, replace, ask) {
+  _withdrawToasts(_REPLACE_UNKEPT_TAG);
   const kept = _keepBeforeReplace(reason);
   if (kept === 'failed') {
-    _sessionToast(ask.text, 'err', 15000, { label: ask.label, onClick: () => { _leaveSharedView(); replace(false); } });
+    _sessionToast(ask.text, 'err', TOAST_UNTIL_ANSWERED, [
+      { label: '⬇ Save', onClick: () => { saveSessionHtml().catch(() => {}); return false; } },
+      { label: ask.label, tag: _REPLACE_UNKEPT_TAG, onClick: () => { _leaveSharedView(); replace(false); } },
+    ]);
     return false;
   }
   replace(kept === 'kept');
