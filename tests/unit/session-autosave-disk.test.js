@@ -548,16 +548,37 @@ test('on a full disk, each save in the mic editor gets one notice, and it says w
         await answer(false);
         assert.deepStrictEqual(said(), [['CH1 · D changed. ' + full, 'err']], where);
 
-        // An answer that never comes in time: the notice goes at last, and
-        // the answer is told on its own.
+        // An answer that does not come in time: the notice says so before
+        // it goes, and the answer, when it comes at last, is told on its own.
+        const overdue = (name) => [`CH1 · ${name} changed — not confirmed as saved: the disk has not answered the autosave yet. Use ⬇ Save to be sure it is kept.`, 'err'];
         edit('E');
         await write(true);
         edit('F');
+        // 15 s after the save (the write started 800 ms after it).
         await clock.advance(800);
-        await clock.advance(15000);
+        await clock.advance(14199);
+        assert.deepStrictEqual(said(), [['CH1 · F saved', 'ok']], where);
+        await clock.advance(1);
+        assert.deepStrictEqual(said(), [overdue('F')], where);
+        await clock.advance(10000 + 300);
         assert.deepStrictEqual(said(), [], where);
         await answer(false);
         assert.deepStrictEqual(said(), [[full, 'err']], where);
+
+        // A late answer that keeps the edit says so: in the notice while it
+        // is on screen, on its own once it has gone.
+        for (const [name, after] of [['F2', 5000], ['F3', 12000]]) {
+          edit('E');
+          await write(true);
+          edit(name);
+          await clock.advance(15000);
+          assert.deepStrictEqual(said(), [overdue(name)], `${where}: ${name}`);
+          await clock.advance(after);
+          await answer(true);
+          assert.deepStrictEqual(said(), [[`CH1 · ${name} saved`, 'ok']], `${where}: ${name}`);
+          await clock.advance(2300);
+          assert.deepStrictEqual(said(), [], `${where}: ${name}`);
+        }
 
         // An older write's answer leaves a newer edit's notice alone; the
         // answer to the write that carries the edit settles it.
