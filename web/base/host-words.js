@@ -104,14 +104,12 @@ function _unusableAutosaveMessage(how, restoredOther, keptAs, places) {
       ? 'The autosaved session could not be read, so Orvane restored the other copy it keeps, which may be older. The unreadable text is kept aside on this device.'
       : 'The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.';
   }
-  const { folder, target } = _linkPlaces(places);
+  const { target, to, dataFolder } = _linkPlaces(places);
   const instead = restoredOther ? ' It restored the other copy it keeps, which may be older.' : ' It starts with the sample plot.';
   const open = target
     ? ' To work on the session in ' + target + ', use File ▸ Open… and choose that file.'
     : ' To work on the session in the file the link leads to, use File ▸ Open… and choose that file.';
   const linkHelp = open + ' To keep autosaves in another place, link Orvane’s whole data folder there, not its autosave file.';
-  const to = target || 'another file';
-  const dataFolder = 'Orvane’s data folder' + (folder ? ' (' + folder + ')' : '');
   if (how === 'link') {
     return 'Orvane’s autosave file was a link to ' + to + '. Orvane does not autosave through a link, so it left that file as it was and kept the link in '
       + dataFolder + ' as ' + keptAs + '.' + instead + linkHelp;
@@ -120,18 +118,20 @@ function _unusableAutosaveMessage(how, restoredOther, keptAs, places) {
     + dataFolder + '.' + instead + linkHelp;
 }
 
+// The places as the messages name them: the link's target ('' unknown), what
+// it is called ("another file" when unknown) and the data folder.
 function _linkPlaces(places) {
   const text = (v) => (typeof v === 'string' ? v : '');
-  return { folder: text(places && places.folder), target: text(places && places.target) };
+  const folder = text(places && places.folder);
+  const target = text(places && places.target);
+  return { target, to: target || 'another file', dataFolder: 'Orvane’s data folder' + (folder ? ' (' + folder + ')' : '') };
 }
 
 // The same for Settings ▸ Your work on this device, for as long as the page
 // runs: where the link led and where it is now. keptAs '' when the link
 // could not be moved aside.
 function _linkedAutosaveNote(keptAs, places) {
-  const { folder, target } = _linkPlaces(places);
-  const to = target || 'another file';
-  const dataFolder = 'Orvane’s data folder' + (folder ? ' (' + folder + ')' : '');
+  const { to, dataFolder } = _linkPlaces(places);
   if (keptAs) {
     return 'At start, Orvane’s autosave file was a link to ' + to + '. That file is as it was; the link is kept in '
       + dataFolder + ' as ' + keptAs + '. Open its session with File ▸ Open….';
