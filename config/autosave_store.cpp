@@ -134,12 +134,38 @@ void set_autosave_keep_aside_calls(AutosaveRenameCall rename, AutosaveLinkCall l
   link_call = link;
 }
 
+namespace {
+
+// The file the link at `path` in the resolved `folder` leads to, as an
+// absolute path: its own text when that is absolute, else that text taken
+// from the folder the way the kernel takes it. "" when it cannot be read.
+std::string link_target_of(const std::string& folder, const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return "";
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    target.resize(target.size() * 2);
+  }
+  if (target.empty()) return "";
+  if (target.front() == '/') return target;
+  return resolve_path(folder.back() == '/' ? folder + target : folder + "/" + target);
+}
+
+}  // namespace
+
 StoredAutosave load_stored_autosave(const std::string& data_folder, const std::tm& now, std::string* problem) {
   const std::string folder = resolve_path(data_folder);
   const std::string path = autosave_file_path(folder);
   if (is_link(path)) {
     StoredAutosave stored = classify_stored_autosave(std::nullopt, false);
     stored.link = true;
+    stored.data_folder = data_folder;
+    // Read before the link is moved: the user is told where it led.
+    stored.link_target = link_target_of(folder, path);
     stored.kept_as = keep_aside(folder, now, true, stored.not_kept_because);
     return stored;
   }
@@ -150,13 +176,17 @@ StoredAutosave load_stored_autosave(const std::string& data_folder, const std::t
   // read either.
   if (read_resolved_file(path, kMaxAutosaveBytes + 1, text, error)) {
     StoredAutosave stored = classify_stored_autosave(std::move(text), true);
-    if (stored.unreadable) stored.kept_as = keep_aside(folder, now, false, stored.not_kept_because);
+    if (stored.unreadable) {
+      stored.data_folder = data_folder;
+      stored.kept_as = keep_aside(folder, now, false, stored.not_kept_because);
+    }
     return stored;
   }
   if (error.code == error_code::kNotFound) return {};
   // There, but not to be read (too large, not a file, no permission).
   if (problem) *problem = error.message;
   StoredAutosave stored = classify_stored_autosave(std::nullopt, false);
+  stored.data_folder = data_folder;
   stored.kept_as = keep_aside(folder, now, false, stored.not_kept_because);
   return stored;
 }
@@ -326,7 +356,9 @@ std::string stored_autosave_script(const StoredAutosave& stored) {
   if (!stored.unreadable) return script + "null;";
   return script + "{\"keptAs\":" + json_string(stored.kept_as) +
          ",\"text\":" + (stored.unreadable_text ? json_string(*stored.unreadable_text) : "null") +
-         (stored.link ? ",\"link\":true" : "") + "};";
+         (stored.link ? ",\"link\":true" : "") +
+         (stored.data_folder.empty() ? "" : ",\"folder\":" + json_string(stored.data_folder)) +
+         (stored.link_target.empty() ? "" : ",\"linkTarget\":" + json_string(stored.link_target)) + "};";
 }
 
 }  // namespace orvane

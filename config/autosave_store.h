@@ -65,6 +65,12 @@ struct StoredAutosave {
   std::string kept_as;                         // the name it was kept under, "" when it could not be moved
   std::string not_kept_because;                // why it could not be moved, when it could not
   std::optional<std::string> unreadable_text;  // its text, when it could be read at all
+  // What the user needs to find both files, for an unusable one: the data
+  // folder as the host was given it, and for a link the file it led to (an
+  // absolute path; a relative link is taken from the data folder), "" when
+  // the link could not be read.
+  std::string data_folder;
+  std::string link_target;
 };
 
 // Reads the stored file in `data_folder` at start. One that cannot be used
@@ -101,7 +107,8 @@ std::string kept_aside_autosave_name(const std::tm& when, int n = 0, bool link =
 
 // The script that hands the stored autosave to the host's injected script:
 // its text (or null) and, for an unreadable one, {keptAs, text} (or null),
-// with link: true for a link.
+// with link: true for a link, folder (the data folder) when known and
+// linkTarget (the file a link led to) when known.
 std::string stored_autosave_script(const StoredAutosave& stored);
 
 }  // namespace orvane

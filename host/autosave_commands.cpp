@@ -83,7 +83,10 @@ StoredAutosave read_stored_autosave(const std::string& folder) {
   std::string problem;
   StoredAutosave stored = load_stored_autosave(folder, local, &problem);
   if (!problem.empty()) g_warning("the stored autosave cannot be read: %s", problem.c_str());
-  if (stored.link) g_warning("the stored autosave is a link, which is not followed");
+  if (stored.link) {
+    g_warning("the stored autosave is a link (to %s), which is not followed",
+              stored.link_target.empty() ? "a place that could not be read" : stored.link_target.c_str());
+  }
   if (stored.unreadable && stored.kept_as.empty()) {
     g_warning("the stored autosave could not be kept aside: %s", stored.not_kept_because.c_str());
   }

@@ -11,10 +11,11 @@
   // The autosave the host keeps on the disk, handed over by the script the
   // host runs just before this one; no page script sees the global.
   let storedAutosave = null;
-  // A stored file that could not be read: {keptAs, text, link}, the name the
-  // host kept it under beside the autosave ("" when it could not be moved),
-  // its text (null when it could not be read at all), and whether it was a
-  // link, which the host does not read through.
+  // A stored file that could not be read: {keptAs, text, link, folder,
+  // linkTarget}, the name the host kept it under beside the autosave (""
+  // when it could not be moved), its text (null when it could not be read at
+  // all), whether it was a link, which the host does not read through, the
+  // data folder's path and the file the link led to ("" when not known).
   let unreadableAutosave = null;
   try {
     const stored = window.__ORVANE_STORED_AUTOSAVE__;
@@ -25,6 +26,8 @@
         keptAs: typeof unreadable.keptAs === 'string' ? unreadable.keptAs : '',
         text: typeof unreadable.text === 'string' ? unreadable.text : null,
         link: unreadable.link === true,
+        folder: typeof unreadable.folder === 'string' ? unreadable.folder : '',
+        linkTarget: typeof unreadable.linkTarget === 'string' ? unreadable.linkTarget : '',
       });
     }
     delete window.__ORVANE_STORED_AUTOSAVE__;

@@ -112,7 +112,8 @@ test('a link named autosave.json is never read or written through: every file it
   fs.mkdirSync(folder, { recursive: true });
   const targets = [
     ['Elsewhere.json', JSON.stringify({ _v: 4, session: 'Elsewhere', mics: [{ id: 'e1', name: 'Elsewhere Mic', x: 0, z: 5 }] })],
-    ['damaged.json', '{ not json'],
+    // A name the user gave it, told as text.
+    ['damaged <b>"Gala" & Co.json', '{ not json'],
     ['.bashrc', 'export PATH="$HOME/bin:$PATH"\n'],
   ];
   for (const [name, text] of targets) fs.writeFileSync(path.join(home, name), text);
@@ -126,8 +127,19 @@ test('a link named autosave.json is never read or written through: every file it
     assert.match(found.keptAs, /^autosave-link-\d{8}-\d{6}(-\d+)?\.json$/);
     assert.strictEqual(fs.readlinkSync(path.join(folder, found.keptAs)), target, 'the link is kept, leading where it did');
     assert.ok(!(await session.run(NAMES)).includes('Elsewhere Mic'), 'the session it leads to is not shown');
-    const told = await session.run("return [...document.querySelectorAll('#toast-container .toast-text')].map((t) => t.textContent)");
-    assert.ok(told.some((text) => text.startsWith('Orvane’s autosave file was a link to another file.') && text.includes(found.keptAs)), told.join(' | '));
+    // The notice names the file the link led to and the data folder, and
+    // stays until closed; Settings says it too.
+    assert.deepStrictEqual([found.linkTarget, found.folder], [target, folder], name);
+    const told = await session.run(`return [...document.querySelectorAll('#toast-container .toast')].map((t) => ({
+      text: t.querySelector('.toast-text').textContent, stays: !!t.querySelector('.toast-close') }))`);
+    const notice = told.find((t) => t.text.startsWith(`Orvane’s autosave file was a link to ${target}. `));
+    assert.ok(notice, JSON.stringify(told));
+    assert.ok(notice.text.includes(`kept the link in Orvane’s data folder (${folder}) as ${found.keptAs}.`), notice.text);
+    assert.ok(notice.text.includes(`To work on the session in ${target}, use File ▸ Open… and choose that file.`), notice.text);
+    assert.strictEqual(notice.stays, true);
+    assert.strictEqual(await session.run("return document.querySelectorAll('#toast-container b').length"), 0, 'the name is text');
+    assert.strictEqual(await session.run("openSettings(); const note = document.getElementById('storageLinkNote'); closeSettings(); return note.hidden ? null : note.textContent"),
+      `At start, Orvane’s autosave file was a link to ${target}. That file is as it was; the link is kept in Orvane’s data folder (${folder}) as ${found.keptAs}. Open its session with File ▸ Open….`);
     await session.run(RENAME, 0, `Edited with ${name}`);
     await h.waitFor('the edit in the data folder', () => {
       try {

@@ -115,6 +115,15 @@ TEST(AutosaveStore, theStoredTextIsHandedOverAsAStringTheScriptCannotEscape) {
   EXPECT_EQ(stored_autosave_script(link),
             "window.__ORVANE_STORED_AUTOSAVE__ = null;\nwindow.__ORVANE_UNREADABLE_AUTOSAVE__ = "
             "{\"keptAs\":\"autosave-link-20261217-090507.json\",\"text\":null,\"link\":true};");
+  // The places are the user's own names: any character, none of them able
+  // to end the script.
+  link.data_folder = "/home/eva/.local/share/orvane";
+  link.link_target = "/home/eva/Gigs/\"Gala\" </script><b>\xE2\x80\xA8.json";
+  EXPECT_EQ(stored_autosave_script(link),
+            "window.__ORVANE_STORED_AUTOSAVE__ = null;\nwindow.__ORVANE_UNREADABLE_AUTOSAVE__ = "
+            "{\"keptAs\":\"autosave-link-20261217-090507.json\",\"text\":null,\"link\":true,"
+            "\"folder\":\"/home/eva/.local/share/orvane\","
+            "\"linkTarget\":\"/home/eva/Gigs/\\\"Gala\\\" \\u003c/script>\\u003cb>\\u2028.json\"};");
 }
 
 namespace fs = std::filesystem;
@@ -178,6 +187,9 @@ TEST_F(StoredAutosaveFile, aLinkAtItsNameIsNeitherReadNorWrittenThrough) {
     EXPECT_FALSE(stored.unreadable_text);
     EXPECT_TRUE(stored.unreadable && stored.link);
     EXPECT_EQ(stored.kept_as, "autosave-link-20261218-101500.json");
+    // The user is told where the link led and where the data folder is.
+    EXPECT_EQ(stored.link_target, aim.string());
+    EXPECT_EQ(stored.data_folder, data_.string());
     // The link itself was moved, still leading where it did.
     EXPECT_EQ(fs::read_symlink(data_ / stored.kept_as), aim);
     EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "autosave.json")));
@@ -195,6 +207,30 @@ TEST_F(StoredAutosaveFile, aLinkAtItsNameIsNeitherReadNorWrittenThrough) {
     fs::remove(data_ / stored.kept_as);
     fs::remove(data_ / "autosave.json");
   }
+}
+
+TEST_F(StoredAutosaveFile, aRelativeLinkIsToldAsThePathItLeadsToFromTheDataFolder) {
+  put(dir_ / "home" / "Gala.json", R"({"session":"Gala"})");
+  fs::create_symlink("../../home/Gala.json", data_ / "autosave.json");
+  StoredAutosave stored = load_stored_autosave(data_.string(), now_);
+  EXPECT_EQ(stored.link_target, (dir_ / "home" / "Gala.json").string());
+  fs::remove(data_ / stored.kept_as);
+
+  // Leading nowhere: still the path it names.
+  fs::create_symlink("../gone.json", data_ / "autosave.json");
+  stored = load_stored_autosave(data_.string(), now_);
+  EXPECT_EQ(stored.link_target, (dir_ / "data" / "gone.json").string());
+
+  // A file that cannot be read names the data folder too; a readable one
+  // has nothing to tell.
+  fs::remove(data_ / stored.kept_as);
+  put(data_ / "autosave.json", "{ not json");
+  stored = load_stored_autosave(data_.string(), now_);
+  EXPECT_EQ(stored.data_folder, data_.string());
+  EXPECT_EQ(stored.link_target, "");
+  put(data_ / "autosave.json", "{}");
+  stored = load_stored_autosave(data_.string(), now_);
+  EXPECT_EQ(stored.data_folder, "");
 }
 
 TEST_F(StoredAutosaveFile, aLinkPutThereLaterIsNotWrittenThroughAndALinkedDataFolderIsUsed) {

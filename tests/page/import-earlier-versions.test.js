@@ -5,6 +5,8 @@
 // into the documents tab and a demo-mode AI reading, at phone width.
 const test = require('node:test');
 const assert = require('node:assert');
+const os = require('node:os');
+const path = require('node:path');
 const { startAiSession } = require('../support/ai-page');
 
 let session;
@@ -17,9 +19,10 @@ const ROWS = 'Ch\tSource\tMic\tHeight\n1\tVc\tKM184\t5\n2\tDb\tC414\t4\n3\tHarp\
 const KEPT = 'Your previous session is kept in Earlier versions.';
 
 // The sample session, started and autosaved, named so its copy is known.
-async function openStarted(name) {
+// storage: more entries stored before the page starts.
+async function openStarted(name, storage = {}) {
   session.fake.reset();
-  const opened = await session.openPage('/index.html', { viewport: PHONE, storage: { orvane_ai_mode: 'demo' } });
+  const opened = await session.openPage('/index.html', { viewport: PHONE, storage: { orvane_ai_mode: 'demo', ...storage } });
   const { page } = opened;
   await page.waitForFunction(() => mics.length > 0 && localStorage.getItem('orvane_autosave') && _autosaveTimer === null);
   await page.fill('#sessionName', name);
@@ -30,9 +33,9 @@ async function openStarted(name) {
 }
 
 // The rows pasted into the documents tab and read, as the user does it.
-async function pasteRows(page) {
+async function pasteRows(page, rows = ROWS) {
   await page.evaluate(() => openPhotoModal('docs'));
-  await page.fill('#tablePaste', ROWS);
+  await page.fill('#tablePaste', rows);
   await page.click('#tableImport >> text=Read pasted rows');
   await page.waitForFunction(() => !document.getElementById('btnImport-docs').disabled);
 }
@@ -96,6 +99,7 @@ test('when storage refuses the copy, the import asks first and imports only when
       return set.call(this, k, v);
     };
   });
+  await page.clock.install();
   await page.click('#btnImport-docs');
   const ask = notice(page, 'Storage is full');
   assert.strictEqual(await ask.locator('.toast-text').textContent(),
@@ -103,11 +107,76 @@ test('when storage refuses the copy, the import asks first and imports only when
   assert.ok(await page.evaluate((was) => JSON.stringify([mics, INSTRUMENTS, PANELS, localStorage.getItem('orvane_history')]) === was, before),
     'nothing imported yet, and Earlier versions as they were');
 
+  // The question stays until answered, above the import sheet, and offers
+  // ⬇ Save, which the sheet hides on a phone.
+  await page.clock.runFor(60000);
+  assert.ok(await ask.isVisible(), 'still asking a minute later');
+  assert.deepStrictEqual(await ask.locator('button').allTextContents(), ['⬇ Save', 'Import anyway', '✕']);
+  const box = await ask.boundingBox();
+  assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= PHONE.width, JSON.stringify(box));
+  const sheetButton = await page.locator('#btnImport-docs').boundingBox();
+  assert.ok(await page.evaluate(({ x, y }) => !!document.elementFromPoint(x, y).closest('.toast'),
+    { x: box.x + box.width / 2, y: box.y + box.height / 2 }), 'nothing covers it');
+  assert.ok(sheetButton, 'the import sheet is open under it');
+  const [download] = await Promise.all([page.waitForEvent('download'), ask.locator('button', { hasText: '⬇ Save' }).click()]);
+  assert.strictEqual(download.suggestedFilename(), 'Winter_gala.html');
+  assert.ok(await ask.isVisible(), 'still asking after the save');
+  assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => m.id)), SAMPLE_IDS);
+
   await ask.locator('button', { hasText: 'Import anyway' }).click();
   assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => m.name)), ['Vc', 'Db', 'Harp']);
   const done = notice(page, 'channels imported');
   assert.strictEqual(await done.locator('.toast-text').textContent(), '3 channels imported', 'no copy is claimed');
   assert.strictEqual(await done.locator('button').count(), 0);
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+});
+
+test('thirteen imports in a row keep the ten-minute copies and the session from before the first, and each restores', async () => {
+  // Three copies of the user's own, taken every ten minutes, the last a minute ago.
+  const now = Date.now();
+  const own = ['Rehearsal', 'Balance', 'Dress'].map((name, i) => {
+    const at = now - 60000 - (2 - i) * 600000;
+    const data = JSON.stringify({ session: name, mics: [{ id: `own${i}`, ch: 1, name: `${name} spot`, x: 0, z: 5 }], venue: 'hall', panels: [], _savedAt: at, _v: 4 });
+    return { t: at, at, name, n: 1, why: '', data };
+  }).reverse();
+  const { page, context, errors } = await openStarted('Winter gala', { orvane_history: JSON.stringify(own) });
+  const history = () => page.evaluate(() => _historyList().map((e) => ({ why: e.why, names: JSON.parse(e.data).mics.map((m) => m.name) })));
+  assert.deepStrictEqual((await history()).map((e) => e.names), [['Dress spot'], ['Balance spot'], ['Rehearsal spot']]);
+
+  const sample = await page.evaluate(() => mics.map((m) => m.name));
+  // The same sheet, fixed and pasted again, thirteen times.
+  const take = (n) => `Ch\tSource\tMic\tHeight\n1\tVc take ${n}\tKM184\t5\n2\tDb\tC414\t4\n`;
+  for (let n = 1; n <= 13; n++) {
+    await pasteRows(page, take(n));
+    await page.click('#btnImport-docs');
+    assert.strictEqual(await notice(page, 'channels imported').locator('.toast-text').textContent(), `2 channels imported. ${KEPT}`, `import ${n}`);
+    assert.deepStrictEqual((await history())[0], { why: 'import', names: n === 1 ? sample : [`Vc take ${n - 1}`, 'Db'] },
+      `import ${n}: the session it replaced is the newest copy`);
+    assert.ok((await history()).length <= 12);
+  }
+  const list = await history();
+  assert.strictEqual(list.length, 12);
+  assert.deepStrictEqual(list.slice(-3).map((e) => [e.why, e.names]), [['', ['Dress spot']], ['', ['Balance spot']], ['', ['Rehearsal spot']]], 'the ten-minute copies');
+  assert.strictEqual(list[8].why, 'import');
+  assert.strictEqual(list[8].names.length, 9, 'the sample session from before the first import');
+  assert.deepStrictEqual(list.slice(0, 8).map((e) => e.names[0]), [12, 11, 10, 9, 8, 7, 6, 5].map((n) => `Vc take ${n}`), 'the newest tries');
+
+  // The list as the user sees it, from the last import's notice.
+  await notice(page, 'channels imported').locator('button', { hasText: 'Earlier versions' }).click();
+  await page.waitForSelector('#historyModal.active');
+  assert.match(await page.textContent('.history-intro'), /before you open a file or a shared plot, import mics or seating, or restore a version/);
+  const rows = page.locator('#historyList .history-item');
+  assert.strictEqual(await rows.count(), 12);
+  assert.match(await rows.nth(8).locator('.history-meta').textContent(), / · 9 mics · before an import$/);
+  await page.screenshot({ path: path.join(os.tmpdir(), 'orvane-thirteen-imports.png') });
+
+  // The session from before the first import restores, and so does a ten-minute copy.
+  await rows.nth(8).locator('.history-restore').click();
+  assert.deepStrictEqual(await page.evaluate(() => mics.map((m) => m.id)), SAMPLE_IDS);
+  await page.evaluate(() => openHistory());
+  await page.locator('#historyList .history-item', { hasText: 'Balance' }).locator('.history-restore').click();
+  assert.deepStrictEqual(await page.evaluate(() => [document.getElementById('sessionName').value, mics.map((m) => m.name)]), ['Balance', ['Balance spot']]);
   assert.deepStrictEqual(errors, []);
   await context.close();
 });

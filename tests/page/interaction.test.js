@@ -285,6 +285,7 @@ for (const viewport of [null, { width: 390, height: 844 }]) {
     assert.strictEqual(await count(), 9, 'Delete after the undo removes nothing');
     await page.keyboard.press('Control+Shift+z');
     assert.strictEqual(await count(), 10);
+    assert.ok((await toastTexts(page)).some((t) => t.endsWith('Redo: added ' + copy.name)), 'redo says what it did, as undo does');
     assert.deepStrictEqual(await selectionBar(page), null, 'the copy is back, not selected');
 
     // A group of the copy and another spot: undoing the copy leaves the other

@@ -212,3 +212,43 @@ test('a stored session without microphones comes back instead of the samples', a
   assert.deepStrictEqual(errors, []);
   await page.context().close();
 });
+
+// Runs in the page before its own scripts: a desktop host whose autosave
+// write never answers (a disk that hangs), holding a stored session.
+function hostThatNeverAnswers() {
+  window.__ORVANE_HOST__ = {
+    dialog: { open: async () => null, save: async () => null },
+    fs: { readTextFile: async () => '', writeFile: async () => {} },
+    shell: { open: async () => {} },
+    event: { listen: () => Promise.resolve(() => {}) },
+    autosave: {
+      stored: JSON.stringify({ _v: 4, session: 'Gala', mics: [{ id: 'g1', ch: 1, name: 'Spot', x: 0, z: 5 }], _savedAt: Date.now() - 60000 }),
+      unreadable: null,
+      write: () => new Promise(() => {}),
+    },
+  };
+}
+
+test('at phone width, a save in the mic editor whose autosave never answers says so before its notice goes', async () => {
+  const { page, context, errors } = await session.openPage('/index.html', {
+    init: hostThatNeverAnswers, clockAt: new Date('2026-03-02T09:00:00Z').getTime(), viewport: { width: 390, height: 844 },
+  });
+  try {
+    await page.clock.runFor(2000);
+    await page.click('#micList .mic-card[data-mic-id="g1"]');
+    await page.fill('#f_name', 'Spot L');
+    await page.click('#editForm .btn.primary');
+    const said = () => page.$$eval('#toast-container .toast', (els) => els.map((e) => [e.querySelector('.toast-text').textContent, e.className]));
+    assert.deepStrictEqual(await said(), [['CH1 · Spot L saved', 'toast toast-ok']]);
+    await page.clock.runFor(14000);
+    assert.deepStrictEqual(await said(), [['CH1 · Spot L saved', 'toast toast-ok']], 'waiting for the write');
+    await page.clock.runFor(1000);
+    assert.deepStrictEqual(await said(), [['CH1 · Spot L changed — not confirmed as saved: the disk has not answered the autosave yet. Use ⬇ Save to be sure it is kept.', 'toast toast-err']]);
+    assert.ok(await page.locator('#toast-container .toast').isVisible());
+    await page.clock.runFor(11000);
+    assert.deepStrictEqual(await said(), []);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

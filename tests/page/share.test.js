@@ -122,6 +122,32 @@ test('a view link at start shows the shared plot and leaves the stored session a
   }
 });
 
+test('at phone width, saving an edit of a shared plot in the mic editor says it is not saved, as the banner does', async () => {
+  const maker = await openMine();
+  const link = await viewLink(maker.page, { session: 'Their concert', mics: [MIC('t1', 1), MIC('t2', 2)], venue: 'hall', panels: [], _v: 4 });
+  await maker.context.close();
+  const opened = await session.openPage('/index.html' + new URL(link).hash, {
+    storage: { orvane_autosave: MINE }, clockAt: START, viewport: { width: 390, height: 844 },
+  });
+  const { page, context, errors } = opened;
+  try {
+    await page.clock.runFor(1500);
+    await page.waitForFunction(() => !document.getElementById('viewBanner').hidden);
+    await page.click('#micList .mic-card[data-mic-id="t1"]');
+    await page.fill('#f_name', 'Scribble');
+    await page.click('#editForm .btn.primary');
+    const said = await page.$$eval('#toast-container .toast-text', (els) => els.map((e) => e.textContent));
+    assert.deepStrictEqual(said, ['CH1 · Scribble changed — not saved. This is a shared plot: changes aren’t saved unless you choose Keep a copy.']);
+    assert.ok(await page.locator('#toast-container .toast').isVisible());
+    assert.strictEqual(await page.textContent('#viewBannerText'), 'Viewing “Their concert” · 2 mics. Changes aren’t saved.');
+    await page.clock.runFor(5000);
+    assert.strictEqual(await stored(page), MINE, 'nothing was written');
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('Share link in the Save menu copies a link that opens this plot', async () => {
   const init = () => {
     window.__copied = [];

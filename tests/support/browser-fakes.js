@@ -125,13 +125,21 @@ function nextFrame(doc) {
 function notices(doc, toastMs) {
   return [...doc.document.querySelectorAll('#toast-container .toast')].map((el) => {
     const button = el.querySelector('button');
+    const buttons = [...el.querySelectorAll('button.btn')];
     const kind = [...el.classList].find((c) => c.startsWith('toast-'));
     return {
       text: el.querySelector('.toast-text').textContent,
       kind: kind ? kind.slice('toast-'.length) : null,
       action: button ? button.textContent : null,
+      // Every answer it offers, and whether it stays until answered (a close
+      // button beside them).
+      actions: buttons.map((b) => b.textContent),
+      stays: !!el.querySelector('.toast-close'),
       ms: toastMs ? toastMs.get(el) : undefined,
       click: () => button.click(),
+      press: (label) => buttons.find((b) => b.textContent === label).click(),
+      close: () => el.querySelector('.toast-close').click(),
+      shown: () => el.isConnected,
     };
   });
 }

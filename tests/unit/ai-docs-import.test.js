@@ -318,9 +318,9 @@ test('when storage refuses the copy, an import changes nothing until the user sa
       assert.deepStrictEqual(liveState(doc), before, what);
       assert.strictEqual(doc.run('undoStack.length'), undo, what);
       const ask = lastNotice(doc);
-      assert.deepStrictEqual([ask.text, ask.kind, ask.action],
-        ['Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or import anyway.', 'err', 'Import anyway'], what);
-      ask.click();
+      assert.deepStrictEqual([ask.text, ask.kind, ask.actions, ask.stays],
+        ['Storage is full, so your current session could not be kept as an earlier version. Save it with ⬇ Save first, or import anyway.', 'err', ['⬇ Save', 'Import anyway'], true], what);
+      ask.press('Import anyway');
       assert.notDeepStrictEqual(liveState(doc), before, what);
       const done = lastNotice(doc);
       assert.ok(!done.text.includes('Earlier versions') && done.action === null, `${what}: ${done.text}`);

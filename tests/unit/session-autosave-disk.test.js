@@ -391,35 +391,53 @@ test('an autosave file the host could not read is told as an unreadable local on
   }
 });
 
-test('an autosave file that was a link is told as a link, with what came back instead, and holds nothing', async () => {
+test('an autosave file that was a link is told as a link, with where it led, where the data folder is and what came back instead, until closed', async () => {
   const KEPT_AS = 'autosave-link-20261218-101500.json';
-  const MOVED = `Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link in Orvane’s data folder as ${KEPT_AS}.`;
-  const STUCK = 'Orvane’s autosave file is a link to another file, and the link could not be moved aside. Orvane does not autosave through a link, so it left that file as it was; autosave to this computer cannot work until the link is removed from Orvane’s data folder.';
+  // The user's own names: shown as they are, never as markup.
+  const FOLDER = '/home/eva/.local/share/orvane';
+  const TARGET = '/home/eva/Gigs/<b>Gala</b> & "Co".json';
+  const PLACES = { folder: FOLDER, linkTarget: TARGET };
+  const MOVED = `Orvane’s autosave file was a link to ${TARGET}. Orvane does not autosave through a link, so it left that file as it was and kept the link in Orvane’s data folder (${FOLDER}) as ${KEPT_AS}.`;
+  const STUCK = `Orvane’s autosave file is a link to ${TARGET}, and the link could not be moved aside. Orvane does not autosave through a link, so it left that file as it was; autosave to this computer cannot work until the link is removed from Orvane’s data folder (${FOLDER}).`;
   // Where the linked session opens, and how autosaves go elsewhere.
-  const HELP = ' To work on the session in the file the link leads to, use File ▸ Open… and choose that file. To keep autosaves in another place, link Orvane’s whole data folder there, not its autosave file.';
+  const HELP = ` To work on the session in ${TARGET}, use File ▸ Open… and choose that file. To keep autosaves in another place, link Orvane’s whole data folder there, not its autosave file.`;
+  // A host that did not say where (one that could not read the link).
+  const MOVED_UNNAMED = `Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link in Orvane’s data folder as ${KEPT_AS}.`;
+  const HELP_UNNAMED = ' To work on the session in the file the link leads to, use File ▸ Open… and choose that file. To keep autosaves in another place, link Orvane’s whole data folder there, not its autosave file.';
   const OTHER = ' It restored the other copy it keeps, which may be older.';
   const SAMPLES = ' It starts with the sample plot.';
   const THROUGH_LINK = 'Orvane’s autosave file is a link to another file, which Orvane does not write through';
+  const NOTE_MOVED = `At start, Orvane’s autosave file was a link to ${TARGET}. That file is as it was; the link is kept in Orvane’s data folder (${FOLDER}) as ${KEPT_AS}. Open its session with File ▸ Open….`;
+  const NOTE_STUCK = `Orvane’s autosave file is a link to ${TARGET}, which could not be moved aside: autosave to this computer cannot work until the link is removed from Orvane’s data folder (${FOLDER}). Open its session with File ▸ Open….`;
   const local = record({ mics: [{ id: 'local' }], _savedAt: Date.now() - MIN });
   const cases = [
-    // [local storage, the name the host kept the link as, restored mic, notice, its kind]
-    [null, KEPT_AS, 's1', MOVED + SAMPLES + HELP, 'info'],
-    [local, KEPT_AS, 'local', MOVED + OTHER + HELP, 'info'],
+    // [local storage, the name the host kept the link as, what the host knows of the places, restored mic, notice, its kind, Settings' note]
+    [null, KEPT_AS, PLACES, 's1', MOVED + SAMPLES + HELP, 'info', NOTE_MOVED],
+    [local, KEPT_AS, PLACES, 'local', MOVED + OTHER + HELP, 'info', NOTE_MOVED],
+    [null, KEPT_AS, {}, 's1', MOVED_UNNAMED + SAMPLES + HELP_UNNAMED, 'info',
+      `At start, Orvane’s autosave file was a link to another file. That file is as it was; the link is kept in Orvane’s data folder as ${KEPT_AS}. Open its session with File ▸ Open….`],
     // The host could not move the link: its writes fail as not-a-file.
-    [null, '', 's1', STUCK + SAMPLES + HELP, 'err'],
-    [local, '', 'local', STUCK + OTHER + HELP, 'err'],
+    [null, '', PLACES, 's1', STUCK + SAMPLES + HELP, 'err', NOTE_STUCK],
+    [local, '', PLACES, 'local', STUCK + OTHER + HELP, 'err', NOTE_STUCK],
   ];
-  for (const [stored, keptAs, first, notice, kind] of cases) {
+  for (const [stored, keptAs, places, first, notice, kind, note] of cases) {
     const storage = new MemoryStorage();
     if (stored !== null) storage.setItem('orvane_autosave', stored);
-    const { doc, disk, clock } = await pageInHost(null, { storage, unreadable: { keptAs, text: null, link: true } });
+    const { doc, disk, clock } = await pageInHost(null, { storage, unreadable: { keptAs, text: null, link: true, ...places } });
     const sign = () => !doc.document.getElementById('autosaveStopped').hidden;
+    const settingsNote = () => {
+      status(doc);
+      const el = doc.document.getElementById('storageLinkNote');
+      return el.hidden ? null : el.textContent;
+    };
     const what = `${keptAs || 'not moved'} | ${first}`;
     try {
       assert.strictEqual(ids(doc)[0], first, what);
-      assert.deepStrictEqual(notices(doc).map((n) => [n.text, n.kind, n.action]), [[notice, kind, null]], what);
+      assert.deepStrictEqual(notices(doc).map((n) => [n.text, n.kind, n.action, n.stays]), [[notice, kind, '✕', true]], what);
       assert.strictEqual(doc.run('_autosaveHold'), null, what);
       assert.strictEqual(storage.getItem('orvane_autosave_unreadable'), null, what);
+      assert.strictEqual(settingsNote(), note, what);
+      assert.strictEqual(doc.document.querySelectorAll('#toast-container b, #storageLinkNote b').length, 0, what);
 
       doc.run('autosave()');
       await clock.advance(800);
@@ -429,6 +447,13 @@ test('an autosave file that was a link is told as a link, with what came back in
         await settle(doc);
         assert.strictEqual(sign(), false, what);
         assert.match(status(doc), /^Sessions autosave on this device[ .]/, what);
+        // The notice stays until closed; Settings keeps saying it.
+        await clock.advance(10 * MIN);
+        assert.deepStrictEqual(notices(doc).map((n) => n.text), [notice], what);
+        notices(doc)[0].close();
+        await clock.advance(300);
+        assert.deepStrictEqual(notices(doc), [], what);
+        assert.strictEqual(settingsNote(), note, what);
         continue;
       }
       assert.strictEqual(sign(), true, `${what}: stopped from the start`);
@@ -437,10 +462,18 @@ test('an autosave file that was a link is told as a link, with what came back in
       await clock.advance(0);
       assert.deepStrictEqual(notices(doc).map((n) => n.text), [notice], `${what}: told once, at the start`);
       assert.ok(status(doc).startsWith(`Autosave stopped: ${THROUGH_LINK}. Your latest changes are not kept on this device`), status(doc));
+      assert.strictEqual(settingsNote(), note, what);
       assert.deepStrictEqual(plain(await doc.window.eval("_answerQuit('check')")), {
         state: 'unsaved',
         detail: `Orvane could not autosave them: ${THROUGH_LINK}. Save them to a file, or they are lost when Orvane quits.`,
       });
+      // The user removed the link: autosave works, and Settings no longer
+      // says it cannot.
+      doc.run('autosave()');
+      await clock.advance(800);
+      disk.writes.at(-1).ok();
+      await settle(doc);
+      assert.strictEqual(settingsNote(), null, what);
     } finally {
       doc.close();
     }
@@ -548,16 +581,37 @@ test('on a full disk, each save in the mic editor gets one notice, and it says w
         await answer(false);
         assert.deepStrictEqual(said(), [['CH1 · D changed. ' + full, 'err']], where);
 
-        // An answer that never comes in time: the notice goes at last, and
-        // the answer is told on its own.
+        // An answer that does not come in time: the notice says so before
+        // it goes, and the answer, when it comes at last, is told on its own.
+        const overdue = (name) => [`CH1 · ${name} changed — not confirmed as saved: the disk has not answered the autosave yet. Use ⬇ Save to be sure it is kept.`, 'err'];
         edit('E');
         await write(true);
         edit('F');
+        // 15 s after the save (the write started 800 ms after it).
         await clock.advance(800);
-        await clock.advance(15000);
+        await clock.advance(14199);
+        assert.deepStrictEqual(said(), [['CH1 · F saved', 'ok']], where);
+        await clock.advance(1);
+        assert.deepStrictEqual(said(), [overdue('F')], where);
+        await clock.advance(10000 + 300);
         assert.deepStrictEqual(said(), [], where);
         await answer(false);
         assert.deepStrictEqual(said(), [[full, 'err']], where);
+
+        // A late answer that keeps the edit says so: in the notice while it
+        // is on screen, on its own once it has gone.
+        for (const [name, after] of [['F2', 5000], ['F3', 12000]]) {
+          edit('E');
+          await write(true);
+          edit(name);
+          await clock.advance(15000);
+          assert.deepStrictEqual(said(), [overdue(name)], `${where}: ${name}`);
+          await clock.advance(after);
+          await answer(true);
+          assert.deepStrictEqual(said(), [[`CH1 · ${name} saved`, 'ok']], `${where}: ${name}`);
+          await clock.advance(2300);
+          assert.deepStrictEqual(said(), [], `${where}: ${name}`);
+        }
 
         // An older write's answer leaves a newer edit's notice alone; the
         // answer to the write that carries the edit settles it.

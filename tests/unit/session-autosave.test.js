@@ -2,7 +2,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { openDocument, builtPage, toastTexts } = require('../support/document');
-const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, notices, lastNotice } = require('../support/browser-fakes');
+const { QuotaStorage, MemoryStorage, useStorage, useWebStreams, notices, lastNotice, recordDownloads } = require('../support/browser-fakes');
 const { waitFor } = require('../support/wait');
 const { plain } = require('../support/records');
 const { useFakeClock } = require('../support/ai-fakes');
@@ -234,7 +234,7 @@ test('a damaged or empty slot falls back and names what is on screen', async () 
   }
 });
 
-test('earlier versions: duplicates ignore the save time, at most twelve, newest first', async () => {
+test('earlier versions: duplicates ignore the save time, newest first, copies that are not import copies in ten places', async () => {
   const storage = new MemoryStorage();
   const doc = await pageOn(storage);
   try {
@@ -245,8 +245,9 @@ test('earlier versions: duplicates ignore the save time, at most twelve, newest 
     assert.strictEqual(snapshot('', record({ mics: [] })), false, 'nothing to keep');
     for (let i = 1; i <= 12; i++) assert.strictEqual(snapshot(i % 2 ? 'load' : '', version(i, 1000 + i)), true);
     const list = doc.run('_historyList()');
-    assert.strictEqual(list.length, 12);
-    assert.deepStrictEqual(plain(list.map((e) => e.name)), ['v12', 'v11', 'v10', 'v9', 'v8', 'v7', 'v6', 'v5', 'v4', 'v3', 'v2', 'v1']);
+    // The two places left are the import copies' (see the next test).
+    assert.strictEqual(list.length, 10);
+    assert.deepStrictEqual(plain(list.map((e) => e.name)), ['v12', 'v11', 'v10', 'v9', 'v8', 'v7', 'v6', 'v5', 'v4', 'v3']);
     assert.strictEqual(list[0].t, 1012);
     assert.strictEqual(list[1].why, 'load');
 
@@ -254,6 +255,64 @@ test('earlier versions: duplicates ignore the save time, at most twelve, newest 
       storage.setItem('orvane_history', bad);
       assert.deepStrictEqual(plain(doc.run('_historyList()')), [], bad);
     }
+  } finally {
+    doc.close();
+  }
+});
+
+test('imports tried again and again never push out the other copies, nor the session from before the first of them', async () => {
+  // Each step keeps a copy: [reason, name]; 'import' for the copy an import
+  // takes of the session it replaces. The list after them, newest first.
+  const own = (prefix, n) => Array.from({ length: n }, (_, i) => ['', prefix + (i + 1)]);
+  const imports = (prefix, n) => Array.from({ length: n }, (_, i) => ['import', prefix + i]);
+  const cases = [
+    ['thirteen imports after four copies of the user\'s own',
+      [...own('p', 3), ['load', 'l1'], ...imports('s', 13)],
+      ['s12', 's11', 's10', 's9', 's8', 's7', 's6', 's0', 'l1', 'p3', 'p2', 'p1']],
+    ['thirteen imports after ten copies of the user\'s own: the first and the newest',
+      [...own('p', 10), ...imports('s', 13)],
+      ['s12', 's0', 'p10', 'p9', 'p8', 'p7', 'p6', 'p5', 'p4', 'p3', 'p2', 'p1']],
+    ['thirteen imports from an empty list',
+      imports('s', 13),
+      ['s12', 's11', 's10', 's9', 's8', 's7', 's6', 's5', 's4', 's3', 's2', 's0']],
+    ['a ten-minute copy ends a run: the next run keeps its own first copy',
+      [...own('p', 9), ...imports('a', 3), ['', 'q'], ...imports('b', 6)],
+      ['b5', 'b0', 'q', 'p9', 'p8', 'p7', 'p6', 'p5', 'p4', 'p3', 'p2', 'p1']],
+    ['ten-minute copies after a run push out the copies inside it first, then their own oldest',
+      [...own('p', 8), ...imports('s', 4), ['', 'q1'], ['', 'q2'], ['', 'q3']],
+      ['q3', 'q2', 'q1', 's3', 's0', 'p8', 'p7', 'p6', 'p5', 'p4', 'p3', 'p2']],
+    ['other copies between imports stay, and so do the first copies of earlier runs while copies inside a run can go',
+      [...own('p', 6), ['import', 's0'], ['load', 'f1'], ['import', 's1'], ['restore', 'r1'], ...imports('t', 6)],
+      ['t5', 't0', 'r1', 's1', 'f1', 's0', 'p6', 'p5', 'p4', 'p3', 'p2', 'p1']],
+  ];
+  for (const [what, steps, expected] of cases) {
+    const storage = new MemoryStorage();
+    const doc = await pageOn(storage);
+    try {
+      storage.removeItem('orvane_history');
+      const keep = doc.run('_historyKeep');
+      steps.forEach(([why, name], i) => {
+        assert.strictEqual(keep(why, record({ session: name, mics: [{ id: name }], _savedAt: 1000 + i })), 'added', `${what}: ${name}`);
+        // What the import's notice says is kept is in the list.
+        assert.strictEqual(historyOf(storage)[0].name, name, `${what}: ${name} is the newest`);
+        assert.ok(historyOf(storage).length <= 12, `${what}: ${name}`);
+      });
+      assert.deepStrictEqual(historyOf(storage).map((e) => e.name), expected, what);
+      assert.ok(historyOf(storage).every((e) => Object.keys(e).join() === 't,at,name,n,why,data'), `${what}: entries as every build reads them`);
+    } finally {
+      doc.close();
+    }
+  }
+
+  // A list an earlier build stored, twelve copies none of them an import's:
+  // it keeps to ten at its next copy, whatever that copy is.
+  const storage = new MemoryStorage();
+  const doc = await pageOn(storage);
+  try {
+    const entry = (i) => ({ t: i, at: i, name: 'o' + i, n: 1, why: '', data: record({ session: 'o' + i, mics: [{ id: 'o' + i }] }) });
+    storage.setItem('orvane_history', JSON.stringify(Array.from({ length: 12 }, (_, i) => entry(12 - i))));
+    assert.strictEqual(doc.run('_historyKeep')('import', record({ session: 's0', mics: [{ id: 's0' }] })), 'added');
+    assert.deepStrictEqual(historyOf(storage).map((e) => e.name), ['s0', 'o12', 'o11', 'o10', 'o9', 'o8', 'o7', 'o6', 'o5', 'o4', 'o3']);
   } finally {
     doc.close();
   }
@@ -300,24 +359,41 @@ test('the periodic copy keeps the stored record as it was, every ten minutes', a
   }
 });
 
-test('opening a file when the current session cannot be kept asks first and replaces nothing', async () => {
+test('opening a file when the current session cannot be kept asks first, until answered, and replaces nothing', async () => {
   const storage = new QuotaStorage(1e9);
-  const doc = await pageOn(storage);
+  let clock;
+  let downloads;
+  const doc = await pageOn(storage, { before: (w) => { clock = useFakeClock(w); downloads = recordDownloads(w); } });
   try {
     const open = doc.run('_openSessionText');
     doc.run("applySessionData({ session: 'Mine', mics: [{ id: 'mine1' }, { id: 'mine2' }] })");
     storage.quota = storage.used() + 20;
     const file = JSON.stringify({ session: 'From disk', mics: [{ id: 'disk1' }] });
 
+    // Asked twice: the first question is taken back, its answer would open
+    // what it was asked for.
+    assert.strictEqual(open(JSON.stringify({ mics: [{ id: 'older' }] }), 'refused', 6000), false);
     assert.strictEqual(open(file, 'refused', 6000), false);
     assert.deepStrictEqual(ids(doc), ['mine1', 'mine2']);
     assert.strictEqual(nameOf(doc), 'Mine');
+    assert.strictEqual(notices(doc).length, 1, 'one question');
     const warning = lastNotice(doc);
     assert.strictEqual(warning.kind, 'err');
     assert.match(warning.text, /could not be kept/);
-    assert.strictEqual(warning.action, 'Open anyway');
+    assert.deepStrictEqual([warning.actions, warning.stays], [['⬇ Save', 'Open anyway'], true]);
 
-    warning.click();
+    // It stays until answered; ⬇ Save in it saves the session as a file and
+    // leaves the question open.
+    await clock.advance(60000);
+    assert.ok(warning.shown(), 'still asking after a minute');
+    warning.press('⬇ Save');
+    await clock.advance(0);
+    assert.deepStrictEqual(downloads.map((b) => b.type), ['text/html'], 'the app file, as the header\'s ⬇ Save saves it');
+    assert.ok(warning.shown(), 'still asking after the save');
+    assert.deepStrictEqual(ids(doc), ['mine1', 'mine2']);
+
+    warning.press('Open anyway');
+    assert.ok(!warning.shown());
     assert.deepStrictEqual(ids(doc), ['disk1']);
     assert.strictEqual(nameOf(doc), 'From disk');
     assert.strictEqual(lastNotice(doc).text, 'Session loaded · 1 mics');

@@ -206,7 +206,9 @@ test('undoing an add removes the microphone and closes the editor only when it w
   assert.strictEqual(doc.run('selectedId'), 'a');
   assert.strictEqual($(doc, 'editForm').style.display, 'block');
   assert.deepStrictEqual(toastTexts(doc), ['Undo: removed mic']);
+  clearToasts(doc);
   redo(doc);
+  assert.deepStrictEqual(toasts(doc), [{ text: 'Redo: added mic', kind: 'info', ms: 2000, action: undefined }]);
   assert.deepStrictEqual(micIds(doc), ['a', 'b']);
   doc.run("selectedId = 'b'");
   undo(doc);
@@ -279,6 +281,7 @@ test('whole-list entries put back their stored lists, by type', async () => {
       entry: { type: 'mics-set', label: 'clear all mics', before: [mic({ id: 'a', ch: 1 }), mic({ id: 'b', ch: 2 })], after: [] },
       check: (doc, phase) => assert.strictEqual(micsNow(doc).length, phase === 'undo' ? 2 : 0),
       toast: 'Undo: mic setup restored',
+      redone: 'Redo: mic setup re-applied',
     },
     {
       name: 'layout-set with panels',
@@ -289,6 +292,7 @@ test('whole-list entries put back their stored lists, by type', async () => {
         assert.strictEqual(doc.run('selectedPanel'), null);
       },
       toast: 'Undo: seating restored',
+      redone: 'Redo: seating re-applied',
     },
     {
       name: 'layout-set without panels leaves the panels alone',
@@ -298,6 +302,7 @@ test('whole-list entries put back their stored lists, by type', async () => {
         assert.strictEqual(doc.run('PANELS.length'), 1);
       },
       toast: 'Undo: seating restored',
+      redone: 'Redo: seating re-applied',
     },
     {
       name: 'sketch-import touching only the microphones',
@@ -308,6 +313,7 @@ test('whole-list entries put back their stored lists, by type', async () => {
         assert.strictEqual(doc.run('INSTRUMENTS.length'), 1, 'the seating was not touched');
       },
       toast: 'Undo: sketch import reverted',
+      redone: 'Redo: sketch import re-applied',
     },
     {
       name: 'view-reset',
@@ -318,6 +324,7 @@ test('whole-list entries put back their stored lists, by type', async () => {
         assert.deepStrictEqual(chairIds(doc), phase === 'undo' ? ['x', 'y'] : ['a']);
       },
       toast: 'Undo: reset reverted',
+      redone: 'Redo: reset re-applied',
     },
   ];
   for (const c of cases) {
@@ -332,7 +339,7 @@ test('whole-list entries put back their stored lists, by type', async () => {
     clearToasts(doc);
     redo(doc);
     c.check(doc, 'redo');
-    assert.deepStrictEqual(toastTexts(doc), [], c.name + ': redo of a whole-list entry is silent');
+    assert.deepStrictEqual(toasts(doc), [{ text: c.redone, kind: 'info', ms: 1800, action: undefined }], c.name + ': redo says what it did');
     done(doc);
   }
 });
@@ -487,7 +494,7 @@ const ROUND_TRIPS = [
     press(doc, 'ArrowLeft');
   } },
   { type: 'add-mic', name: 'a microphone placed', act: (doc) => doc.run('placeMicAt(1.5, 20)'),
-    undone: 'Undo: removed Mic 4' },
+    undone: 'Undo: removed Mic 4', redone: 'Redo: added Mic 4' },
   { type: 'delete-mic', name: 'a microphone deleted in the editor', act: (doc) => {
     doc.run("selectMic('b')");
     doc.document.querySelector('#editForm .btn.danger').click();
@@ -508,12 +515,12 @@ const ROUND_TRIPS = [
   { type: 'mics-set', name: 'all microphones cleared', act: (doc) => {
     $(doc, 'clearBtn').click();
     $(doc, 'clearBtn').click();
-  }, undone: 'Undo: mic setup restored' },
-  { type: 'layout-set', name: 'a gobo added', act: (doc) => $(doc, 'spGoboBtn').click(), undone: 'Undo: seating restored' },
+  }, undone: 'Undo: mic setup restored', redone: 'Redo: mic setup re-applied' },
+  { type: 'layout-set', name: 'a gobo added', act: (doc) => $(doc, 'spGoboBtn').click(), undone: 'Undo: seating restored', redone: 'Redo: seating re-applied' },
   { type: 'layout-set', name: 'a chair turned', act: (doc) => {
     plotRow(doc, 'Vc').click();
     $(doc, 'selBarRot').querySelector('button').click();
-  }, undone: 'Undo: seating restored' },
+  }, undone: 'Undo: seating restored', redone: 'Redo: seating re-applied' },
   { type: 'seating-edit', name: 'the seating reset in the Stage Plot tab', act: (doc) => {
     doc.document.querySelector('#tab-stageplot button[title="Reset to standard layout"]').click();
   }, undone: 'Undo: reset seating reverted', redone: 'Redo: reset seating' },
@@ -536,8 +543,8 @@ const ROUND_TRIPS = [
     INSTRUMENTS.length = 1;
     commitChange({ type: 'sketch-import', touchedMics: true, touchedInst: true, micsBefore, micsAfter: _copyAll(mics),
       instBefore, instAfter: _copyAll(INSTRUMENTS) }, { mics: true, seating: true });
-  })()`), undone: 'Undo: sketch import reverted' },
-  { type: 'view-reset', name: 'the view reset', act: (doc) => $(doc, 'btnResetView').click(), undone: 'Undo: reset reverted' },
+  })()`), undone: 'Undo: sketch import reverted', redone: 'Redo: sketch import re-applied' },
+  { type: 'view-reset', name: 'the view reset', act: (doc) => $(doc, 'btnResetView').click(), undone: 'Undo: reset reverted', redone: 'Redo: reset re-applied' },
 ];
 
 test('every kind of step is undone and redone exactly, with its notifications', async () => {

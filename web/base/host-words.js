@@ -92,23 +92,52 @@ function _autosaveFailReason(code, linkInPlace) {
 //        'link'        the host's file was a link, which the host moved
 //                      aside, in its data folder, under the name keptAs
 //        'link-stuck'  the host's file is a link the host could not move
-// A link is told with what the user may have meant by it: the session it
-// leads to opens like any file, and autosaves go elsewhere by linking the
-// data folder itself.
-function _unusableAutosaveMessage(how, restoredOther, keptAs) {
+// places: what the host knows of where things are, each '' when it does not:
+// folder (Orvane's data folder) and target (the file the link led to).
+// A link is told with where it led, where the data folder is, and what the
+// user may have meant by it: the session it leads to opens like any file,
+// and autosaves go elsewhere by linking the data folder itself. The places
+// are the user's own file names: shown as text, never as markup.
+function _unusableAutosaveMessage(how, restoredOther, keptAs, places) {
   if (how === 'unreadable') {
     return restoredOther
       ? 'The autosaved session could not be read, so Orvane restored the other copy it keeps, which may be older. The unreadable text is kept aside on this device.'
       : 'The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.';
   }
+  const { target, to, dataFolder } = _linkPlaces(places);
   const instead = restoredOther ? ' It restored the other copy it keeps, which may be older.' : ' It starts with the sample plot.';
-  const linkHelp = ' To work on the session in the file the link leads to, use File ▸ Open… and choose that file. To keep autosaves in another place, link Orvane’s whole data folder there, not its autosave file.';
+  const open = target
+    ? ' To work on the session in ' + target + ', use File ▸ Open… and choose that file.'
+    : ' To work on the session in the file the link leads to, use File ▸ Open… and choose that file.';
+  const linkHelp = open + ' To keep autosaves in another place, link Orvane’s whole data folder there, not its autosave file.';
   if (how === 'link') {
-    return 'Orvane’s autosave file was a link to another file. Orvane does not autosave through a link, so it left that file as it was and kept the link in Orvane’s data folder as '
-      + keptAs + '.' + instead + linkHelp;
+    return 'Orvane’s autosave file was a link to ' + to + '. Orvane does not autosave through a link, so it left that file as it was and kept the link in '
+      + dataFolder + ' as ' + keptAs + '.' + instead + linkHelp;
   }
-  return 'Orvane’s autosave file is a link to another file, and the link could not be moved aside. Orvane does not autosave through a link, so it left that file as it was; autosave to this computer cannot work until the link is removed from Orvane’s data folder.'
-    + instead + linkHelp;
+  return 'Orvane’s autosave file is a link to ' + to + ', and the link could not be moved aside. Orvane does not autosave through a link, so it left that file as it was; autosave to this computer cannot work until the link is removed from '
+    + dataFolder + '.' + instead + linkHelp;
+}
+
+// The places as the messages name them: the link's target ('' unknown), what
+// it is called ("another file" when unknown) and the data folder.
+function _linkPlaces(places) {
+  const text = (v) => (typeof v === 'string' ? v : '');
+  const folder = text(places && places.folder);
+  const target = text(places && places.target);
+  return { target, to: target || 'another file', dataFolder: 'Orvane’s data folder' + (folder ? ' (' + folder + ')' : '') };
+}
+
+// The same for Settings ▸ Your work on this device, for as long as the page
+// runs: where the link led and where it is now. keptAs '' when the link
+// could not be moved aside.
+function _linkedAutosaveNote(keptAs, places) {
+  const { to, dataFolder } = _linkPlaces(places);
+  if (keptAs) {
+    return 'At start, Orvane’s autosave file was a link to ' + to + '. That file is as it was; the link is kept in '
+      + dataFolder + ' as ' + keptAs + '. Open its session with File ▸ Open….';
+  }
+  return 'Orvane’s autosave file is a link to ' + to + ', which could not be moved aside: autosave to this computer cannot work until the link is removed from '
+    + dataFolder + '. Open its session with File ▸ Open….';
 }
 
 // An unreadable autosave that stays where the next write would go: nothing

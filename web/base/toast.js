@@ -24,12 +24,13 @@ function _toastLeave(el) {
 }
 
 // kind: "ok", "err" or "info"; any other text shows the info icon in the
-// neutral colours. action: {label, onClick, tag} adds a button (e.g. Undo);
-// tag, when given, marks the button (data-offer) so its owner can withdraw
-// the offer later.
+// neutral colours. action: {label, onClick, tag} adds a button (e.g. Undo),
+// and a list of them a button each, in that order; tag, when given, marks the
+// button (data-offer) so its owner can withdraw the offer later.
 // ms = TOAST_UNTIL_ANSWERED: the notification has a close button "✕" (which
-// calls action.onClose) and stays until that or its action is pressed; an
-// action whose onClick returns false was not carried out, and the offer stays.
+// calls the onClose of the first action that has one) and stays until that
+// or an action is pressed; an action whose onClick returns false was not
+// carried out (or was only a step on the way), and the offer stays.
 function toast(message, kind = 'info', ms = 3000, action) {
   _showToast(message, kind, ms, action);
 }
@@ -48,24 +49,25 @@ function _showToast(message, kind = 'info', ms = 3000, action) {
   _toastSay(el, message, kind);
   const stays = ms === TOAST_UNTIL_ANSWERED;
   if (stays) el.dataset.stays = '1';
-  if (action && action.label) {
+  const actions = (Array.isArray(action) ? action : [action]).filter((a) => a && a.label);
+  for (const a of actions) {
     const btn = document.createElement('button');
     btn.className = 'btn';
     btn.type = 'button';
-    btn.textContent = String(action.label);
-    if (action.tag) btn.dataset.offer = String(action.tag);
+    btn.textContent = String(a.label);
+    if (a.tag) btn.dataset.offer = String(a.tag);
     btn.style.cssText = 'margin-left:8px;font-size:11px;padding:3px 9px;flex-shrink:0';
     btn.addEventListener('click', (e) => {
       e.stopPropagation();
       let outcome;
-      try { if (typeof action.onClick === 'function') outcome = action.onClick(); } catch (err) { /* the offer is gone either way */ }
+      try { if (typeof a.onClick === 'function') outcome = a.onClick(); } catch (err) { /* the offer is gone either way */ }
       if (stays && outcome === false) return;
       el.remove();
     });
     el.appendChild(btn);
     el.style.pointerEvents = 'auto';
   }
-  if (stays) el.appendChild(_toastCloseButton(el, action));
+  if (stays) el.appendChild(_toastCloseButton(el, actions.find((a) => typeof a.onClose === 'function')));
   // The oldest passing notifications make room; offers that stay are kept.
   const staying = [...box.children].filter((t) => t.classList.contains('toast') && !t.dataset.leaving);
   const passing = staying.filter((t) => !t.dataset.stays);
@@ -105,4 +107,16 @@ function _toastCloseButton(el, action) {
     _toastLeave(el);
   });
   return btn;
+}
+
+// Takes back every notification that carries an offer tagged `tag`: an
+// answer that no longer fits (a newer question took its place) is gone.
+function _withdrawToasts(tag) {
+  const box = document.getElementById('toast-container');
+  if (!box) return;
+  for (const btn of box.querySelectorAll('.toast button[data-offer]')) {
+    if (btn.dataset.offer !== String(tag)) continue;
+    const el = btn.closest('.toast');
+    if (el) el.remove();
+  }
 }

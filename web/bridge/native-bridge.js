@@ -131,7 +131,8 @@
     members.storedAutosave = typeof autosave.stored === 'string' ? autosave.stored : null;
     // A stored file the host found unusable at start, or null: {keptAs, text},
     // with link: true when it was a link, which the host never reads or
-    // writes through (keptAs '' when it could not be moved aside).
+    // writes through (keptAs '' when it could not be moved aside), folder
+    // (the data folder) and linkTarget (the file the link led to).
     members.unreadableAutosave = autosave.unreadable || null;
     members.writeAutosave = function writeAutosave(text) {
       try {

@@ -199,7 +199,8 @@ const _SEATING = Object.freeze({ seating: true });
 const _BOTH = Object.freeze({ mics: true, seating: true });
 
 // Every kind of undo entry: how to take it back (revert), how to do it again
-// (apply) and how to describe it. revert and apply change the records and
+// (apply) and how to describe it. Redo says what it did wherever undo does
+// (moves, seen on the stage as they happen, say nothing either way). revert and apply change the records and
 // answer { entry: the entry for the other stack (null drops it), changed:
 // what to rebuild, toast: [text, ms] or none }.
 const UNDO_COMMANDS = Object.freeze({
@@ -224,7 +225,7 @@ const UNDO_COMMANDS = Object.freeze({
     apply(e) {
       mics.push(_shallowCopy(e.mic));
       _sortMicsByChannel();
-      return { entry: { type: 'add-mic', mic: e.mic }, changed: _MICS };
+      return { entry: { type: 'add-mic', mic: e.mic }, changed: _MICS, toast: ['Redo: added ' + ((e.mic && e.mic.name) || 'mic'), 2000] };
     },
   },
   'delete-mic': {
@@ -285,7 +286,7 @@ const UNDO_COMMANDS = Object.freeze({
     apply(e) {
       mics = _copyAll(e.after);
       selectedId = null;
-      return { entry: e, changed: _MICS };
+      return { entry: e, changed: _MICS, toast: ['Redo: mic setup re-applied', 1800] };
     },
   },
   'layout-set': {
@@ -296,7 +297,7 @@ const UNDO_COMMANDS = Object.freeze({
     },
     apply(e) {
       _restoreLayout(e.after, e.panelsAfter);
-      return { entry: e, changed: _SEATING };
+      return { entry: e, changed: _SEATING, toast: ['Redo: seating re-applied', 1800] };
     },
   },
   'seating-edit': {
@@ -325,7 +326,7 @@ const UNDO_COMMANDS = Object.freeze({
       return { entry: e, changed: _applySketch(e, e.micsBefore, e.instBefore), toast: ['Undo: sketch import reverted', 1800] };
     },
     apply(e) {
-      return { entry: e, changed: _applySketch(e, e.micsAfter, e.instAfter) };
+      return { entry: e, changed: _applySketch(e, e.micsAfter, e.instAfter), toast: ['Redo: sketch import re-applied', 1800] };
     },
   },
   'view-reset': {
@@ -336,7 +337,7 @@ const UNDO_COMMANDS = Object.freeze({
     },
     apply(e) {
       _applyViewReset(e.micsAfter, e.instAfter);
-      return { entry: e, changed: _BOTH };
+      return { entry: e, changed: _BOTH, toast: ['Redo: reset re-applied', 1800] };
     },
   },
 });

@@ -9,11 +9,14 @@
 // after the notice's own time (a write starts 800 ms after the last change,
 // and a disk may be slow).
 const _EDIT_NOTICE_WAIT_MS = 15000;
+// When the answer has not come by then, the notice says so instead of going
+// in silence, and stays this long; an answer that comes later still settles it.
+const _EDIT_NOTICE_OVERDUE_MS = 10000;
 
 // Notices still waiting for their write's answer: { el, after, head, notes,
-// kept, waits, ownTimeOver, confirmed }, `after` the number of the newest
-// write when the edit was made, `waits` whether the notice stays until the
-// answer.
+// kept, waits, ownTimeOver, confirmed, overdue }, `after` the number of the
+// newest write when the edit was made, `waits` whether the notice stays until
+// the answer, `overdue` whether it has said that the answer is late.
 let _editNotices = [];
 
 // head: "CH1 · Vln"; notes: what was typed but not used, as one text ('' for none).
@@ -25,6 +28,19 @@ function _editNoticeText(head, notes, kept, news) {
   return head + ' changed — not autosaved' + said + '. Use ⬇ Save to keep it.';
 }
 
+// The write has not answered in time: the edit is on screen, and whether it
+// is kept is not known.
+function _editNoticeOverdueText(head, notes) {
+  const said = notes ? ' — ' + notes : '';
+  return head + ' changed' + said + ' — not confirmed as saved: the disk has not answered the autosave yet. Use ⬇ Save to be sure it is kept.';
+}
+
+// In a shared plot on view nothing is saved, as its banner says.
+function _editNoticeViewOnlyText(head, notes) {
+  const said = notes ? ' — ' + notes : '';
+  return head + ' changed — not saved' + said + '. This is a shared plot: changes aren’t saved unless you choose Keep a copy.';
+}
+
 function _editNoticeLook(notes, kept, news) {
   if (!kept) return { kind: 'err', ms: Math.max(6000, news ? news.ms : 0) };
   const ms = notes ? 5000 : 2000;
@@ -32,6 +48,10 @@ function _editNoticeLook(notes, kept, news) {
 }
 
 function _tellMicSaved(head, notes) {
+  if (_viewOnly) {
+    _showToast(_editNoticeViewOnlyText(head, notes), 'info', 6000);
+    return;
+  }
   const kept = !_autosaveStoppedReason();
   const look = _editNoticeLook(notes, kept, null);
   const text = _editNoticeText(head, notes, kept, null);
@@ -39,15 +59,29 @@ function _tellMicSaved(head, notes) {
   _editNotices = _editNotices.filter((n) => n.el.isConnected);
   if (!el) return;
   const waits = kept && _autosaveAwaited();
-  const notice = { el, after: _autosaveWriteNumber(), head, notes, kept, waits, ownTimeOver: false, confirmed: false };
+  const notice = { el, after: _autosaveWriteNumber(), head, notes, kept, waits, ownTimeOver: false, confirmed: false, overdue: false };
   _editNotices.push(notice);
   if (!waits) return;
-  // Its own time, then as long as the answer takes.
-  _rewordToast(el, text, look.kind, Math.max(look.ms, _EDIT_NOTICE_WAIT_MS));
+  // Its own time, then as long as the answer takes: the answer, or the end of
+  // the wait, sets when it goes.
+  _rewordToast(el, text, look.kind, _EDIT_NOTICE_WAIT_MS + _EDIT_NOTICE_OVERDUE_MS);
   setTimeout(() => {
     notice.ownTimeOver = true;
     if (notice.confirmed) _rewordToast(el, text, look.kind, 0);
   }, look.ms);
+  setTimeout(() => {
+    if (!_editNotices.includes(notice)) return;
+    notice.overdue = true;
+    _rewordToast(el, _editNoticeOverdueText(head, notes), 'err', _EDIT_NOTICE_OVERDUE_MS);
+  }, _EDIT_NOTICE_WAIT_MS);
+}
+
+// A notice that said its write had not answered hears the answer that
+// keeps the edit after all: said in its place, or on its own once it has gone.
+function _tellOverdueKept(n) {
+  const look = _editNoticeLook(n.notes, true, null);
+  const text = _editNoticeText(n.head, n.notes, true, null);
+  if (!_rewordToast(n.el, text, look.kind, look.ms)) _showToast(text, look.kind, look.ms);
 }
 
 // The answer to a write that carries an edit settles its notice: reworded
@@ -65,7 +99,8 @@ function _onAutosaveAnswer(change) {
     }
     if (!change.news && change.kept === n.kept) {
       n.confirmed = true;
-      if (n.waits && n.ownTimeOver) _rewordToast(n.el, _editNoticeText(n.head, n.notes, n.kept, null), _editNoticeLook(n.notes, n.kept, null).kind, 0);
+      if (n.overdue) _tellOverdueKept(n);
+      else if (n.waits && n.ownTimeOver) _rewordToast(n.el, _editNoticeText(n.head, n.notes, n.kept, null), _editNoticeLook(n.notes, n.kept, null).kind, 0);
       continue;
     }
     const look = _editNoticeLook(n.notes, change.kept, change.news);

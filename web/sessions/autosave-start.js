@@ -140,16 +140,19 @@ function _keepRecordNotRestored(rec, text, restored, now = Date.now()) {
 
 // What the host found unusable at start is told as what it was: a file it
 // could not read, or a link (which the host never reads or writes through).
+// A link is told until the user closes the notice: it names files they need
+// to find again (Settings says it too, _syncStorageStatus).
 function _tellUnreadableDisk(found, restoredOther) {
   if (found.link === true) {
     const keptAs = typeof found.keptAs === 'string' ? found.keptAs : '';
+    const places = { folder: found.folder, target: found.linkTarget };
     if (keptAs) {
       // The host writes a file of its own from now on: nothing holds.
-      _sessionToast(_unusableAutosaveMessage('link', restoredOther, keptAs), 'info', 15000);
+      _sessionToast(_unusableAutosaveMessage('link', restoredOther, keptAs, places), 'info', TOAST_UNTIL_ANSWERED);
       return;
     }
     // Every write will fail until the user removes the link: said once, here.
-    _sessionToast(_unusableAutosaveMessage('link-stuck', restoredOther), 'err', 15000);
+    _sessionToast(_unusableAutosaveMessage('link-stuck', restoredOther, '', places), 'err', TOAST_UNTIL_ANSWERED);
     _autosaveStoppedAtStart(_autosaveFailReason('not-a-file', true));
     return;
   }

@@ -3,6 +3,10 @@
 
 const _HISTORY_KEY = STORAGE_KEYS.history;
 const _HISTORY_MAX = 12;
+// Copies that are not import copies keep to this many places, so that the
+// places left always hold import copies without pushing any of them out
+// (_historyFit).
+const _HISTORY_OTHERS_MAX = _HISTORY_MAX - 2;
 const _HISTORY_GAP = 600000;
 const _HISTORY_NAME_MAX = 80;
 const _HISTORY_WHY = Object.freeze({
@@ -47,6 +51,57 @@ function _withoutSavedAt(text) {
   return String(text).replace(_SAVED_AT_FIELD, () => '');
 }
 
+function _isImportCopy(entry) {
+  return entry.why === 'import';
+}
+
+// The list cut to its twelve places, once a copy has been put at its front.
+// An import may be tried again and again (an AI reading run once more, a
+// sheet pasted again after fixing it), and each takes a copy; those copies
+// never push out the user's own versions:
+// - copies that are not import copies (every ten minutes, before opening a
+//   file, a restore, ...) keep to _HISTORY_OTHERS_MAX places and push out
+//   their own oldest; a list an earlier build stored with more of them is cut
+//   to that at its next copy;
+// - import copies have the places left (two at least). A run of imports is
+//   the import copies next to each other in the list, no other copy between
+//   them; the oldest of a run holds the session from before the first import
+//   of that run. When import copies must make room, the copy just added stays
+//   and so does the oldest of the newest run; of the others the oldest go
+//   first, copies inside a run before the oldest copies of earlier runs.
+// The copy just added therefore always stays: a notice that says it is kept
+// is true.
+function _historyFit(list) {
+  const out = list.slice();
+  let others = out.filter((e) => !_isImportCopy(e)).length;
+  for (let i = out.length - 1; i > 0 && others > _HISTORY_OTHERS_MAX; i--) {
+    if (_isImportCopy(out[i])) continue;
+    out.splice(i, 1);
+    others -= 1;
+  }
+  while (out.length > _HISTORY_MAX) {
+    const i = _historyImportToDrop(out);
+    if (i < 0) return out.slice(0, _HISTORY_MAX);
+    out.splice(i, 1);
+  }
+  return out;
+}
+
+// The import copy that makes room (see _historyFit), or -1 when none may.
+function _historyImportToDrop(list) {
+  const start = list.findIndex(_isImportCopy);
+  let newestRunFirst = start;
+  while (newestRunFirst >= 0 && newestRunFirst + 1 < list.length && _isImportCopy(list[newestRunFirst + 1])) newestRunFirst += 1;
+  let oldestFirst = -1;
+  for (let i = list.length - 1; i > 0; i--) {
+    if (!_isImportCopy(list[i]) || i === newestRunFirst) continue;
+    const insideRun = i + 1 < list.length && _isImportCopy(list[i + 1]);
+    if (insideRun) return i;
+    if (oldestFirst < 0) oldestFirst = i;
+  }
+  return oldestFirst;
+}
+
 // Keeps a copy of a session text (the stored autosave when none is given).
 // Answers 'added', 'duplicate' (the newest entry already holds it), 'nothing'
 // (no session work in it) or 'failed' (storage refused; nothing was kept).
@@ -68,7 +123,7 @@ function _historyKeep(reason, text) {
     why: reason || '',
     data,
   };
-  if (!_historyWrite([entry, ...list].slice(0, _HISTORY_MAX))) return 'failed';
+  if (!_historyWrite(_historyFit([entry, ...list]))) return 'failed';
   _histLastAt = now;
   return 'added';
 }
@@ -131,22 +186,38 @@ function _snapshotBeforeReplace(reason) {
 }
 
 // The notice of a session replaced: with `kept` (the session replaced is in
-// Earlier versions) it says so and offers the list.
+// Earlier versions) it says so and offers the list. The notice of an earlier
+// replace still on screen goes: the copy it spoke of may have made room for
+// this one (_historyFit).
+const _REPLACED_KEPT_TAG = 'replaced-kept';
+
 function _replacedNotice(text, kept, ms) {
-  if (kept) _sessionToast(text + '. ' + _MSG_PREVIOUS_KEPT, 'ok', 9000, _earlierVersionsAction());
+  _withdrawToasts(_REPLACED_KEPT_TAG);
+  if (kept) _sessionToast(text + '. ' + _MSG_PREVIOUS_KEPT, 'ok', 9000, { ..._earlierVersionsAction(), tag: _REPLACED_KEPT_TAG });
   else _sessionToast(text, 'ok', ms);
 }
+
+// The offer of the question asked when a replace cannot keep a copy.
+const _REPLACE_UNKEPT_TAG = 'replace-unkept';
 
 // Every replace of the session the user asks for (opening a file, an import
 // that replaces the mics or the seating) goes through here: the session is
 // kept in Earlier versions first, under `reason`, then `replace(kept)` runs
 // and says what it did with _replacedNotice. When storage refuses the copy
-// nothing is replaced: the user is told so (`ask.text`) and may go ahead all
-// the same (`ask.label`). True when the session was replaced now.
+// nothing is replaced: the user is asked (`ask.text`), and the question stays
+// until answered: ⬇ Save in it saves the session as the header's ⬇ Save does
+// (on a phone that one is behind the import sheet), and `ask.label` goes
+// ahead all the same. A question still open from an earlier replace is taken
+// back: its answer would replace the session with what that one held.
+// True when the session was replaced now.
 function _replaceKeepingCopy(reason, replace, ask) {
+  _withdrawToasts(_REPLACE_UNKEPT_TAG);
   const kept = _keepBeforeReplace(reason);
   if (kept === 'failed') {
-    _sessionToast(ask.text, 'err', 15000, { label: ask.label, onClick: () => { _leaveSharedView(); replace(false); } });
+    _sessionToast(ask.text, 'err', TOAST_UNTIL_ANSWERED, [
+      { label: '⬇ Save', onClick: () => { saveSessionHtml().catch(() => {}); return false; } },
+      { label: ask.label, tag: _REPLACE_UNKEPT_TAG, onClick: () => { _leaveSharedView(); replace(false); } },
+    ]);
     return false;
   }
   replace(kept === 'kept');

@@ -76,6 +76,7 @@ function _syncStorageStatus() {
   const base = _storageStatusText(versions, problem);
   line.textContent = base;
   line.classList.toggle('settings-hint-problem', !!problem);
+  _syncLinkedAutosaveNote(problem);
   const sm = _isWebPage() ? _storageManager() : null;
   if (!sm) return;
   try {
@@ -83,6 +84,21 @@ function _syncStorageStatus() {
       line.textContent = base + (kept ? _STORAGE_MSG_PERSISTENT : _STORAGE_MSG_CLEARABLE);
     }, () => {});
   } catch (e) { /* the line keeps its first part */ }
+}
+
+// Inside the host, an autosave file that was a link at start: where it led
+// and where the link is now, for as long as the page runs. A link that could
+// not be moved aside is spoken of only while autosave still fails.
+function _syncLinkedAutosaveNote(problem) {
+  const note = document.getElementById('storageLinkNote');
+  if (!note) return;
+  let found = null;
+  try { found = _unreadableDiskAutosave(); } catch (e) { found = null; }
+  const keptAs = found && typeof found.keptAs === 'string' ? found.keptAs : '';
+  const shown = !!found && found.link === true && (keptAs !== '' || !!problem);
+  note.hidden = !shown;
+  note.textContent = shown ? _linkedAutosaveNote(keptAs, { folder: found.folder, target: found.linkTarget }) : '';
+  note.classList.toggle('settings-hint-problem', shown && !keptAs);
 }
 
 function _onWentOffline() {
