@@ -148,9 +148,12 @@ function openPrintWindow(html) {
 
 // News of the host's print run. Once its pages are written, a print for a
 // printer only waits for the printer to take the job: the layer goes and the
-// stage is back, while the run (and so the busy notice) lasts until then.
+// stage is back, while the run (and so the busy notice) lasts until then. A
+// job the printer had not confirmed in time (which the page said may still
+// print) that the printer then refuses is told as a failed print.
 function _onHostPrintEvent(what) {
   if (what === 'pages-written' && _printHostRunning) _printCleanup();
+  else if (what === 'job-refused') toast(_hostCodeWords('printer-refused', 'print') || PRINT_NOT_WRITTEN, 'err', 8000);
 }
 
 // Base of the view link: the share base of the page when it has one, else the
