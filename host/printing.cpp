@@ -16,6 +16,7 @@
 #include "config/atomic_file.h"
 #include "config/print_runs.h"
 #include "config/safe_path.h"
+#include "background.h"
 #include "file_dialogs.h"
 #include "gobject_ptr.h"
 #include "page_events.h"
@@ -140,6 +141,7 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
   void send_to_printer();
   void time_is_up();
   void publish_file();
+  void published(bool written, HostError error);
   HostError write_failure(const std::string& message, const std::string& where) const;
   void close_dialog();
   void release();
@@ -177,6 +179,7 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
   PrintRunFolder folder_;    // this run's, under print_temp_root()
   std::string file_;         // the written pages, in folder_
   std::string destination_;  // the file the user chose, printing to a file
+  std::shared_ptr<WriteCommit> publishing_;  // while the pages take its place
 
  public:
   // Printing to a file: the file the user chose.
@@ -449,15 +452,32 @@ void PrintRun::pages_written() {
 }
 
 // The pages are written: they take the place of the file the user chose,
-// whole (a file at that name stays as it was until then, and if this fails).
+// whole, off the main thread (a file at that name stays as it was until
+// then, and if this fails). Ending the run calls the write off: from then
+// on it never touches the file.
 void PrintRun::publish_file() {
-  std::string pages;
-  HostError error;
-  if (!read_resolved_file(resolve_path(file_), std::numeric_limits<std::size_t>::max(), pages, error)) {
-    end(PrintOutcome::Failed, write_failure("The printed pages could not be read: " + error.message, file_));
-    return;
-  }
-  if (!write_file_atomically(resolve_path(destination_), pages.data(), pages.size(), error)) {
+  auto commit = std::make_shared<WriteCommit>();
+  publishing_ = commit;
+  auto written = std::make_shared<bool>(false);
+  auto error = std::make_shared<HostError>();
+  run_in_background(
+      [pages = resolve_path(file_), destination = resolve_path(destination_), commit, written, error] {
+        std::string data;
+        if (!read_resolved_file(pages, std::numeric_limits<std::size_t>::max(), data, *error)) {
+          error->message = "The printed pages could not be read: " + error->message;
+          return;
+        }
+        *written = write_file_atomically(destination, data.data(), data.size(), *error, nullptr, commit.get());
+      },
+      [run = weak_from_this(), commit, written, error] {
+        const std::shared_ptr<PrintRun> self = run.lock();
+        if (self && self->publishing_ == commit) self->published(*written, *error);
+      });
+}
+
+void PrintRun::published(bool written, HostError error) {
+  publishing_.reset();
+  if (!written) {
     g_warning("the printed file could not be written: %s", error.message.c_str());
     if (error.code == error_code::kFailed) error = write_failure(error.message, destination_);
     end(PrintOutcome::Failed, error);
@@ -635,6 +655,8 @@ void PrintRun::release() {
                                         nullptr, nullptr);
   }
   operation_.reset();
+  if (publishing_) publishing_->cancel();
+  publishing_.reset();
   printing_ = false;
   folder_.remove();
 }
