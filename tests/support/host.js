@@ -252,12 +252,18 @@ class Session {
     return line ? Number(line.trim().split(/\s+/)[0]) : null;
   }
 
+  // Ends the session, and waits (a while) for its host to end: what the host
+  // still writes as it quits (its recent files, say) is then written before
+  // anyone removes its profile.
   async close() {
+    let pid = null;
+    try { pid = this.hostPid(); } catch { /* no host left */ }
     try {
       await this.request('DELETE', '');
     } catch {
       // The host may already have ended.
     }
+    if (pid) await waitFor('the host to end', () => !processAlive(pid), 10000).catch(() => {});
   }
 }
 
