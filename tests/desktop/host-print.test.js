@@ -109,7 +109,9 @@ test.describe('quitting while a print is written to a file', () => {
       printFolder = path.join(profile.base, 'cache', 'orvane', 'print');
       fs.mkdirSync(printFolder, { recursive: true });
       quitLog = path.join(profile.base, 'quit.log');
-      return { ORVANE_TEST_PRINT_TO: path.join(documents, NAME), ORVANE_TEST_QUIT_LOG: quitLog };
+      // The page has nothing unsaved, and is held still when the quit asks
+      // it: the host need not wait for its answer.
+      return { ORVANE_TEST_PRINT_TO: path.join(documents, NAME), ORVANE_TEST_QUIT_LOG: quitLog, ORVANE_TEST_QUIT_CHECK_MS: '1' };
     },
   });
 
