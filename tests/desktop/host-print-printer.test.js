@@ -168,7 +168,10 @@ test.describe('quitting while a print job is still being sent', () => {
     assert.strictEqual(told.detail, detail);
     assert.ok(h.fileDialog(desktop.display, retold), 'the same question, its words new');
     assert.ok(h.processAlive(pid), 'Orvane does not quit by itself');
-    if (toast) await h.waitFor('the page told', async () => (await toasts(session)).includes(toast), 10000);
+    if (toast) {
+      await h.waitFor('the page told', async () => (await toasts(session)).includes(toast), 10000);
+      assert.ok(!(await toasts(session)).some((t) => /may still print/.test(t)), 'the notice that it may still print is reworded');
+    }
     return from;
   };
 
