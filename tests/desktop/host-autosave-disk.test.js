@@ -193,8 +193,7 @@ test('a slow full disk: a change and Quit at once asks first; a page that hangs 
   fillDisk(folder);
   fs.writeFileSync(gate, '');
   await h.keysUntilGone(x.display, 'Not Saved', [['key', 'Escape']], { timeoutMs: 40000 });
-  const asked = h.quitEvents(quitLog).filter((e) => e.asked);
-  assert.deepStrictEqual(asked.map((e) => e.detail),
+  assert.deepStrictEqual(h.quitQuestions(quitLog).map((q) => q.detail),
     ['Orvane could not autosave them: the disk is full. Save them to a file, or they are lost when Orvane quits.']);
   assert.ok(h.processAlive(pid), 'Cancel keeps the window');
   assert.strictEqual((await session.run(NAMES))[0], 'Changed Before Quit');
@@ -236,8 +235,7 @@ for (const { fills, then } of [
     await h.waitFor('the write sent', () => session.run('return _autosaveTimer === null'), 20000);
     h.pressInWindow(x.display, 'ctrl+q');
     await h.quitAsked(quitLog, 'Not Saved');
-    const unsure = h.quitEvents(quitLog).filter((e) => e.asked);
-    assert.deepStrictEqual(unsure.map((e) => e.detail),
+    assert.deepStrictEqual(h.quitQuestions(quitLog).map((q) => q.detail),
       ['The disk has not finished writing them. Save them to a file, or they may be lost when Orvane quits.']);
     if (fills) fillDisk(folder);
     fs.writeFileSync(gate, '');

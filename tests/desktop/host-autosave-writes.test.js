@@ -88,7 +88,7 @@ test('a page that says its changes are not kept is asked about at once, a write 
   await h.waitFor('the question', () => h.fileDialog(desktop.display, 'Not Saved'), 20000);
   const events = h.quitEvents(quitLog);
   assert.deepStrictEqual(events.filter((e) => e.step).map((e) => e.step), ['checking-page', 'asking-about-changes']);
-  assert.deepStrictEqual(events.filter((e) => e.asked).map((e) => e.detail), ['Held until you choose.']);
+  assert.deepStrictEqual(h.quitQuestions(quitLog).map((q) => q.detail), ['Held until you choose.']);
   fs.writeFileSync(gate, '');
   await h.keysUntilGone(desktop.display, 'Not Saved', [['key', 'Escape']]);
   assert.ok(h.processAlive(pid), 'Cancel keeps the window');
