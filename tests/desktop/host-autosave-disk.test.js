@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
-const { canMountTmpfs, fillDisk } = require('../support/tmpfs');
+const { canMountTmpfs, fillDisk, tmpfsLauncher, seenBy } = require('../support/tmpfs');
 
 const TMPFS_SIZE = '16m';
 
@@ -20,8 +20,7 @@ const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at 
 
 // The driver, and every host it starts, see the profile's data folder as a
 // tmpfs of TMPFS_SIZE; the test reaches it through the driver's /proc root.
-const launcher = (profile) => (driverArgs) => ['unshare', '--user', '--map-root-user', '--mount', 'sh', '-c',
-  `mount -t tmpfs -o size=${TMPFS_SIZE},mode=700 tmpfs "$0" && exec "$@"`, path.join(profile.base, 'data'), ...driverArgs];
+const launcher = (profile) => tmpfsLauncher(path.join(profile.base, 'data'), TMPFS_SIZE);
 
 const TOASTS = "return [...document.querySelectorAll('#toast-container .toast')].map((t) => [t.querySelector('.toast-text').textContent, [...t.classList].find((c) => c.startsWith('toast-') && c !== 'toast-text')])";
 const NAMES = 'return mics.map((m) => m.name)';
@@ -35,7 +34,7 @@ const toldFull = (texts) => texts.filter((t) => t === FULL_DISK || t.endsWith(' 
 
 // The tmpfs as the test sees it.
 function dataFolder(driver, profile) {
-  return path.join('/proc', String(driver.proc.pid), 'root', profile.base, 'data');
+  return seenBy(driver, path.join(profile.base, 'data'));
 }
 
 function storedOnDisk(folder) {

@@ -12,6 +12,7 @@ const h = require('../support/host');
 const { skipUnless } = require('../support/need');
 const { pdfWords } = require('../support/pdf');
 const { PRINT_LOCALES } = require('../support/print-locales');
+const { canMountTmpfs, fillDisk, tmpfsLauncher, seenBy } = require('../support/tmpfs');
 
 const hasPoppler = ['pdfinfo', 'pdftotext'].every((tool) => {
   try { execFileSync('which', [tool], { stdio: 'ignore' }); return true; } catch (e) { return false; }
@@ -86,6 +87,21 @@ for (const locale of PRINT_LOCALES) {
   });
 }
 
+// Holds the web view of the host `pid` still as soon as a print run's folder
+// appears in `printFolder` (the run is about to have its pages drawn).
+// Answers the web process, once held.
+function holdPagesWhenRunStarts(printFolder, pid) {
+  fs.mkdirSync(printFolder, { recursive: true });
+  let web = null;
+  const watcher = fs.watch(printFolder, () => {
+    if (web || !fs.readdirSync(printFolder).some((n) => /^run-/.test(n))) return;
+    web = h.webProcessOf(pid);
+    process.kill(web, 'SIGSTOP');
+    watcher.close();
+  });
+  return h.waitFor('the pages held', () => web, 20000).finally(() => watcher.close());
+}
+
 // Quitting while a print is written to a file the user chose: the question
 // says what quitting does to that file. The web view is held still (SIGSTOP)
 // the moment the print's run starts, before it has drawn the pages. Quit
@@ -115,19 +131,6 @@ test.describe('quitting while a print is written to a file', () => {
     },
   });
 
-  // Holds the web view still as soon as a run's folder appears (the run is
-  // about to have its pages drawn). Answers the web process, once held.
-  function holdPagesWhenRunStarts(pid) {
-    let web = null;
-    const watcher = fs.watch(printFolder, () => {
-      if (web || !fs.readdirSync(printFolder).some((n) => /^run-/.test(n))) return;
-      web = h.webProcessOf(pid);
-      process.kill(web, 'SIGSTOP');
-      watcher.close();
-    });
-    return h.waitFor('the pages held', () => web, 20000).finally(() => watcher.close());
-  }
-
   // Quit Anyway lets the web view go on either while the quit checks the
   // page (it could draw the pages then) or once the host has ended.
   const cases = [
@@ -148,7 +151,7 @@ test.describe('quitting while a print is written to a file', () => {
       const session = await desktop.driver.newSession();
       t.after(() => session.close());
       const pid = session.hostPid();
-      const held = holdPagesWhenRunStarts(pid);
+      const held = holdPagesWhenRunStarts(printFolder, pid);
       let web = null;
       t.after(() => { try { process.kill(web, 'SIGCONT'); } catch { /* gone */ } });
       await session.run("printChecked('plot'); return 1");
@@ -189,4 +192,48 @@ test.describe('quitting while a print is written to a file', () => {
       else assert.ok(h.processAlive(pid));
     });
   }
+});
+
+// A print to a file on a disk that is full, failing while Orvane asks about
+// it: Orvane stays open, says why in its window, and says that nothing was
+// written to the file, which holds what it held.
+test('a print to a file that fails while the quit waits for it says that nothing was written to the file', {
+  skip: skip || skipUnless(canMountTmpfs(), 'needs `unshare --user --map-root-user --mount` to mount a tmpfs'),
+}, async (t) => {
+  const NAME = 'Mahler_2_mic_plot.pdf';
+  let full;
+  let quitLog;
+  const desktop = await h.startDesktop({
+    session: false,
+    launcher: (profile) => tmpfsLauncher(path.join(profile.base, 'home', 'Full'), '1m'),
+    env: (profile) => {
+      full = path.join(profile.base, 'home', 'Full');
+      fs.mkdirSync(full, { recursive: true });
+      quitLog = path.join(profile.base, 'quit.log');
+      return { ORVANE_TEST_PRINT_TO: path.join(full, NAME), ORVANE_TEST_QUIT_LOG: quitLog, ORVANE_TEST_QUIT_CHECK_MS: '1' };
+    },
+  });
+  t.after(desktop.stop);
+  const disk = seenBy(desktop.driver, full);
+  fs.writeFileSync(path.join(disk, NAME), '%PDF-1.4 an older printout\n');
+  fillDisk(disk);
+  const session = await desktop.driver.newSession();
+  t.after(() => session.close());
+  const pid = session.hostPid();
+  const held = holdPagesWhenRunStarts(path.join(desktop.profile.base, 'cache', 'orvane', 'print'), pid);
+  await session.run("printChecked('plot'); return 1");
+  const web = await held;
+  t.after(() => { try { process.kill(web, 'SIGCONT'); } catch { /* gone */ } });
+  h.pressInWindow(desktop.display, 'ctrl+q');
+  await h.quitAsked(quitLog, 'Printing');
+  process.kill(web, 'SIGCONT');
+  const failed = await h.quitAsked(quitLog, 'Print Failed');
+  assert.deepStrictEqual([failed.text, failed.detail], ['Orvane did not quit: the print was not written to the file.',
+    `Orvane says why in its window; nothing was written to ${NAME}. Quit now, or stay to print again.`]);
+  await h.waitFor('the reason in the window', async () => (await session.run("return [...document.querySelectorAll('.toast .toast-text')].map((e) => e.textContent)"))
+    .includes("Couldn't print: there is no room left on the disk."), 10000);
+  await h.keysUntilGone(desktop.display, 'Print Failed', [['key', 'Escape']]);
+  assert.ok(h.processAlive(pid), 'Stay Open keeps the window');
+  assert.strictEqual(fs.readFileSync(path.join(disk, NAME), 'utf8'), '%PDF-1.4 an older printout\n');
+  assert.deepStrictEqual(fs.readdirSync(disk).sort(), [NAME, 'filler']);
 });
