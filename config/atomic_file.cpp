@@ -102,7 +102,7 @@ long temporary_file_owner(const std::string& name) {
 }
 
 bool write_file_atomically(const std::string& path, const void* data, std::size_t size, HostError& error,
-                           int* cause) {
+                           int* cause, WriteCommit* commit) {
   if (cause) *cause = 0;
   const auto slash = path.rfind('/');
   if (path.empty() || path.front() != '/' || slash == std::string::npos || slash + 1 == path.size()) {
@@ -179,9 +179,18 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
     ok = false;
     error = HostError{code_for_errno(errno), reason("cannot close", cause)};
   }
-  if (ok && renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-    ok = false;
-    error = HostError{code_for_errno(errno), reason("cannot replace the file", cause)};
+  if (ok) {
+    const auto replace = [&] {
+      if (renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) return;
+      ok = false;
+      error = HostError{code_for_errno(errno), reason("cannot replace the file", cause)};
+    };
+    if (!commit) {
+      replace();
+    } else if (!commit->unless_cancelled(replace)) {
+      ok = false;
+      error = HostError{error_code::kFailed, "the write was called off"};
+    }
   }
   if (!ok && named) unlinkat(folder, temporary.c_str(), 0);
   // The new name is on the disk only once the folder is: until then a power

@@ -41,7 +41,6 @@ std::string stored_autosave_path(const std::string& data_folder) {
 namespace {
 
 AutosaveRenameCall rename_call = nullptr;
-AutosaveLinkCall link_call = nullptr;
 
 bool is_link(const std::string& path) {
   struct stat info;
@@ -62,41 +61,66 @@ int rename_in(int dir, const char* from, const char* to, unsigned flags) {
 // a kernel or sandbox without the call ENOSYS.
 bool flags_refused(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
+// Why a move did not happen: its errno (0: moved), and whether it was taking
+// the new name that failed rather than the rename.
+struct MoveFailure {
+  int error = 0;
+  bool reserving = false;
+};
+
+// Takes the name `to` in the open folder `dir` for what stands at `from`:
+// an empty folder for a folder (a folder can only be renamed over a folder),
+// else an empty file, made only where nothing is (EEXIST otherwise). `made`
+// receives what was made.
+int reserve(int dir, const char* from, const char* to, struct stat& made) {
+  struct stat moving;
+  if (fstatat(dir, from, &moving, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (S_ISDIR(moving.st_mode)) {
+    if (mkdirat(dir, to, 0700) != 0) return -1;
+    return fstatat(dir, to, &made, AT_SYMLINK_NOFOLLOW);
+  }
+  const int fd = openat(dir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  const int result = fstat(fd, &made);
+  close(fd);
+  return result;
+}
+
+// Gives up a reservation that was not used, while the name is still it.
+void release_reservation(int dir, const char* name, const struct stat& made) {
+  struct stat standing;
+  if (fstatat(dir, name, &standing, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(standing, made)) return;
+  unlinkat(dir, name, S_ISDIR(made.st_mode) ? AT_REMOVEDIR : 0);
+}
+
 // Gives what stands at `from` in the open folder `dir` the name `to` instead,
 // never replacing anything at `to` (EEXIST then), on any file system: a link
-// is moved itself, never what it leads to. Answers 0 or the cause.
-int move_without_replacing(int dir, const char* from, const char* to) {
-  if (rename_in(dir, from, to, RENAME_NOREPLACE) == 0) return 0;
-  if (!flags_refused(errno)) return errno;
-  // A second name, which a hard link never takes from anything (made of a
-  // symbolic link, without AT_SYMLINK_FOLLOW, it is the link itself), then
-  // the old name goes.
-  const int linked = link_call ? link_call(dir, from, dir, to, 0) : linkat(dir, from, dir, to, 0);
-  if (linked == 0) {
-    struct stat kept, standing;
-    int error = 0;
-    if (fstatat(dir, to, &kept, AT_SYMLINK_NOFOLLOW) != 0) {
-      error = errno;
-    } else if (fstatat(dir, from, &standing, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) return 0;  // gone meanwhile: what stood there has its new name
-      error = errno;
-    } else if (!same_file(kept, standing)) {
-      return 0;  // another process wrote a file there meanwhile: that one stays
-    } else if (unlinkat(dir, from, 0) == 0) {
-      return 0;
-    } else {
-      error = errno;
-    }
-    unlinkat(dir, to, 0);
-    return error;
+// is moved itself, never what it leads to.
+//
+// Where renameat2's flags are refused, the name is first made ours (created
+// exclusively, so a file that appears there meanwhile is never taken for a
+// free name), and the plain rename then replaces only that reservation. The
+// rename moves whatever stands at `from` at that instant, and nothing at
+// `from` is ever removed by name: an autosave another Orvane writes there
+// meanwhile is at worst the one moved aside, never lost. What is left open
+// is a program replacing the reservation itself, an empty file under a name
+// only Orvane uses, between the look below and the rename.
+MoveFailure move_without_replacing(int dir, const char* from, const char* to) {
+  if (rename_in(dir, from, to, RENAME_NOREPLACE) == 0) return {};
+  if (!flags_refused(errno)) return {errno};
+  struct stat made;
+  if (reserve(dir, from, to, made) != 0) {
+    const int error = errno;
+    return {error, error != EEXIST && error != ENOENT};
   }
-  if (errno == EEXIST || errno == ENOENT) return errno;
-  // No hard links here either (FUSE and CIFS ones refuse them, and no folder
-  // has one): a plain rename, to a name shown to be free.
-  struct stat taken;
-  if (fstatat(dir, to, &taken, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  return rename_in(dir, from, to, 0) == 0 ? 0 : errno;
+  struct stat standing;
+  if (fstatat(dir, to, &standing, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(standing, made)) {
+    return {EEXIST};  // taken over already: no longer ours to rename over
+  }
+  if (rename_in(dir, from, to, 0) == 0) return {};
+  const MoveFailure failure{errno};
+  release_reservation(dir, to, made);
+  return failure;
 }
 
 // Moves what stands at the stored file's name in `folder` (a resolved path)
@@ -112,14 +136,16 @@ std::string keep_aside(const std::string& folder, const std::tm& now, bool link,
   why = "every name to keep it under is taken";
   for (int n = 0; n < 100; ++n) {
     const std::string name = kept_aside_autosave_name(now, n, link);
-    const int error = move_without_replacing(dir, kAutosaveFileName, name.c_str());
-    if (error == 0) {
+    const MoveFailure failure = move_without_replacing(dir, kAutosaveFileName, name.c_str());
+    if (failure.error == 0) {
       kept = name;
       why.clear();
       break;
     }
-    if (error != EEXIST) {
-      why = std::string("cannot rename ") + kAutosaveFileName + " to " + name + ": " + std::strerror(error);
+    if (failure.error != EEXIST) {
+      why = (failure.reserving ? "cannot make " + name + " to keep it under"
+                               : std::string("cannot rename ") + kAutosaveFileName + " to " + name) +
+            ": " + std::strerror(failure.error);
       break;
     }
   }
@@ -129,10 +155,7 @@ std::string keep_aside(const std::string& folder, const std::tm& now, bool link,
 
 }  // namespace
 
-void set_autosave_keep_aside_calls(AutosaveRenameCall rename, AutosaveLinkCall link) {
-  rename_call = rename;
-  link_call = link;
-}
+void set_autosave_rename_call(AutosaveRenameCall rename) { rename_call = rename; }
 
 namespace {
 

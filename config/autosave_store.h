@@ -76,20 +76,20 @@ struct StoredAutosave {
 // Reads the stored file in `data_folder` at start. One that cannot be used
 // (unreadable, or a link) is renamed aside, under a name of the time `now`,
 // before anything can write over it, and never over a name that is taken, on
-// any file system: where renameat2's flags are refused, by a hard link of the
-// name and then removing the old name, and where hard links are refused too,
-// by a plain rename to a name shown to be free. `problem` (when given)
+// any file system: where renameat2's flags are refused, by a plain rename over
+// a name first made for it (created exclusively). `problem` (when given)
 // receives why a file that is there could not be read.
 StoredAutosave load_stored_autosave(const std::string& data_folder, const std::tm& now, std::string* problem = nullptr);
 
 // How a stored file that cannot be used is moved aside: the system's
-// renameat2 (asked never to replace a name) and linkat, unless a test puts
-// in its own (a file system that refuses rename flags, as NFS, eCryptfs and
-// FUSE ones do, or hard links too); nullptr puts the system's call back.
+// renameat2 (asked never to replace a name), unless a test puts in its own
+// (a file system that refuses rename flags, as NFS, eCryptfs and FUSE ones
+// do, or another process at work in the folder); nullptr puts the system's
+// call back. Where the flags are refused, the call is made again without
+// them, to rename over a name made for the purpose.
 using AutosaveRenameCall = int (*)(int old_dir, const char* old_name, int new_dir, const char* new_name,
                                    unsigned flags);
-using AutosaveLinkCall = int (*)(int old_dir, const char* old_name, int new_dir, const char* new_name, int flags);
-void set_autosave_keep_aside_calls(AutosaveRenameCall rename, AutosaveLinkCall link);
+void set_autosave_rename_call(AutosaveRenameCall rename);
 
 // Writes `text` as the stored file, atomically (atomic_file.h). A link at the
 // file's name is not written through: the write fails with "not-a-file".

@@ -17,7 +17,7 @@
 
 namespace orvane {
 
-class PrintJobSending;
+class SentPrintJob;
 class PrintRun;
 class QuitFlow;
 
@@ -36,9 +36,9 @@ struct Host {
   // dialog.
   std::shared_ptr<PrintRun> print_run;
   GObjectPtr<GtkPrintSettings> last_print_choice;
-  // Print jobs on their way to a printer that has not answered yet, a run's
-  // own and those of runs that ended before the printer answered.
-  std::vector<std::shared_ptr<PrintJobSending>> print_jobs;
+  // Print jobs sent to a printer that has not answered yet, a run's own and
+  // those of runs that ended before the printer answered.
+  std::vector<std::shared_ptr<SentPrintJob>> print_jobs;
   // The folder of the session file last opened or saved, where the next
   // file dialog starts ("" until there is one).
   std::string last_session_folder;

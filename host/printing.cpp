@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "config/atomic_file.h"
 #include "config/print_runs.h"
+#include "config/safe_path.h"
+#include "background.h"
 #include "file_dialogs.h"
 #include "gobject_ptr.h"
 #include "page_events.h"
@@ -24,24 +28,35 @@ namespace orvane {
 // printer, from the moment the user pressed Print, before the run gives up.
 inline constexpr guint kPrintRunTimeoutMs = 180000;
 
-// A print job handed to GTK for the printer. GTK reads the pages through
-// this object's file descriptor, whose position it shares: how far GTK has
-// read is how much of the job has left Orvane. The descriptor stays open as
-// long as GTK may read it (its callback data holds a reference) and the host
-// tracks the job (Host::print_jobs).
-class PrintJobSending {
+class PrintRun;
+
+// A print job handed to GTK for the printer, followed until the printer has
+// taken or refused it, whether or not its run is still there: a run that
+// reached its time limit has ended, and its job goes on. GTK reads the pages
+// through this object's file descriptor, whose position it shares: how far
+// GTK has read is how much of the job has left Orvane. The host holds the
+// job (Host::print_jobs) until the printer has answered; the descriptor
+// stays open as long as GTK may read it (its callback data holds a
+// reference too).
+class SentPrintJob : public std::enable_shared_from_this<SentPrintJob> {
  public:
-  PrintJobSending(int fd, gint64 size) : fd_(fd), size_(size) {}
-  ~PrintJobSending() {
+  SentPrintJob(Host& host, std::weak_ptr<PrintRun> run, int fd, gint64 size, bool queued)
+      : host_(host), run_(std::move(run)), fd_(fd), size_(size), queued_(queued) {}
+  ~SentPrintJob() {
+    if (status_handler_) g_signal_handler_disconnect(job_.get(), status_handler_);
     if (fd_ >= 0) close(fd_);
   }
-  PrintJobSending(const PrintJobSending&) = delete;
-  PrintJobSending& operator=(const PrintJobSending&) = delete;
+  SentPrintJob(const SentPrintJob&) = delete;
+  SentPrintJob& operator=(const SentPrintJob&) = delete;
 
+  // Hands `job`, whose pages are read through fd(), to GTK for the printer.
+  // From here the host follows it.
+  void send(GObjectPtr<GtkPrintJob> job);
   int fd() const { return fd_; }
-  // The printer answered (took or refused the job), or sending failed.
+  // The whole job is with the printer, or sending failed, or the printer has
+  // answered: nothing of it is Orvane's to lose any more.
+  bool out_of_orvane() const { return sent_ || answered_; }
   bool answered() const { return answered_; }
-  void set_answered() { answered_ = true; }
   bool stopped() const { return stopped_; }
   // GTK has read the whole file: all of it is out of Orvane, or goes out in
   // the same turn of the main loop.
@@ -63,8 +78,23 @@ class PrintJobSending {
   }
 
  private:
+  static void on_sent(GtkPrintJob*, gpointer box, const GError* error);
+  static void free_box(gpointer box) { std::unique_ptr<std::shared_ptr<SentPrintJob>> taken(static_cast<std::shared_ptr<SentPrintJob>*>(box)); }
+  static void on_status(GtkPrintJob* job, gpointer self);
+  // The printer took the job (`refusal` null) or did not.
+  void answer(const HostError* refusal);
+
+  Host& host_;
+  std::weak_ptr<PrintRun> run_;  // while it lasts, it hears the answer
   int fd_;
   gint64 size_;
+  // The printer is a print server's (CUPS), which has a queue: a job it
+  // takes waits there first. Any other kind finishes a job as it is handed
+  // over.
+  bool queued_;
+  GObjectPtr<GtkPrintJob> job_;
+  gulong status_handler_ = 0;
+  bool sent_ = false;
   bool answered_ = false;
   bool stopped_ = false;
 };
@@ -103,11 +133,16 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
 
   void show_dialog(GtkPrintSettings* settings, GtkPageSetup* setup);
   void answered(GtkPrintUnixDialog* dialog, gint response);
+  bool make_folder();
   bool prepare_printer(GtkPrinter* printer, GtkPrintSettings* settings, GtkPageSetup* setup);
+  bool prepare_file(GtkPrintSettings* settings, const std::string& destination);
   void write_pages(const Printable& printable);
   void pages_written();
   void send_to_printer();
-  HostError write_failure(const std::string& message) const;
+  void time_is_up();
+  void publish_file();
+  void published(bool written, HostError error);
+  HostError write_failure(const std::string& message, const std::string& where) const;
   void close_dialog();
   void release();
 
@@ -116,18 +151,8 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
   static void on_width_set(GObject* view, GAsyncResult* result, gpointer box);
   static void on_finished(WebKitPrintOperation*, gpointer box);
   static void on_failed(WebKitPrintOperation*, GError* error, gpointer box);
-  // What the end of sending a job needs: its run while it lasts, the job,
-  // and the host, which outlives every turn of the main loop that can call
-  // back.
-  struct SendBox {
-    Ref run;
-    std::shared_ptr<PrintJobSending> job;
-    Host* host;
-  };
-  static void on_job_sent(GtkPrintJob*, gpointer box, const GError* error);
-  static void free_send_box(gpointer box);
-  static void on_job_status(GtkPrintJob* job, gpointer box);
   static gboolean on_timeout(gpointer box);
+  static gboolean on_limit_gate(gpointer box);
 
   Host& host_;
   GObjectPtr<WebKitPrintOperation> operation_;
@@ -137,22 +162,28 @@ class PrintRun : public std::enable_shared_from_this<PrintRun> {
   gulong dialog_handlers_[2] = {0, 0};
   gulong operation_handlers_[2] = {0, 0};
   guint timeout_ = 0;
+  guint limit_gate_ = 0;  // a test build's, from the send (test_hooks.h)
   HostError failure_;  // from WebKit's "failed"; "finished" follows it
   bool failed_ = false;
   bool printing_ = false;
   // The job went to the printer, which has not yet said it took it.
   bool job_sent_ = false;
-  // Printing on a printer rather than to a file: the web view writes the
-  // pages to a file of this run's own folder, which then goes to the
-  // printer as one job.
+  // The web view writes the pages to a file of this run's own folder. On a
+  // printer, that file then goes to the printer as one job; printing to a
+  // file, it then takes the place of the file the user chose, whole, so
+  // that nothing is ever written there half, and nothing at all unless the
+  // print is done.
   GObjectPtr<GtkPrinter> printer_;
   GObjectPtr<GtkPrintSettings> job_settings_;
   GObjectPtr<GtkPageSetup> job_setup_;
-  GObjectPtr<GtkPrintJob> print_job_;
-  gulong job_handler_ = 0;
-  PrintRunFolder folder_;  // this run's, under print_temp_root()
-  std::string file_;       // the written pages, in folder_
-  std::string output_;  // the file the pages are written to, for what a failure says
+  PrintRunFolder folder_;    // this run's, under print_temp_root()
+  std::string file_;         // the written pages, in folder_
+  std::string destination_;  // the file the user chose, printing to a file
+  std::shared_ptr<WriteCommit> publishing_;  // while the pages take its place
+
+ public:
+  // Printing to a file: the file the user chose.
+  const std::string& destination() const { return destination_; }
 };
 
 namespace {
@@ -184,6 +215,40 @@ std::string message_of(const GError* error, const char* otherwise) {
   return error && error->message && *error->message ? error->message : otherwise;
 }
 
+// Whether `uri` names the pages a run wrote in its own folder.
+bool written_by_a_run(const char* uri) {
+  const GCharPtr path(uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr);
+  if (!path) return false;
+  const GCharPtr name(g_path_get_basename(path.get()));
+  const GCharPtr folder(g_path_get_dirname(path.get()));
+  const GCharPtr run(g_path_get_basename(folder.get()));
+  return g_str_has_prefix(name.get(), "orvane-print.") &&
+         (is_print_run_name(run.get()) || is_fallback_print_run_name(run.get()));
+}
+
+void on_recent_files_changed(GtkRecentManager* recent, gpointer) {
+  GList* items = gtk_recent_manager_get_items(recent);
+  for (GList* at = items; at; at = at->next) {
+    auto* item = static_cast<GtkRecentInfo*>(at->data);
+    if (written_by_a_run(gtk_recent_info_get_uri(item)))
+      gtk_recent_manager_remove_item(recent, gtk_recent_info_get_uri(item), nullptr);
+    gtk_recent_info_unref(item);
+  }
+  g_list_free(items);
+}
+
+// GTK's file printer, which writes the pages of every print, puts what it
+// wrote among the user's recent files once it has looked at it, after the
+// print: a file of a run's folder, gone with the run. Such entries are taken
+// off the list as they come. (The file a print to a file ends in goes on it
+// instead: publish_file.)
+void keep_runs_out_of_recent_files() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  g_signal_connect(gtk_recent_manager_get_default(), "changed", G_CALLBACK(on_recent_files_changed), nullptr);
+}
+
 void start_run(Host& host, GObjectPtr<WebKitPrintOperation> operation, PrintRequest request, PrintDone done) {
   if (!host.view) {
     if (done) done(PrintOutcome::Failed, {error_code::kWindowClosed, "Nothing to print"});
@@ -211,7 +276,7 @@ void PrintRun::start() {
     return;
   }
   to_file(settings.get(), test_target, PrintFormat::Pdf);
-  output_ = test_target;
+  if (!prepare_file(settings.get(), test_target)) return;
   webkit_print_operation_set_page_setup(operation_.get(), setup.get());
   webkit_print_operation_set_print_settings(operation_.get(), settings.get());
   write_pages(printable);
@@ -276,12 +341,41 @@ void PrintRun::answered(GtkPrintUnixDialog* dialog, gint response) {
     // the format it writes.
     if (!gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT))
       gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    const GCharPtr path(g_filename_from_uri(gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI), nullptr, nullptr));
-    if (path) output_ = path.get();
+    const char* uri = gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI);
+    const GCharPtr path(uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr);
+    if (!path) {
+      end(PrintOutcome::Failed, {error_code::kFailed, "The file to print to is not on a disk of this computer"});
+      return;
+    }
+    if (!prepare_file(settings.get(), path.get())) return;
   }
   webkit_print_operation_set_page_setup(operation_.get(), setup.get());
   webkit_print_operation_set_print_settings(operation_.get(), settings.get());
   write_pages(printable);
+}
+
+// This run's own folder, for the pages it writes.
+bool PrintRun::make_folder() {
+  keep_runs_out_of_recent_files();
+  int failure = 0;
+  folder_ = PrintRunFolder::create(print_temp_root(), failure);
+  if (!folder_.empty()) return true;
+  end(PrintOutcome::Failed, {code_for_errno(failure), std::string("No folder for the pages: ") + g_strerror(failure)});
+  return false;
+}
+
+// Printing to a file: the web view writes the pages in the format the user
+// chose to a file of the run's folder, which takes the place of
+// `destination` once they are all written.
+bool PrintRun::prepare_file(GtkPrintSettings* settings, const std::string& destination) {
+  if (!make_folder()) return false;
+  const char* chosen = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT);
+  const std::string format = chosen && (std::string_view(chosen) == "ps" || std::string_view(chosen) == "svg") ? chosen : "pdf";
+  file_ = folder_.path() + "/orvane-print." + format;
+  destination_ = destination;
+  const GCharPtr uri(g_filename_to_uri(file_.c_str(), nullptr, nullptr));
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  return true;
 }
 
 // The web view prints whole pages only into a file; for a printer it hands
@@ -293,14 +387,8 @@ bool PrintRun::prepare_printer(GtkPrinter* printer, GtkPrintSettings* settings, 
     end(PrintOutcome::Failed, {error_code::kPrinterFormat, "The printer takes neither PDF nor PostScript"});
     return false;
   }
-  int failure = 0;
-  folder_ = PrintRunFolder::create(print_temp_root(), failure);
-  if (folder_.empty()) {
-    end(PrintOutcome::Failed, {code_for_errno(failure), std::string("No folder for the pages: ") + g_strerror(failure)});
-    return false;
-  }
+  if (!make_folder()) return false;
   file_ = folder_.path() + "/orvane-print." + format_name(format);
-  output_ = file_;
   printer_.reset(GTK_PRINTER(g_object_ref(printer)));
   job_setup_.reset(gtk_page_setup_copy(setup));
   job_settings_ = printer_settings(settings);
@@ -312,8 +400,7 @@ bool PrintRun::prepare_printer(GtkPrinter* printer, GtkPrintSettings* settings, 
 // has a time limit: the user is no longer deciding.
 void PrintRun::write_pages(const Printable& printable) {
   printing_ = true;
-  const guint limit = print_timeout_ms() ? print_timeout_ms() : kPrintRunTimeoutMs;
-  timeout_ = g_timeout_add_full(G_PRIORITY_DEFAULT, limit, on_timeout, ref(), free_ref);
+  timeout_ = g_timeout_add_full(G_PRIORITY_DEFAULT, kPrintRunTimeoutMs, on_timeout, ref(), free_ref);
   webkit_web_view_evaluate_javascript(host_.view, print_width_script(printable).c_str(), -1, nullptr, nullptr, nullptr,
                                       on_width_set, ref());
 }
@@ -342,7 +429,7 @@ void PrintRun::on_failed(WebKitPrintOperation*, GError* error, gpointer box) {
   const std::string message = message_of(error, "Printing failed");
   g_warning("printing failed: %s", message.c_str());
   run->failed_ = true;
-  run->failure_ = run->write_failure(message);
+  run->failure_ = run->write_failure(message, run->file_);
 }
 
 void PrintRun::on_finished(WebKitPrintOperation*, gpointer box) {
@@ -355,7 +442,7 @@ void PrintRun::pages_written() {
     return;
   }
   if (!printer_) {
-    end(PrintOutcome::Printed);
+    publish_file();
     return;
   }
   // The page's part is done: it lets go of what it printed and shows the
@@ -364,10 +451,48 @@ void PrintRun::pages_written() {
   send_to_printer();
 }
 
+// The pages are written: they take the place of the file the user chose,
+// whole, off the main thread (a file at that name stays as it was until
+// then, and if this fails). Ending the run calls the write off: from then
+// on it never touches the file.
+void PrintRun::publish_file() {
+  auto commit = std::make_shared<WriteCommit>();
+  publishing_ = commit;
+  auto written = std::make_shared<bool>(false);
+  auto error = std::make_shared<HostError>();
+  run_in_background(
+      [pages = resolve_path(file_), destination = resolve_path(destination_), commit, written, error] {
+        std::string data;
+        if (!read_resolved_file(pages, std::numeric_limits<std::size_t>::max(), data, *error)) {
+          error->message = "The printed pages could not be read: " + error->message;
+          return;
+        }
+        *written = write_file_atomically(destination, data.data(), data.size(), *error, nullptr, commit.get());
+      },
+      [run = weak_from_this(), commit, written, error] {
+        const std::shared_ptr<PrintRun> self = run.lock();
+        if (self && self->publishing_ == commit) self->published(*written, *error);
+      });
+}
+
+void PrintRun::published(bool written, HostError error) {
+  publishing_.reset();
+  if (!written) {
+    g_warning("the printed file could not be written: %s", error.message.c_str());
+    if (error.code == error_code::kFailed) error = write_failure(error.message, destination_);
+    end(PrintOutcome::Failed, error);
+    return;
+  }
+  const GCharPtr uri(g_filename_to_uri(destination_.c_str(), nullptr, nullptr));
+  if (uri) gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri.get());
+  end(PrintOutcome::Printed);
+}
+
 // The pages are in the file: hand it to the printer the user chose.
 void PrintRun::send_to_printer() {
   const char* title = host_.window ? gtk_window_get_title(host_.window) : nullptr;
-  print_job_.reset(gtk_print_job_new(title && *title ? title : "Orvane", printer_.get(), job_settings_.get(), job_setup_.get()));
+  GObjectPtr<GtkPrintJob> job(
+      gtk_print_job_new(title && *title ? title : "Orvane", printer_.get(), job_settings_.get(), job_setup_.get()));
   // GTK reads the pages through a descriptor of the host's own, which tells
   // how far the sending has got.
   const int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -375,87 +500,119 @@ void PrintRun::send_to_printer() {
   if (fd < 0 || fstat(fd, &info) != 0) {
     const int failure = errno;
     if (fd >= 0) close(fd);
-    end(PrintOutcome::Failed, write_failure(std::string("The printed pages could not be read: ") + g_strerror(failure)));
+    end(PrintOutcome::Failed,
+        write_failure(std::string("The printed pages could not be read: ") + g_strerror(failure), file_));
     return;
   }
-  auto sending = std::make_shared<PrintJobSending>(fd, static_cast<gint64>(info.st_size));
+  auto sending = std::make_shared<SentPrintJob>(host_, weak_from_this(), fd, static_cast<gint64>(info.st_size),
+                                                !printed_without_a_queue(printer_.get()));
   GErrorPtr error;
-  if (!gtk_print_job_set_source_fd(print_job_.get(), sending->fd(), out(error))) {
-    end(PrintOutcome::Failed, write_failure(message_of(error.get(), "The printed pages could not be read")));
+  if (!gtk_print_job_set_source_fd(job.get(), sending->fd(), out(error))) {
+    end(PrintOutcome::Failed, write_failure(message_of(error.get(), "The printed pages could not be read"), file_));
     return;
   }
-  // The job counts as printed once the printer has taken it: its status says
-  // so (tracked), not the end of sending, which comes without an error even
-  // when the print server refused the job.
-  gtk_print_job_set_track_print_status(print_job_.get(), TRUE);
-  job_handler_ = connect(print_job_.get(), "status-changed", G_CALLBACK(on_job_status));
   job_sent_ = true;
   host_.print_jobs.push_back(sending);
-  gtk_print_job_send(print_job_.get(), on_job_sent, new SendBox{weak_from_this(), std::move(sending), &host_},
-                     free_send_box);
-}
-
-void PrintRun::free_send_box(gpointer box) { std::unique_ptr<SendBox> taken(static_cast<SendBox*>(box)); }
-
-// The printer answered, or sending failed: the job is no longer Orvane's to
-// lose.
-void PrintRun::on_job_sent(GtkPrintJob*, gpointer data, const GError* error) {
-  auto* box = static_cast<SendBox*>(data);
-  box->job->set_answered();
-  Host& host = *box->host;
-  auto& jobs = host.print_jobs;
-  jobs.erase(std::remove(jobs.begin(), jobs.end(), box->job), jobs.end());
-  if (box->job->stopped()) return;  // the application is ending
-  const HostError failure{error_code::kPrinterRefused, message_of(error, "The printer did not take the job")};
-  if (const auto run = box->run.lock()) {
-    // Sent: its status says whether it was taken.
-    if (error) run->end(PrintOutcome::Failed, failure);
-    return;
+  sending->send(std::move(job));
+  if constexpr (kTestBuild) {
+    if (!print_limit_gate().empty() && timeout_)
+      limit_gate_ = g_timeout_add_full(G_PRIORITY_DEFAULT, 50, on_limit_gate, ref(), free_ref);
   }
-  // The run ended before the printer answered (its time limit): whoever
-  // waits for the print hears it now.
-  if (host.activity_ended) host.activity_ended(Activity::Printing, error ? &failure : nullptr);
 }
 
-void PrintRun::on_job_status(GtkPrintJob* job, gpointer box) {
-  const auto run = from(box);
-  if (!run) return;
+// The job counts as printed once the printer has taken it: its status says
+// so (tracked), not the end of sending, which comes without an error even
+// when the print server refused the job.
+void SentPrintJob::send(GObjectPtr<GtkPrintJob> job) {
+  job_ = std::move(job);
+  gtk_print_job_set_track_print_status(job_.get(), TRUE);
+  status_handler_ = g_signal_connect(job_.get(), "status-changed", G_CALLBACK(on_status), this);
+  gtk_print_job_send(job_.get(), on_sent, new std::shared_ptr<SentPrintJob>(shared_from_this()), free_box);
+}
+
+// All of the job has gone to the printer, or sending failed: it is no
+// longer Orvane's to lose. Whether the printer takes it, its status says.
+void SentPrintJob::on_sent(GtkPrintJob*, gpointer box, const GError* error) {
+  const std::shared_ptr<SentPrintJob> self = *static_cast<std::shared_ptr<SentPrintJob>*>(box);
+  self->sent_ = true;
+  if (self->stopped_ || !error) return;  // stopped: the application is ending
+  const HostError failure{error_code::kPrinterRefused, message_of(error, "The printer did not take the job")};
+  self->answer(&failure);
+}
+
+void SentPrintJob::on_status(GtkPrintJob* job, gpointer data) {
+  auto* self = static_cast<SentPrintJob*>(data);
+  const HostError refused{error_code::kPrinterRefused, "The printer did not take the job"};
   switch (gtk_print_job_get_status(job)) {
     case GTK_PRINT_STATUS_PENDING:
     case GTK_PRINT_STATUS_PENDING_ISSUE:
     case GTK_PRINT_STATUS_PRINTING:
-      // The printer has the job: the run is over, whatever the printer does
+      // The printer has the job: it is printed, whatever the printer does
       // with it from here.
-      run->end(PrintOutcome::Printed);
+      self->answer(nullptr);
       break;
     case GTK_PRINT_STATUS_FINISHED:
       // Finished without ever waiting at the printer: a print server that
       // made no job of it (it refused it). Other kinds of printer finish
       // when the job is handed over.
-      if (printed_without_a_queue(run->printer_.get())) run->end(PrintOutcome::Printed);
-      else run->end(PrintOutcome::Failed, {error_code::kPrinterRefused, "The printer did not take the job"});
+      self->answer(self->queued_ ? &refused : nullptr);
       break;
     case GTK_PRINT_STATUS_FINISHED_ABORTED:
-      run->end(PrintOutcome::Failed, {error_code::kPrinterRefused, "The printer did not take the job"});
+      self->answer(&refused);
       break;
     default:
       break;  // still being sent
   }
 }
 
+void SentPrintJob::answer(const HostError* refusal) {
+  if (answered_ || stopped_) return;
+  answered_ = true;
+  // The host's reference goes now; this one keeps the job until it is done.
+  const std::shared_ptr<SentPrintJob> self = shared_from_this();
+  auto& jobs = host_.print_jobs;
+  jobs.erase(std::remove(jobs.begin(), jobs.end(), self), jobs.end());
+  if (const std::shared_ptr<PrintRun> run = run_.lock()) {
+    if (refusal) run->end(PrintOutcome::Failed, *refusal);
+    else run->end(PrintOutcome::Printed);
+    return;
+  }
+  // The run ended before the printer answered (its time limit, which told
+  // the page the job may still print): the page and whoever waits for the
+  // print hear it now.
+  if (refusal) emit_to_page(host_, "print", "job-refused");
+  if (host_.activity_ended) host_.activity_ended(Activity::PrintJobAnswered, refusal);
+}
+
 gboolean PrintRun::on_timeout(gpointer box) {
   if (const auto run = from(box)) {
     run->timeout_ = 0;
-    // A job that went to the printer may print yet; the user must not take
-    // it for lost.
-    if (run->job_sent_) run->end(PrintOutcome::Failed, {error_code::kNotConfirmed, "The printer has not confirmed the job"});
-    else run->end(PrintOutcome::Failed, {error_code::kTimedOut, "The print did not finish in time"});
+    run->time_is_up();
   }
   return G_SOURCE_REMOVE;
 }
 
-HostError PrintRun::write_failure(const std::string& message) const {
-  if (no_room_in(folder_of(output_))) return {error_code::kNoSpace, message};
+// A test build ends the time limit of a job sent to the printer when the test
+// says so (test_hooks.h).
+gboolean PrintRun::on_limit_gate(gpointer box) {
+  const auto run = from(box);
+  if (!run) return G_SOURCE_REMOVE;
+  if (!g_file_test(print_limit_gate().c_str(), G_FILE_TEST_EXISTS)) return G_SOURCE_CONTINUE;
+  run->limit_gate_ = 0;
+  run->time_is_up();
+  return G_SOURCE_REMOVE;
+}
+
+void PrintRun::time_is_up() {
+  // A job that went to the printer may print yet; the user must not take
+  // it for lost.
+  if (job_sent_) end(PrintOutcome::Failed, {error_code::kNotConfirmed, "The printer has not confirmed the job"});
+  else end(PrintOutcome::Failed, {error_code::kTimedOut, "The print did not finish in time"});
+}
+
+// A failed write of the pages to `where`, told by what it most likely met.
+HostError PrintRun::write_failure(const std::string& message, const std::string& where) const {
+  if (no_room_in(folder_of(where))) return {error_code::kNoSpace, message};
   return {error_code::kFailed, message};
 }
 
@@ -485,22 +642,21 @@ void PrintRun::end(PrintOutcome outcome, const HostError& error) {
 // (so nothing calls back into it), the page's print width, its files.
 void PrintRun::release() {
   close_dialog();
-  if (job_handler_ && print_job_) g_signal_handler_disconnect(print_job_.get(), job_handler_);
-  job_handler_ = 0;
-  print_job_.reset();
   for (gulong& handler : operation_handlers_) {
     if (handler && operation_) g_signal_handler_disconnect(operation_.get(), handler);
     handler = 0;
   }
-  if (timeout_) {
-    g_source_remove(timeout_);
-    timeout_ = 0;
+  for (guint* timer : {&timeout_, &limit_gate_}) {
+    if (*timer) g_source_remove(*timer);
+    *timer = 0;
   }
   if (host_.view && operation_) {
     webkit_web_view_evaluate_javascript(host_.view, remove_print_width_script().c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
   }
   operation_.reset();
+  if (publishing_) publishing_->cancel();
+  publishing_.reset();
   printing_ = false;
   folder_.remove();
 }
@@ -524,6 +680,10 @@ void end_print_run(Host& host, const HostError& why) {
   if (const std::shared_ptr<PrintRun> run = host.print_run) run->end(PrintOutcome::Failed, why);
 }
 
+void cancel_print_run(Host& host) {
+  if (const std::shared_ptr<PrintRun> run = host.print_run) run->end(PrintOutcome::Cancelled);
+}
+
 std::string print_temp_root() {
   const GCharPtr root(g_build_filename(g_get_user_cache_dir(), "orvane", "print", nullptr));
   return root.get();
@@ -536,12 +696,19 @@ void remove_abandoned_print_runs() {
 
 bool print_in_flight(const Host& host) { return host.print_run && host.print_run->printing(); }
 
+std::string print_file_in_flight(const Host& host) {
+  if (!print_in_flight(host) || host.print_run->destination().empty()) return {};
+  const GCharPtr name(g_path_get_basename(host.print_run->destination().c_str()));
+  return name.get();
+}
+
 PrintJobState print_job_state(Host& host) {
   auto& jobs = host.print_jobs;
   jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [](const auto& job) { return job->answered() || job->stopped(); }),
              jobs.end());
   PrintJobState state = PrintJobState::None;
   for (const auto& job : jobs) {
+    if (job->out_of_orvane()) continue;
     if (!job->all_read()) return PrintJobState::Unsent;
     state = PrintJobState::Unconfirmed;
   }
@@ -550,7 +717,7 @@ PrintJobState print_job_state(Host& host) {
 
 void stop_unsent_print_jobs(Host& host) {
   for (const auto& job : host.print_jobs) {
-    if (!job->answered() && !job->all_read()) job->stop();
+    if (!job->out_of_orvane() && !job->all_read()) job->stop();
   }
 }
 

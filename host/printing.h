@@ -42,6 +42,9 @@ gboolean on_print_requested(WebKitWebView* view, WebKitPrintOperation* operation
 // Ends the run in progress, if any, as failed with `why` (the window is
 // going): its page hears so, its dialog and files go.
 void end_print_run(Host& host, const HostError& why);
+// Ends the run in progress, if any, as cancelled: the user chose to quit
+// without it. Nothing of it is printed or written from here.
+void cancel_print_run(Host& host);
 
 // The folder of the print runs' temporary files, and clearing away at start
 // what the runs of ended processes (a crash, a kill) left there and in the
@@ -54,9 +57,16 @@ void remove_abandoned_print_runs();
 // printer: quitting now would lose it.
 bool print_in_flight(const Host& host);
 
+// Printing to a file: the name (without its folder) of the file the run in
+// progress writes, which stays as it was until the whole printout takes its
+// place. "" when the run prints on a printer, or none runs.
+std::string print_file_in_flight(const Host& host);
+
 // How far the print jobs sent to a printer have got, as far as quitting is
 // concerned, the run in progress's and those of runs that ended before the
-// printer answered (its time limit): the worst of them.
+// printer answered (its time limit): the worst of them. The host follows
+// each job until the printer has taken or refused it; one whose run has
+// ended is told as Activity::PrintJobAnswered.
 enum class PrintJobState {
   None,         // no job on its way, or the printer has answered
   Unsent,       // part of a job has not left Orvane yet: quitting drops it

@@ -41,10 +41,24 @@ std::string failure_reason(const HostError& failure) {
   return {};
 }
 
-const char* step_name(int step) {
-  static const char* const names[] = {"idle",   "asking-about-print", "checking-page", "waiting-for-write", "asking-about-changes",
-                                      "saving-file", "closing", "waiting-for-writes", "done"};
-  return names[step];
+// The quit's waits on the page and on a write, which a test build may
+// shorten (test_hooks.h).
+guint check_timeout_ms() { return quit_check_timeout_ms() ? quit_check_timeout_ms() : kQuitCheckTimeoutMs; }
+guint write_wait_ms() { return quit_write_wait_ms() ? quit_write_wait_ms() : kWritesTimeoutMs; }
+
+const char* step_name(QuitFlow::Step step) {
+  switch (step) {
+    case QuitFlow::Step::Idle: return "idle";
+    case QuitFlow::Step::AskingAboutPrint: return "asking-about-print";
+    case QuitFlow::Step::CheckingPage: return "checking-page";
+    case QuitFlow::Step::WaitingForWrite: return "waiting-for-write";
+    case QuitFlow::Step::AskingAboutChanges: return "asking-about-changes";
+    case QuitFlow::Step::SavingFile: return "saving-file";
+    case QuitFlow::Step::Closing: return "closing";
+    case QuitFlow::Step::WaitingForWrites: return "waiting-for-writes";
+    case QuitFlow::Step::Done: return "done";
+  }
+  return "?";
 }
 
 }  // namespace
@@ -72,7 +86,7 @@ QuitFlow::~QuitFlow() {
 void QuitFlow::go(Step step) {
   stop_timer();
   step_ = step;
-  if constexpr (kTestBuild) record_quit_event("{\"step\":" + json_string(step_name(static_cast<int>(step))) + "}");
+  if constexpr (kTestBuild) record_quit_event("{\"step\":" + json_string(step_name(step)) + "}");
 }
 
 // The user chose to stay: the window stays as it is, and an answer still on
@@ -113,10 +127,10 @@ void QuitFlow::request(QuitHow how) {
 void QuitFlow::activity_ended(Activity activity, const HostError* failure) {
   switch (activity) {
     case Activity::Printing:
-      if (step_ != Step::AskingAboutPrint) return;
-      // The printer has the job: the question is answered, the quit goes on.
-      if (!failure) check_page();
-      else print_did_not_get_there(*failure);
+      print_ended(failure);
+      break;
+    case Activity::PrintJobAnswered:
+      printer_answered_late(failure);
       break;
     case Activity::AutosaveWrites:
       write_failure_ = failure ? failure_reason(*failure) : "";
@@ -132,35 +146,87 @@ void QuitFlow::ask_about_print() {
   ask_print_question(PrintQuestion::OnItsWay);
 }
 
+// The print the user waited for in the question is over. Printed (or with
+// the printer): the question is answered, and the quit goes on, unless a job
+// of an earlier print is still being sent, which the question then tells.
+void QuitFlow::print_ended(const HostError* failure) {
+  if (step_ != Step::AskingAboutPrint || print_question_ != PrintQuestion::OnItsWay) return;
+  if (failure) {
+    print_did_not_get_there(*failure);
+  } else if (print_job_state(host_) != PrintJobState::Unsent) {
+    check_page();
+  } else {
+    const Words before = print_words();
+    print_file_.clear();
+    told_print_state_ = PrintJobState::Unsent;
+    if (const Words now = print_words(); now.secondary != before.secondary) retell(now);
+  }
+}
+
 // The user waited for the printer, and the print ended without getting
-// there (the printer never confirmed it, or did not take it): Orvane stays
-// open, and says so and why, rather than quit or drop the quit unsaid.
+// there (the printer never confirmed it, did not take it, or the print
+// failed): Orvane stays open, and says so and why, rather than quit or drop
+// the quit unsaid.
 void QuitFlow::print_did_not_get_there(const HostError& failure) {
-  ask_print_question(failure.code == error_code::kNotConfirmed ? PrintQuestion::NotConfirmed : PrintQuestion::Failed);
+  if (failure.code == error_code::kNotConfirmed) ask_print_question(PrintQuestion::NotConfirmed);
+  else if (failure.code == error_code::kPrinterRefused) ask_print_question(PrintQuestion::Refused);
+  else ask_print_question(PrintQuestion::Failed);
+}
+
+// The printer took or refused a job after its print had reached its time
+// limit. Asked about that job alone, the user waited for the printer to have
+// it: the quit goes on, or asks again if the printer refused it. Told that
+// Orvane stayed open because the printer had not confirmed it, the user gets
+// the printer's answer in that question's words and gives the answer
+// there: Orvane never quits on its own for a late answer.
+void QuitFlow::printer_answered_late(const HostError* refusal) {
+  if (step_ != Step::AskingAboutPrint) return;
+  switch (print_question_) {
+    case PrintQuestion::OnItsWay:
+      if (print_in_flight(host_)) return;  // the question waits for the print in progress
+      if (refusal) ask_print_question(PrintQuestion::Refused);
+      else if (print_job_state(host_) != PrintJobState::Unsent) check_page();
+      break;
+    case PrintQuestion::NotConfirmed:
+      print_question_ = refusal ? PrintQuestion::Refused : PrintQuestion::TakenLate;
+      retell(print_words());
+      break;
+    default:
+      break;
+  }
 }
 
 // While the question is open, the job may leave Orvane: the question then
 // says what quitting does from there.
 void QuitFlow::ask_print_question(PrintQuestion question) {
   print_question_ = question;
+  if (question == PrintQuestion::OnItsWay) print_file_ = print_file_in_flight(host_);
   told_print_state_ = print_job_state(host_);
   const auto answered = [this](gint response) {
-    if (response == kQuitAnyway) check_page();
+    if (response == kQuitAnyway) quit_without_print();
     else cancel();
   };
   if (question == PrintQuestion::OnItsWay)
     ask(print_words(), {{"_Quit Anyway", kQuitAnyway}, {"_Cancel", GTK_RESPONSE_CANCEL}}, answered);
   else
     ask(print_words(), {{"_Quit", kQuitAnyway}, {"_Stay Open", GTK_RESPONSE_CANCEL}}, answered);
-  if (question != PrintQuestion::Failed) retell_timer_ = g_timeout_add(kPrintLookMs, on_retell_print, this);
+  if (question == PrintQuestion::OnItsWay || question == PrintQuestion::NotConfirmed)
+    retell_timer_ = g_timeout_add(kPrintLookMs, on_retell_print, this);
 }
 
-// What the print question says, for how far the job has got: a job not all
-// sent is dropped by quitting; one all sent may print whatever Orvane does.
+// What the print question says, for how far the print has got: a print to
+// a file not yet written leaves the file as it was; a job not all sent is
+// dropped by quitting; one all sent may print whatever Orvane does.
 QuitFlow::Words QuitFlow::print_words() const {
   const bool unsent = told_print_state_ == PrintJobState::Unsent;
   switch (print_question_) {
     case PrintQuestion::OnItsWay:
+      if (!print_file_.empty()) {
+        return {"Printing", "A print is still being written to a file.",
+                "If you quit now, nothing is written to " + print_file_ + ": a file already at that name stays as it was" +
+                    (unsent ? ", and a print still being sent to a printer is not printed" : "") +
+                    ". Wait, and Orvane quits as soon as the file is written."};
+      }
       if (told_print_state_ == PrintJobState::Unconfirmed) {
         return {"Printing", "A print is still on its way to the printer.",
                 "Orvane has sent it, and the printer has not confirmed it yet: if you quit now, it may still print. "
@@ -176,8 +242,19 @@ QuitFlow::Words QuitFlow::print_words() const {
       }
       return {"Print Not Confirmed", "Orvane did not quit: the printer has not confirmed the print job.",
               "It may still print: check the printer's queue before you print again. Quit now, or stay to print again."};
+    case PrintQuestion::TakenLate:
+      return {"Print Confirmed", "Orvane did not quit, and the printer has now taken the print job.",
+              "It prints whether Orvane stays open or not. Quit now, or stay open."};
+    case PrintQuestion::Refused:
+      return {"Print Failed", "Orvane did not quit: the printer did not take the print job.",
+              "Orvane says why in its window. Quit now, or stay to print again."};
     case PrintQuestion::Failed:
       break;
+  }
+  if (!print_file_.empty()) {
+    return {"Print Failed", "Orvane did not quit: the print was not written to the file.",
+            "Orvane says why in its window; nothing was written to " + print_file_ +
+                ". Quit now, or stay to print again."};
   }
   return {"Print Failed", "Orvane did not quit: the print did not reach the printer.",
           "Orvane says why in its window. Quit now, or stay to print again."};
@@ -203,6 +280,16 @@ gboolean QuitFlow::on_retell_print(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// The user chose to quit without the print, as the question said: it ends
+// here (quietly: the user chose so), and what has not left Orvane of a job
+// never does, whatever the rest of the quit asks; nothing of it can land
+// while the page is checked and closed.
+void QuitFlow::quit_without_print() {
+  check_page();
+  cancel_print_run(host_);
+  stop_unsent_print_jobs(host_);
+}
+
 void QuitFlow::check_page() {
   close_dialog();
   if (!host_.view) {
@@ -210,12 +297,12 @@ void QuitFlow::check_page() {
     return;
   }
   go(Step::CheckingPage);
-  start_timer(kQuitCheckTimeoutMs, &QuitFlow::check_timed_out);
+  start_timer(check_timeout_ms(), &QuitFlow::check_timed_out);
   ask_page("check", [this](const std::string& state, const std::string& detail) { page_checked(state, detail); });
 }
 
 void QuitFlow::check_timed_out() {
-  g_warning("the page did not answer within %u ms before quitting", kQuitCheckTimeoutMs);
+  g_warning("the page did not answer within %u ms before quitting", check_timeout_ms());
   ++question_;  // its late answer is no longer awaited
   page_checked("", "");
 }
@@ -230,14 +317,14 @@ void QuitFlow::page_checked(const std::string& state, const std::string& detail)
   // running that ends meanwhile updates the question.
   if (!page_unsaved_ && autosave_writes_pending(host_)) {
     go(Step::WaitingForWrite);
-    start_timer(kWritesTimeoutMs, &QuitFlow::write_timed_out);
+    start_timer(write_wait_ms(), &QuitFlow::write_timed_out);
     return;
   }
   decide(false);
 }
 
 void QuitFlow::write_timed_out() {
-  g_warning("the autosave was not written within %u ms; asking before quitting", kWritesTimeoutMs);
+  g_warning("the autosave was not written within %u ms; asking before quitting", write_wait_ms());
   decide(true);
 }
 
@@ -294,7 +381,7 @@ void QuitFlow::writes_ended_while_asked(const HostError* failure) {
 // Asked without a word to the user, who keeps the question meanwhile: an
 // answer the user gives first (a file, Cancel) makes the page's moot.
 void QuitFlow::recheck_page() {
-  start_timer(kQuitCheckTimeoutMs, &QuitFlow::recheck_timed_out);
+  start_timer(check_timeout_ms(), &QuitFlow::recheck_timed_out);
   ask_page("check", [this](const std::string& state, const std::string& detail) {
     stop_timer();
     if (step_ != Step::AskingAboutChanges) return;

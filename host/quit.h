@@ -73,16 +73,22 @@ class QuitFlow {
     const char* title;
     std::string primary, secondary;
   };
-  // Which question about a print is on screen.
-  enum class PrintQuestion { OnItsWay, NotConfirmed, Failed };
+  // Which question about a print is on screen: one on its way, or why
+  // Orvane did not quit after all (the printer did not confirm the job in
+  // time, refused it, or the print failed), or a job not confirmed in time
+  // that the printer has taken since.
+  enum class PrintQuestion { OnItsWay, NotConfirmed, TakenLate, Refused, Failed };
 
   void go(Step step);
   void cancel();
   void ask_about_print();
+  void print_ended(const HostError* failure);
   void print_did_not_get_there(const HostError& failure);
+  void printer_answered_late(const HostError* refusal);
   void ask_print_question(PrintQuestion question);
   Words print_words() const;
   void retell_print();
+  void quit_without_print();
   void check_page();
   void check_timed_out();
   void page_checked(const std::string& state, const std::string& detail);
@@ -134,9 +140,11 @@ class QuitFlow {
   // it did not, or said nothing the user can act on).
   bool write_unsure_ = false;
   std::string write_failure_;
-  // The question about a print, how far its job had got when last told, and
-  // the look at how far it has got since, while the question is open.
+  // The question about a print, the file the print writes (printing to a
+  // file), how far its job had got when last told, and the look at how far
+  // it has got since, while the question is open.
   PrintQuestion print_question_ = PrintQuestion::OnItsWay;
+  std::string print_file_;
   PrintJobState told_print_state_ = PrintJobState::None;
   guint retell_timer_ = 0;
   bool leaving_page_ = false;  // the blank page is on its way

@@ -20,21 +20,24 @@ std::string env(const char* name) {
   return value ? value : "";
 }
 
+unsigned env_ms(const char* name) {
+  const std::string value = env(name);
+  return value.empty() ? 0 : static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+}
+
 }  // namespace
 
 bool fault_injected(const char* point) { return env("ORVANE_TEST_FAULT") == point; }
 
 std::string print_to_file_target() { return env("ORVANE_TEST_PRINT_TO"); }
 
-unsigned print_timeout_ms() {
-  const std::string value = env("ORVANE_TEST_PRINT_TIMEOUT_MS");
-  return value.empty() ? 0 : static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
-}
+std::string print_limit_gate() { return env("ORVANE_TEST_PRINT_LIMIT_GATE"); }
 
-unsigned autosave_write_delay_ms() {
-  const std::string value = env("ORVANE_TEST_AUTOSAVE_DELAY_MS");
-  return value.empty() ? 0 : static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
-}
+unsigned autosave_write_delay_ms() { return env_ms("ORVANE_TEST_AUTOSAVE_DELAY_MS"); }
+
+unsigned quit_check_timeout_ms() { return env_ms("ORVANE_TEST_QUIT_CHECK_MS"); }
+
+unsigned quit_write_wait_ms() { return env_ms("ORVANE_TEST_QUIT_WRITE_WAIT_MS"); }
 
 void wait_at_autosave_gate() {
   const std::string gate = env("ORVANE_TEST_AUTOSAVE_GATE");

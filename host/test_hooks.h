@@ -20,9 +20,10 @@ bool fault_injected(const char* point);
 void enable_automation(Host& host);
 // ORVANE_TEST_PRINT_TO: print to this PDF without a dialog.
 std::string print_to_file_target();
-// ORVANE_TEST_PRINT_TIMEOUT_MS: how long a print run may take once the user
-// has pressed Print (0: the host's own limit).
-unsigned print_timeout_ms();
+// ORVANE_TEST_PRINT_LIMIT_GATE: once a print run's job has gone to the
+// printer, the run's time limit ends as soon as a file exists at this path
+// (the test makes it), as if its time had run out; "" when not set.
+std::string print_limit_gate();
 // ORVANE_TEST_AUTOSAVE_DELAY_MS: each autosave write takes this much longer
 // (a slow disk), so writes sent meanwhile wait.
 unsigned autosave_write_delay_ms();
@@ -31,6 +32,13 @@ unsigned autosave_write_delay_ms();
 void wait_at_autosave_gate();
 // ORVANE_TEST_OPEN_LOG: append opened addresses to this file.
 std::string open_url_log();
+// ORVANE_TEST_QUIT_CHECK_MS, ORVANE_TEST_QUIT_WRITE_WAIT_MS: how long the
+// quit waits for the page to say whether its changes are on the disk, and
+// for an autosave write still running before it decides (0: the host's own
+// time-outs). A test whose page cannot answer, or whose write is held, need
+// not wait for the host's.
+unsigned quit_check_timeout_ms();
+unsigned quit_write_wait_ms();
 // ORVANE_TEST_QUIT_LOG: append what the quit does to this file, one JSON
 // line each: a step it enters ({"step"}), a question it asks ({"asked",
 // "text", "detail"}) and new words for the question open ({"retold", …}), so
@@ -58,10 +66,12 @@ inline constexpr bool kTestBuild = true;
 inline bool fault_injected(const char*) { return false; }
 inline void enable_automation(Host&) {}
 inline std::string print_to_file_target() { return {}; }
-inline unsigned print_timeout_ms() { return 0; }
+inline std::string print_limit_gate() { return {}; }
 inline unsigned autosave_write_delay_ms() { return 0; }
 inline void wait_at_autosave_gate() {}
 inline std::string open_url_log() { return {}; }
+inline unsigned quit_check_timeout_ms() { return 0; }
+inline unsigned quit_write_wait_ms() { return 0; }
 inline void record_quit_event(const std::string&) {}
 inline void record_refused_navigation(const char*) {}
 inline void report_first_paint(Host&) {}

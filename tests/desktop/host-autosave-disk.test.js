@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
-const { canMountTmpfs, fillDisk } = require('../support/tmpfs');
+const { canMountTmpfs, fillDisk, tmpfsLauncher, seenBy } = require('../support/tmpfs');
 
 const TMPFS_SIZE = '16m';
 
@@ -20,8 +20,7 @@ const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at 
 
 // The driver, and every host it starts, see the profile's data folder as a
 // tmpfs of TMPFS_SIZE; the test reaches it through the driver's /proc root.
-const launcher = (profile) => (driverArgs) => ['unshare', '--user', '--map-root-user', '--mount', 'sh', '-c',
-  `mount -t tmpfs -o size=${TMPFS_SIZE},mode=700 tmpfs "$0" && exec "$@"`, path.join(profile.base, 'data'), ...driverArgs];
+const launcher = (profile) => tmpfsLauncher(path.join(profile.base, 'data'), TMPFS_SIZE);
 
 const TOASTS = "return [...document.querySelectorAll('#toast-container .toast')].map((t) => [t.querySelector('.toast-text').textContent, [...t.classList].find((c) => c.startsWith('toast-') && c !== 'toast-text')])";
 const NAMES = 'return mics.map((m) => m.name)';
@@ -35,7 +34,7 @@ const toldFull = (texts) => texts.filter((t) => t === FULL_DISK || t.endsWith(' 
 
 // The tmpfs as the test sees it.
 function dataFolder(driver, profile) {
-  return path.join('/proc', String(driver.proc.pid), 'root', profile.base, 'data');
+  return seenBy(driver, path.join(profile.base, 'data'));
 }
 
 function storedOnDisk(folder) {
@@ -48,18 +47,10 @@ function storedOnDisk(folder) {
 
 const SIGN_SHOWN = "return !document.getElementById('autosaveStopped').hidden";
 
-function pressIn(display, key) {
-  const [win] = h.orvaneWindows(display);
-  h.xdotool(display, 'windowfocus', '--sync', win.id);
-  h.xdotool(display, 'key', key);
-}
-
 async function quit(session, display) {
   const pid = session.hostPid();
   assert.ok(pid, 'host process not found');
-  const [win] = h.orvaneWindows(display);
-  h.xdotool(display, 'windowfocus', '--sync', win.id);
-  h.xdotool(display, 'key', 'ctrl+q');
+  h.pressInWindow(display, 'ctrl+q');
   await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
   await session.close();
 }
@@ -112,11 +103,11 @@ test('a data folder that fills up: told at once, the newest saved session comes 
   // Quitting would lose those changes: the host asks first. Cancel keeps
   // the window; Save a File… saves them where the user says, then quits.
   const pid = session.hostPid();
-  pressIn(x.display, 'ctrl+q');
+  h.pressInWindow(x.display, 'ctrl+q');
   await h.keysUntilGone(x.display, 'Not Saved', [['key', 'Escape']]);
   assert.ok(h.processAlive(pid), 'Cancel keeps the window');
   assert.strictEqual((await session.run(NAMES))[1], 'Lost To Full Disk');
-  pressIn(x.display, 'ctrl+w');
+  h.pressInWindow(x.display, 'ctrl+w');
   await h.keysUntilGone(x.display, 'Not Saved', [['key', 'alt+s']]);
   const backup = path.join(profile.base, 'home', 'Lost_changes.json');
   await h.answerFileDialog(x.display, 'Save', backup);
@@ -164,46 +155,44 @@ test('a data folder that fills up: told at once, the newest saved session comes 
   await session.run(RENAME, 3, 'Given Up');
   await h.waitFor('the full-disk warning', async () => toldFull(await toastsOf(session, 'err')).length > 0);
   const last = session.hostPid();
-  pressIn(x.display, 'ctrl+q');
+  h.pressInWindow(x.display, 'ctrl+q');
   await h.keysUntilGone(x.display, 'Not Saved', [['key', 'alt+q']]);
   await h.waitFor('the host to end', () => !h.processAlive(last), 20000);
   await session.close();
   assert.notStrictEqual(storedOnDisk(folder).mics[3].name, 'Given Up');
 });
 
-// The web view's page process of the host `pid`.
-function webProcessOf(pid) {
-  const out = require('node:child_process').execFileSync('ps', ['-o', 'pid=,comm=', '--ppid', String(pid)]).toString();
-  const line = out.split('\n').find((l) => /WebKitWebProces/.test(l));
-  return line ? Number(line.trim().split(/\s+/)[0]) : null;
+// A host on a data folder of TMPFS_SIZE whose autosave writer waits at a gate
+// (a disk that is slow; startGatedDesktop), its first session started and
+// the start's own autosave on the disk. `env` adds to the host's
+// environment.
+async function startSlowDisk(t, env = {}) {
+  const desktop = await h.startGatedDesktop({ session: false, launcher, env: () => env });
+  t.after(desktop.stop);
+  const session = await desktop.driver.newSession();
+  t.after(() => session.close());
+  await h.waitFor('the start\'s autosave', () => session.run('return _autosaveTimer === null'), 20000);
+  await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](1))');
+  return { ...desktop, session, folder: dataFolder(desktop.driver, desktop.profile), pid: session.hostPid() };
 }
 
 test('a slow full disk: a change and Quit at once asks first; a page that hangs while saving still lets the user quit', { skip }, async (t) => {
   // The writer waits at a gate the test opens (a disk that is slow): the
   // change's write is still running when the host gives up waiting for the
   // page's answer, and that write decides.
-  const desktop = await h.startGatedDesktop({ session: false, launcher });
-  t.after(desktop.stop);
-  const { driver, x, gate, quitLog } = desktop;
-  const folder = dataFolder(driver, desktop.profile);
-  const session = await driver.newSession();
-  t.after(() => session.close());
-  await h.waitFor('the start\'s autosave', () => session.run('return _autosaveTimer === null'), 20000);
-  await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](1))');
-  const pid = session.hostPid();
+  const { x, gate, quitLog, folder, session, pid } = await startSlowDisk(t);
 
   // A change, and Quit at once, the write held: the page cannot answer
   // before its write is done, and the host stops waiting for it. Then the
   // disk is full, and the write still running fails.
   fs.rmSync(gate);
   await session.run(RENAME, 0, 'Changed Before Quit');
-  pressIn(x.display, 'ctrl+q');
+  h.pressInWindow(x.display, 'ctrl+q');
   await h.quitReached(quitLog, 'waiting-for-write');
   fillDisk(folder);
   fs.writeFileSync(gate, '');
   await h.keysUntilGone(x.display, 'Not Saved', [['key', 'Escape']], { timeoutMs: 40000 });
-  const asked = h.quitEvents(quitLog).filter((e) => e.asked);
-  assert.deepStrictEqual(asked.map((e) => e.detail),
+  assert.deepStrictEqual(h.quitQuestions(quitLog).map((q) => q.detail),
     ['Orvane could not autosave them: the disk is full. Save them to a file, or they are lost when Orvane quits.']);
   assert.ok(h.processAlive(pid), 'Cancel keeps the window');
   assert.strictEqual((await session.run(NAMES))[0], 'Changed Before Quit');
@@ -211,16 +200,16 @@ test('a slow full disk: a change and Quit at once asks first; a page that hangs 
   // The page stops answering (a web process that hangs). The host asks from
   // what it knows; Save a File… then waits for a page that never answers,
   // and Quit offers to quit without it.
-  const web = webProcessOf(pid);
+  const web = h.webProcessOf(pid);
   assert.ok(web, 'the web process');
   process.kill(web, 'SIGSTOP');
   t.after(() => { try { process.kill(web, 'SIGKILL'); } catch { /* gone */ } });
   const since = h.quitEvents(quitLog).length;
-  pressIn(x.display, 'ctrl+q');
+  h.pressInWindow(x.display, 'ctrl+q');
   await h.keysUntilGone(x.display, 'Not Saved', [['key', 'alt+s']], { timeoutMs: 40000 });
   await h.quitReached(quitLog, 'saving-file', { since });
   assert.ok(h.processAlive(pid), 'the host waits for the file');
-  pressIn(x.display, 'ctrl+q');
+  h.pressInWindow(x.display, 'ctrl+q');
   await h.keysUntilGone(x.display, 'Saving', [['key', 'alt+q']]);
   await h.waitFor('the host to end', () => !h.processAlive(pid), 20000);
 });
@@ -235,22 +224,17 @@ for (const { fills, then } of [
   { fills: true, then: 'the question says the disk is full' },
 ]) {
   test(`a write that lands while its question is open${fills ? ', on a full disk' : ''}: ${then}`, { skip }, async (t) => {
-    const desktop = await h.startGatedDesktop({ session: false, launcher });
-    t.after(desktop.stop);
-    const { driver, x, gate, quitLog } = desktop;
-    const folder = dataFolder(driver, desktop.profile);
-    const session = await driver.newSession();
-    t.after(() => session.close());
-    await h.waitFor('the start\'s autosave', () => session.run('return _autosaveTimer === null'), 20000);
-    await session.runAsync('_autosaveSettled().then(() => arguments[arguments.length - 1](1))');
-    const pid = session.hostPid();
+    // The page cannot answer while its write is held, and the write cannot
+    // end: the host's two waits end the same way whatever their length.
+    const { x, gate, quitLog, folder, session, pid } = await startSlowDisk(t, { ORVANE_TEST_QUIT_CHECK_MS: '1', ORVANE_TEST_QUIT_WRITE_WAIT_MS: '1' });
 
     fs.rmSync(gate);
     await session.run(RENAME, 0, 'Landed Late');
-    pressIn(x.display, 'ctrl+q');
-    await h.waitFor('the question', () => h.fileDialog(x.display, 'Not Saved'), 40000);
-    const unsure = h.quitEvents(quitLog).filter((e) => e.asked);
-    assert.deepStrictEqual(unsure.map((e) => e.detail),
+    // The write is on its way to the host before Quit, held at the gate.
+    await h.waitFor('the write sent', () => session.run('return _autosaveTimer === null'), 20000);
+    h.pressInWindow(x.display, 'ctrl+q');
+    await h.quitAsked(quitLog, 'Not Saved');
+    assert.deepStrictEqual(h.quitQuestions(quitLog).map((q) => q.detail),
       ['The disk has not finished writing them. Save them to a file, or they may be lost when Orvane quits.']);
     if (fills) fillDisk(folder);
     fs.writeFileSync(gate, '');

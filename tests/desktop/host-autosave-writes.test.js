@@ -29,7 +29,9 @@ const BURST = `
 const SETTLED = 'return window.__burst.filter((a) => a !== null).length';
 
 test('a burst of large autosave writes keeps only the newest waiting', { skip }, async (t) => {
-  const desktop = await h.startGatedDesktop({ open: false });
+  // The writes are with the host before Quit: whatever the page answers, or
+  // however soon the host stops waiting for it, the quit waits for them.
+  const desktop = await h.startGatedDesktop({ open: false, env: () => ({ ORVANE_TEST_QUIT_CHECK_MS: '1' }) });
   t.after(desktop.stop);
   const { session, gate, quitLog } = desktop;
   const file = path.join(desktop.profile.base, 'data', 'orvane', 'autosave.json');
@@ -53,8 +55,7 @@ test('a burst of large autosave writes keeps only the newest waiting', { skip },
   await h.waitFor('the writes in between answered', async () => (await session.run(SETTLED)) >= 38, 20000);
   assert.ok((await session.run(SETTLED)) <= 39, 'at least the newest write is still to come');
   const pid = session.hostPid();
-  const [win] = h.orvaneWindows(desktop.display);
-  h.xdotool(desktop.display, 'windowfocus', '--sync', win.id, 'key', 'ctrl+q');
+  h.pressInWindow(desktop.display, 'ctrl+q');
   // The page cannot say its changes are kept before its write is done: the
   // host stops waiting for it and waits for the writes, which cannot end
   // while the gate is shut.
@@ -83,12 +84,11 @@ test('a page that says its changes are not kept is asked about at once, a write 
   await session.run("window.__ORVANE_HOST__.autosave.write(JSON.stringify({ session: 'held at the gate', mics: [] })); return 1");
   await session.run("_holdAutosave('Held until you choose.', 'Replace it'); return 1");
   const pid = session.hostPid();
-  const [win] = h.orvaneWindows(desktop.display);
-  h.xdotool(desktop.display, 'windowfocus', '--sync', win.id, 'key', 'ctrl+q');
+  h.pressInWindow(desktop.display, 'ctrl+q');
   await h.waitFor('the question', () => h.fileDialog(desktop.display, 'Not Saved'), 20000);
   const events = h.quitEvents(quitLog);
   assert.deepStrictEqual(events.filter((e) => e.step).map((e) => e.step), ['checking-page', 'asking-about-changes']);
-  assert.deepStrictEqual(events.filter((e) => e.asked).map((e) => e.detail), ['Held until you choose.']);
+  assert.deepStrictEqual(h.quitQuestions(quitLog).map((q) => q.detail), ['Held until you choose.']);
   fs.writeFileSync(gate, '');
   await h.keysUntilGone(desktop.display, 'Not Saved', [['key', 'Escape']]);
   assert.ok(h.processAlive(pid), 'Cancel keeps the window');

@@ -11,6 +11,7 @@ const { execFileSync } = require('node:child_process');
 const h = require('../support/host');
 const { skipUnless } = require('../support/need');
 const { PRINT_LOCALES } = require('../support/print-locales');
+const { installPageClock, advancePageClock, restorePageClock } = require('../support/page-clock');
 
 const hasPoppler = ['pdfinfo', 'pdftotext'].every((tool) => {
   try { execFileSync('which', [tool], { stdio: 'ignore' }); return true; } catch (e) { return false; }
@@ -19,7 +20,9 @@ const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at 
   || skipUnless(hasPoppler, 'poppler-utils not installed');
 
 // How long a user may stay in the dialog: longer than any clean-up timer of
-// the page, which must not take the printout away meanwhile.
+// the page, which must not take the printout away meanwhile. The page's
+// clock is moved on by that much (tests/support/page-clock.js) rather than
+// waited for.
 const STAY_MS = 31000;
 
 for (const locale of PRINT_LOCALES) {
@@ -87,10 +90,15 @@ for (const locale of PRINT_LOCALES) {
 
     if (locale === PRINT_LOCALES[0]) {
       test('a user who stays in the dialog still prints the input list', { skip }, async () => {
-        await run("printChecked('list'); return 1");
-        await h.waitFor('the print dialog', () => h.fileDialog(desktop.display, locale.printTitle), 20000);
-        await h.delay(STAY_MS);
-        assert.ok(await layerPresent(), 'the printout is still in the page while the dialog is open');
+        await installPageClock(desktop.session);
+        try {
+          await run("printChecked('list'); return 1");
+          await h.waitFor('the print dialog', () => h.fileDialog(desktop.display, locale.printTitle), 20000);
+          await advancePageClock(desktop.session, STAY_MS);
+          assert.ok(await layerPresent(), 'the printout is still in the page while the dialog is open');
+        } finally {
+          await restorePageClock(desktop.session);
+        }
         await printToFile();
         const list = await printedText(path.join(documents, 'Mahler_2_input_list.pdf'));
         for (const word of ['INPUTLIST', 'MainL', 'SurrR', 'VlnIspot']) {

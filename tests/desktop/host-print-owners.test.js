@@ -14,7 +14,6 @@ const { startPrintServer, printServerAvailable, pagesWritten } = require('../sup
 const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at ${h.HOST} (scripts/build.sh test)`)
   || skipUnless(printServerAvailable(), 'CUPS (cups-daemon, cups-filters) not installed');
 
-const printedOut = (printer) => fs.existsSync(printer.output) && fs.readFileSync(printer.output).includes('%%EOF');
 const listTree = (folder) => (fs.existsSync(folder) ? fs.readdirSync(folder, { recursive: true }).sort() : []);
 
 // Prints the mic plot on the default printer: the print dialog, Return.
@@ -50,7 +49,7 @@ async function printThenQuit({ desktop, printer }, meanwhile = () => {}) {
   const pid = session.hostPid();
   try {
     await printToPrinter(desktop, session);
-    await h.waitFor('the print on paper', () => printedOut(printer), 30000);
+    await h.waitFor('the print on paper', printer.printed, 30000);
     await h.waitFor('the run over', async () => !(await session.run("return !!document.getElementById('_printContent')")), 30000);
     assert.deepStrictEqual(await session.run("return [...document.querySelectorAll('.toast .toast-text')].map((t) => t.textContent)"), []);
     await meanwhile();
@@ -106,7 +105,7 @@ test('another Orvane process on the same cache folder starts and quits while a p
     stopWatching();
     printer.resume();
   }
-  await h.waitFor('the print on paper', () => printedOut(printer), 30000);
+  await h.waitFor('the print on paper', printer.printed, 30000);
   await h.waitFor('the run\'s folder gone with the run', () => listTree(printFolder).length === 0, 10000);
 });
 

@@ -105,16 +105,20 @@ for (const [printerName, what] of [['Laser', 'a printer whose driver takes PostS
 // a job Orvane had not finished sending is never printed once the user has
 // quit (at the question, Ctrl+Q after Stay Open, which asks again, or the
 // session ending), even when the server is back before Orvane has ended, and
-// it is printed if Orvane stays open.
+// it is printed if Orvane stays open. A printer that answers while the
+// question is open (it takes the job, or refuses it) changes the question's
+// words and nothing else: Orvane quits only when the user says so. The test
+// ends the run's time limit itself (ORVANE_TEST_PRINT_LIMIT_GATE) once the
+// question is asked, so nothing here waits for a clock.
 test.describe('quitting while a print job is still being sent', () => {
-  // Long enough for the pages to be written on a busy machine.
-  const RUN_LIMIT_MS = 12000;
   const DROPS = 'if you quit now, it is not printed';
   let desktop;
   let printer;
   let quitLog;
   let printFolder;
   let gate;
+  let limitGate;
+  let lpoptions;
   h.sharedDesktop(test, (d) => { desktop = d; }, {
     skip,
     session: false,
@@ -126,23 +130,23 @@ test.describe('quitting while a print job is still being sent', () => {
       // Autosave writes pass the gate unless a test shuts it.
       gate = path.join(profile.base, 'gate');
       fs.writeFileSync(gate, '');
+      limitGate = path.join(profile.base, 'print-limit');
+      // The user's own choice of default printer, which the print dialog
+      // offers first.
+      lpoptions = path.join(profile.base, 'home', '.cups', 'lpoptions');
+      fs.mkdirSync(path.dirname(lpoptions), { recursive: true });
       return {
         CUPS_SERVER: printer.socket,
-        ORVANE_TEST_PRINT_TIMEOUT_MS: String(RUN_LIMIT_MS),
+        ORVANE_TEST_PRINT_LIMIT_GATE: limitGate,
         ORVANE_TEST_QUIT_LOG: quitLog,
         ORVANE_TEST_AUTOSAVE_GATE: gate,
       };
     },
   });
 
-  // The questions the quit asked, newest last, as {title, text, detail}.
-  const asked = () => fs.readFileSync(quitLog, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
-    .filter((e) => e.asked).map((e) => ({ title: e.asked, text: e.text, detail: e.detail }));
-  const printedOut = () => fs.existsSync(printer.output) && fs.readFileSync(printer.output).includes('%%EOF');
-  const pressInWindow = (key) => {
-    const [win] = h.orvaneWindows(desktop.display);
-    h.xdotool(desktop.display, 'windowfocus', '--sync', win.id, 'key', key);
-  };
+  const asked = () => h.quitQuestions(quitLog);
+  const press = (key) => h.pressInWindow(desktop.display, key);
+  const toasts = (session) => session.run("return [...document.querySelectorAll('.toast .toast-text')].map((t) => t.textContent)");
 
   // The server, back, reads what Orvane had sent of the job until the
   // connection ends: the request either became a job or not. Answers the
@@ -153,7 +157,27 @@ test.describe('quitting while a print job is still being sent', () => {
     return request && new RegExp(`\\[Client ${request[1]}\\] Closing connection`).test(text) ? text : null;
   }, 30000);
 
-  // After the question, what the user does; `gone` when Orvane ends. A case
+  // The printer comes back while "Print Not Confirmed" is open, and answers:
+  // the same question tells what it did, and Orvane stays until the user
+  // answers. Answers where the server's log stood when it came back.
+  const printerAnswers = (retold, detail, toast) => async (pid, session) => {
+    const since = h.quitEvents(quitLog).length;
+    const from = printer.log().length;
+    printer.resume();
+    const told = await h.quitAsked(quitLog, retold, { since, retold: true });
+    assert.strictEqual(told.detail, detail);
+    assert.ok(h.fileDialog(desktop.display, retold), 'the same question, its words new');
+    assert.ok(h.processAlive(pid), 'Orvane does not quit by itself');
+    if (toast) {
+      await h.waitFor('the page told', async () => (await toasts(session)).includes(toast), 10000);
+      assert.ok(!(await toasts(session)).some((t) => /may still print/.test(t)), 'the notice that it may still print is reworded');
+    }
+    return from;
+  };
+
+  // After the question, what the user does, and then what the printer has:
+  // "dropped" (Orvane ended, and the job never became one), "printed", or
+  // "refused". `printerName`, the default printer if not Office. A case
   // that brings the server back itself answers where its log stood then.
   const cases = [
     { name: 'Quit in the question', gone: true, then: async () => {
@@ -161,7 +185,7 @@ test.describe('quitting while a print job is still being sent', () => {
     } },
     { name: 'Stay Open, then Ctrl+Q asks again: Quit Anyway', gone: true, then: async () => {
       await h.keysUntilGone(desktop.display, 'Print Not Confirmed', [['key', 'Escape']]);
-      pressInWindow('ctrl+q');
+      press('ctrl+q');
       await h.keysUntilGone(desktop.display, 'Printing', [['key', 'alt+q']]);
       assert.match(asked().at(-1).detail, /^If you quit now, it is not printed\./, 'asked again, and said so');
     } },
@@ -186,16 +210,31 @@ test.describe('quitting while a print job is still being sent', () => {
     } },
     { name: 'Stay Open, then Ctrl+Q asks again: Cancel', gone: false, then: async () => {
       await h.keysUntilGone(desktop.display, 'Print Not Confirmed', [['key', 'Escape']]);
-      pressInWindow('ctrl+q');
+      press('ctrl+q');
       await h.keysUntilGone(desktop.display, 'Printing', [['key', 'Escape']]);
       assert.match(asked().at(-1).detail, /^If you quit now, it is not printed\./);
     } },
+    { name: 'the printer takes it while the question is open, then Quit', gone: true, printed: true, then: async (pid, session) => {
+      const from = await printerAnswers('Print Confirmed', 'It prints whether Orvane stays open or not. Quit now, or stay open.')(pid, session);
+      await h.keysUntilGone(desktop.display, 'Print Confirmed', [['key', 'alt+q']]);
+      return from;
+    } },
+    { name: 'the printer refuses it while the question is open, then Stay Open', gone: false, printed: false, printerName: 'Refuses', then: async (pid, session) => {
+      const from = await printerAnswers('Print Failed', 'Orvane says why in its window. Quit now, or stay to print again.',
+        "Couldn't print: the printer did not take the job.")(pid, session);
+      await h.keysUntilGone(desktop.display, 'Print Failed', [['key', 'Escape']]);
+      return from;
+    } },
   ];
 
-  for (const { name, gone, then } of cases) {
-    test(`the limit ends with the job still being sent; ${name}: ${gone ? 'nothing is printed, as the question said' : 'it prints once the server is back'}`, { skip }, async (t) => {
+  for (const { name, gone, printed = !gone, printerName = 'Office', then } of cases) {
+    const end = printerName === 'Refuses' ? 'the printer refuses it' : printed ? 'it prints' : 'nothing is printed, as the question said';
+    test(`the limit ends with the job still being sent; ${name}: ${gone ? 'Orvane ends, ' : 'Orvane stays, '}${end}`, { skip }, async (t) => {
       fs.writeFileSync(quitLog, '');
-      fs.rmSync(printer.output, { force: true });
+      fs.rmSync(limitGate, { force: true });
+      fs.writeFileSync(lpoptions, `Default ${printerName}\n`);
+      const output = printer.outputs[printerName];
+      fs.rmSync(output, { force: true });
       const session = await desktop.driver.newSession();
       t.after(() => session.close());
       const pid = session.hostPid();
@@ -205,9 +244,10 @@ test.describe('quitting while a print job is still being sent', () => {
         await session.run("printChecked('plot'); return 1");
         await h.keysUntilGone(desktop.display, 'Print', [['key', 'Return']], { everyMs: 500 });
         await pagesWritten(printFolder);
-        pressInWindow('ctrl+q');
-        await h.waitFor('the question while the job is sent', () => h.fileDialog(desktop.display, 'Printing'), 20000);
-        await h.waitFor('the question once the limit has ended', () => h.fileDialog(desktop.display, 'Print Not Confirmed'), RUN_LIMIT_MS + 30000);
+        press('ctrl+q');
+        await h.quitAsked(quitLog, 'Printing');
+        fs.writeFileSync(limitGate, '');
+        await h.quitAsked(quitLog, 'Print Not Confirmed');
         const told = asked().find((q) => q.title === 'Print Not Confirmed');
         assert.strictEqual(told.text, 'Orvane did not quit: the printer has not confirmed the print job.');
         assert.ok(told.detail.includes(DROPS), told.detail);
@@ -220,15 +260,16 @@ test.describe('quitting while a print job is still being sent', () => {
         if (from === undefined) from = printer.log().length;
         printer.resume();
       }
-      if (gone) {
-        // Either the job prints, or the question said it would not.
-        const log = await heldRequestEnded(from);
-        assert.doesNotMatch(log, /Queued on/, 'the server made a job of it');
-        assert.strictEqual(printedOut(), false);
+      const log = await heldRequestEnded(from);
+      const landed = () => fs.existsSync(output) && fs.readFileSync(output).includes('%%EOF');
+      if (printed) {
+        await h.waitFor('the held job printed', landed, 30000);
       } else {
-        await h.waitFor('the held job printed', printedOut, 30000);
-        assert.ok(h.processAlive(pid));
+        // Either the job prints, or the question said it would not.
+        if (printerName === 'Office') assert.doesNotMatch(log, /Queued on/, 'the server made a job of it');
+        assert.strictEqual(landed(), false);
       }
+      if (!gone) assert.ok(h.processAlive(pid));
     });
   }
 });

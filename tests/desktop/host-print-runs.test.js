@@ -20,9 +20,6 @@ const skip = skipUnless(h.hostIsTestBuild(), `needs a test build of the host at 
   || skipUnless(hasPoppler, 'poppler-utils not installed')
   || skipUnless(printServerAvailable(), 'CUPS (cups-daemon, cups-filters) not installed');
 
-// Long enough for the pages to be written on a busy machine; short enough to
-// wait for.
-const RUN_LIMIT_MS = 12000;
 const NOT_CONFIRMED = "The printer has not confirmed the print job. It may still print: check the printer's queue before you print again.";
 
 let desktop;
@@ -31,6 +28,10 @@ let printFolder;
 let temporary;
 let linkTarget;
 let linkTargetTree;
+// The run's time limit for a job sent to the printer ends when the test
+// makes this file (ORVANE_TEST_PRINT_LIMIT_GATE), not by the clock.
+let limitGate;
+let quitLog;
 // A link named as a run in the temporary folder: neither it nor what it
 // leads to is the host's to remove.
 const LINKED_RUN = 'orvane-print-L1nk00';
@@ -56,7 +57,9 @@ h.sharedDesktop(test, (d) => { desktop = d; }, {
     linkTargetTree = fs.readdirSync(linkTarget, { recursive: true }).sort();
     fs.mkdirSync(temporary);
     fs.symlinkSync(linkTarget, path.join(temporary, LINKED_RUN));
-    return { CUPS_SERVER: printer.socket, ORVANE_TEST_PRINT_TIMEOUT_MS: String(RUN_LIMIT_MS), TMPDIR: temporary };
+    limitGate = path.join(profile.base, 'print-limit');
+    quitLog = path.join(profile.base, 'quit.log');
+    return { CUPS_SERVER: printer.socket, ORVANE_TEST_PRINT_LIMIT_GATE: limitGate, ORVANE_TEST_QUIT_LOG: quitLog, TMPDIR: temporary };
   },
 });
 
@@ -65,13 +68,13 @@ const clearToasts = (session) => session.run("document.querySelectorAll('.toast'
 const layer = (session) => session.run("const c = document.getElementById('_printContent'); return c ? c.textContent.slice(0, 400) : null");
 const folderEntries = () => (fs.existsSync(printFolder) ? fs.readdirSync(printFolder, { recursive: true }) : []);
 const runs = () => folderEntries().filter((name) => /^run-[^/]*$/.test(name));
-const printedOut = () => fs.existsSync(printer.output) && fs.readFileSync(printer.output).includes('%%EOF');
 
 // Prints the mic plot on the printer and holds the print server still as
 // soon as the host starts on the pages (its run's folder appears): the job
 // then never reaches the printer. Resolves once the pages are written.
 async function printHeld(session) {
   fs.rmSync(printer.output, { force: true });
+  fs.rmSync(limitGate, { force: true });
   const stopWatching = printer.pauseWhenRunStarts(printFolder);
   try {
     await session.run("printChecked('plot'); return 1");
@@ -82,11 +85,7 @@ async function printHeld(session) {
   }
 }
 
-function pressInWindow(key) {
-  const [win] = h.orvaneWindows(desktop.display);
-  h.xdotool(desktop.display, 'windowfocus', '--sync', win.id);
-  h.xdotool(desktop.display, 'key', key);
-}
+const pressInWindow = (key) => h.pressInWindow(desktop.display, key);
 
 // The colours in the stage's canvas as the screen shows it.
 async function stageColours(session) {
@@ -137,7 +136,8 @@ test('while the job waits for the printer the stage is back; a job never confirm
     assert.strictEqual(await layer(session), null);
     await clearToasts(session);
 
-    await h.waitFor('the print to give up', async () => (await toasts(session)).length > 0, RUN_LIMIT_MS + 20000);
+    fs.writeFileSync(limitGate, '');
+    await h.waitFor('the print to give up', async () => (await toasts(session)).length > 0, 20000);
     assert.deepStrictEqual(await toasts(session), [NOT_CONFIRMED]);
     assert.deepStrictEqual(runs(), [], 'the run took its files with it');
   } finally {
@@ -145,12 +145,13 @@ test('while the job waits for the printer the stage is back; a job never confirm
   }
   // The job the printer never confirmed does print once it goes on: the
   // message told the truth.
-  await h.waitFor('the held job printed', printedOut, 30000);
+  await h.waitFor('the held job printed', printer.printed, 30000);
   fs.rmSync(printer.output, { force: true });
+  fs.rmSync(limitGate);
   await clearToasts(session);
   await session.run("printChecked('list'); return 1");
   await h.keysUntilGone(desktop.display, 'Print', [['key', 'Return']], { everyMs: 500 });
-  await h.waitFor('the printed input list', printedOut, 30000);
+  await h.waitFor('the printed input list', printer.printed, 30000);
   await h.waitFor('the print layer removed', async () => (await layer(session)) === null, 30000);
   const words = execFileSync('pdftotext', [printer.output, '-'], { encoding: 'utf8' }).replace(/\s+/g, '');
   assert.ok(words.includes('INPUTLIST'), words.slice(0, 200));
@@ -172,7 +173,7 @@ for (const key of ['ctrl+q', 'ctrl+w']) {
     } finally {
       printer.resume();
     }
-    await h.waitFor('the print on paper', printedOut, 30000);
+    await h.waitFor('the print on paper', printer.printed, 30000);
     assert.ok(h.processAlive(pid), 'the window stays');
     assert.deepStrictEqual(await toasts(session), []);
   });
@@ -201,7 +202,7 @@ test('quitting while the pages go to the printer: Quit Anyway ends it and its fi
     pressInWindow('ctrl+q');
     await h.waitFor('the question', () => h.fileDialog(desktop.display, 'Printing'), 20000);
     printer.resume();
-    await h.waitFor('the print on paper', printedOut, 30000);
+    await h.waitFor('the print on paper', printer.printed, 30000);
     await h.waitFor('the host to end by itself', () => !h.processAlive(pid), 20000);
     assert.deepStrictEqual(runs(), []);
   } finally {
@@ -215,10 +216,12 @@ test('waiting in the print question until the printer is given up on: Orvane say
   const pid = session.hostPid();
   try {
     await printHeld(session);
+    fs.writeFileSync(quitLog, '');
     pressInWindow('ctrl+q');
-    await h.waitFor('the question', () => h.fileDialog(desktop.display, 'Printing'), 20000);
+    await h.quitAsked(quitLog, 'Printing');
     // The run's time limit ends while the user waits in the question: it
     // goes, and the next one says why Orvane did not quit.
+    fs.writeFileSync(limitGate, '');
     await h.keysUntilGone(desktop.display, 'Print Not Confirmed', [['key', 'Escape']]);
     assert.strictEqual(h.fileDialog(desktop.display, 'Printing'), null, 'the first question went');
     assert.ok(h.processAlive(pid), 'Stay Open keeps the window');
@@ -227,7 +230,7 @@ test('waiting in the print question until the printer is given up on: Orvane say
   } finally {
     printer.resume();
   }
-  await h.waitFor('the held job printed', printedOut, 30000);
+  await h.waitFor('the held job printed', printer.printed, 30000);
   await session.close();
 });
 

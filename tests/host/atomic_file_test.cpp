@@ -83,6 +83,27 @@ TEST_F(AtomicFileTest, failedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(entries(), 1u) << "the temporary file must be removed";
 }
 
+TEST_F(AtomicFileTest, aWriteCalledOffNeverTakesTheTargetsPlace) {
+  for (const bool existing : {true, false}) {
+    for (const bool called_off : {true, false}) {
+      SCOPED_TRACE(std::string(existing ? "a file there" : "no file there") + (called_off ? ", called off" : ""));
+      fs::remove_all(dir_);
+      fs::create_directory(dir_);
+      const fs::path file = dir_ / "Mahler_2_mic_plot.pdf";
+      if (existing) put(file, "an older printout");
+      WriteCommit commit;
+      if (called_off) commit.cancel();
+      HostError error;
+      const bool written = write_file_atomically(file, "%PDF the new one", 16, error, nullptr, &commit);
+      EXPECT_EQ(written, !called_off) << error.message;
+      if (!called_off) EXPECT_EQ(read(file), "%PDF the new one");
+      else if (existing) EXPECT_EQ(read(file), "an older printout");
+      else EXPECT_FALSE(fs::exists(file));
+      EXPECT_EQ(entries(), existing || !called_off ? 1u : 0u) << "no temporary file left behind";
+    }
+  }
+}
+
 TEST_F(AtomicFileTest, refusesAFolderAndAMissingParent) {
   std::string error;
   fs::create_directory(dir_ / "folder");

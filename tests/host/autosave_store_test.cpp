@@ -144,7 +144,7 @@ class StoredAutosaveFile : public ::testing::Test {
     now_.tm_min = 15;
   }
   void TearDown() override {
-    set_autosave_keep_aside_calls(nullptr, nullptr);
+    set_autosave_rename_call(nullptr);
     fs::remove_all(dir_);
   }
 
@@ -271,7 +271,7 @@ TEST_F(StoredAutosaveFile, anUnreadableFileIsKeptAsideUnderAFreeName) {
 
 // File systems that refuse renameat2's flags: the Linux NFS client,
 // eCryptfs and FUSE ones without them answer EINVAL, a kernel or sandbox
-// without the call ENOSYS. Some (FUSE, CIFS) refuse hard links as well.
+// without the call ENOSYS.
 int rename_flags_invalid(int old_dir, const char* old_name, int new_dir, const char* new_name, unsigned flags) {
   if (flags != 0) {
     errno = EINVAL;
@@ -288,18 +288,8 @@ int rename_flags_unknown(int old_dir, const char* old_name, int new_dir, const c
   return renameat(old_dir, old_name, new_dir, new_name);
 }
 
-int no_hard_links(int, const char*, int, const char*, int) {
-  errno = EPERM;
-  return -1;
-}
-
 int read_only_rename(int, const char*, int, const char*, unsigned flags) {
   errno = flags != 0 ? EINVAL : EROFS;
-  return -1;
-}
-
-int read_only_link(int, const char*, int, const char*, int) {
-  errno = EROFS;
   return -1;
 }
 
@@ -307,7 +297,6 @@ TEST_F(StoredAutosaveFile, whereRenameFlagsAreRefusedWhatCannotBeUsedIsStillKept
   struct FileSystem {
     const char* what;
     AutosaveRenameCall rename;
-    AutosaveLinkCall link;
   };
   struct Stored {
     const char* what;
@@ -316,13 +305,12 @@ TEST_F(StoredAutosaveFile, whereRenameFlagsAreRefusedWhatCannotBeUsedIsStillKept
   const fs::path aim = dir_ / "home" / "Elsewhere.json";
   const std::string elsewhere = R"({"session":"Elsewhere","mics":[]})";
   put(aim, elsewhere);
-  for (const FileSystem& system : {FileSystem{"rename flags refused (EINVAL)", rename_flags_invalid, nullptr},
-                                   FileSystem{"no renameat2 (ENOSYS)", rename_flags_unknown, nullptr},
-                                   FileSystem{"rename flags and hard links refused", rename_flags_invalid, no_hard_links}}) {
+  for (const FileSystem& system : {FileSystem{"rename flags refused (EINVAL)", rename_flags_invalid},
+                                   FileSystem{"no renameat2 (ENOSYS)", rename_flags_unknown}}) {
     for (const Stored& what : {Stored{"a link to a session elsewhere", true}, Stored{"a damaged file", false},
                                Stored{"a folder", false}}) {
       SCOPED_TRACE(std::string(system.what) + ", " + what.what);
-      set_autosave_keep_aside_calls(system.rename, system.link);
+      set_autosave_rename_call(system.rename);
       fs::remove_all(data_);
       fs::create_directories(data_);
       const bool folder = std::string(what.what) == "a folder";
@@ -349,6 +337,7 @@ TEST_F(StoredAutosaveFile, whereRenameFlagsAreRefusedWhatCannotBeUsedIsStillKept
       else if (folder) EXPECT_EQ(contents(data_ / stored.kept_as / "inside.txt"), "mine");
       else EXPECT_EQ(contents(data_ / stored.kept_as), "{ not json");
       EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "autosave.json")));
+      EXPECT_EQ(listing().size(), 3u) << "nothing else made on the way";
 
       // Autosave works from then on, in a file of its own.
       HostError error;
@@ -361,8 +350,94 @@ TEST_F(StoredAutosaveFile, whereRenameFlagsAreRefusedWhatCannotBeUsedIsStillKept
   }
 }
 
+// Another process at work in the data folder in the moment before the plain
+// rename, where rename flags are refused: what it makes or writes there is
+// never lost, whichever name it uses.
+struct Meanwhile {
+  const char* what;
+  // Does it, and answers what it put in the folder ("" when the name was
+  // taken and it put nothing): a file's text, "→ target" for a link.
+  std::string (*act)(int dir, const char* chosen);
+  bool replaces_the_stored_file;
+};
+const Meanwhile* meanwhile = nullptr;
+std::string put_meanwhile;
+bool meanwhile_done = false;
+
+int rename_flags_refused_while_another_process_works(int old_dir, const char* old_name, int new_dir,
+                                                      const char* new_name, unsigned flags) {
+  if (flags != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (meanwhile && !meanwhile_done) {
+    meanwhile_done = true;
+    put_meanwhile = meanwhile->act(new_dir, new_name);
+  }
+  return renameat(old_dir, old_name, new_dir, new_name);
+}
+
+std::string write_new(int dir, const char* name, const char* text) {
+  const int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return "";
+  EXPECT_EQ(write(fd, text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text)));
+  close(fd);
+  return text;
+}
+
+TEST_F(StoredAutosaveFile, whatAnotherProcessMakesInTheFolderJustBeforeThePlainRenameIsNeverLost) {
+  const Meanwhile cases[] = {
+      {"makes a file of the chosen name",
+       [](int dir, const char* chosen) { return write_new(dir, chosen, "the other process's file"); }, false},
+      {"makes a link of the chosen name",
+       [](int dir, const char* chosen) {
+         return symlinkat("elsewhere.json", dir, chosen) == 0 ? std::string("→ elsewhere.json") : std::string();
+       },
+       false},
+      // Another Orvane on the same data folder, writing its autosave as it
+      // does, by renaming a whole file over the name.
+      {"writes autosave.json anew",
+       [](int dir, const char*) {
+         const std::string text = write_new(dir, ".autosave.json.new", R"({"session":"Written meanwhile","mics":[]})");
+         return renameat(dir, ".autosave.json.new", dir, "autosave.json") == 0 ? text : std::string();
+       },
+       true},
+  };
+  for (const Meanwhile& other : cases) {
+    SCOPED_TRACE(other.what);
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    put(data_ / "autosave.json", "{ not json");
+    meanwhile = &other;
+    meanwhile_done = false;
+    set_autosave_rename_call(rename_flags_refused_while_another_process_works);
+
+    const StoredAutosave stored = load_stored_autosave(data_.string(), now_);
+    meanwhile = nullptr;
+    ASSERT_TRUE(meanwhile_done);
+    EXPECT_TRUE(stored.unreadable);
+    ASSERT_NE(stored.kept_as, "") << stored.not_kept_because;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "autosave.json")));
+    // What stood there is in the folder, and so is what the other process
+    // put there, each under a name of its own.
+    std::vector<std::string> held;
+    for (const auto& entry : fs::directory_iterator(data_)) {
+      held.push_back(fs::is_symlink(entry.symlink_status()) ? "→ " + fs::read_symlink(entry.path()).string()
+                                                            : contents(entry.path()));
+    }
+    std::vector<std::string> expected;
+    // (A new autosave.json replaces the old one: that is the other
+    // process's doing, and the new one is what is moved aside.)
+    if (!other.replaces_the_stored_file) expected.push_back("{ not json");
+    if (!put_meanwhile.empty()) expected.push_back(put_meanwhile);
+    std::sort(held.begin(), held.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(held, expected);
+  }
+}
+
 TEST_F(StoredAutosaveFile, aFileThatCannotBeMovedAsideStaysAndTheRealCauseIsNamed) {
-  set_autosave_keep_aside_calls(read_only_rename, read_only_link);
+  set_autosave_rename_call(read_only_rename);
   put(data_ / "autosave.json", "{ not json");
   const StoredAutosave stored = load_stored_autosave(data_.string(), now_);
   EXPECT_TRUE(stored.unreadable);

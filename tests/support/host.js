@@ -252,12 +252,18 @@ class Session {
     return line ? Number(line.trim().split(/\s+/)[0]) : null;
   }
 
+  // Ends the session, and waits (a while) for its host to end: what the host
+  // still writes as it quits (its recent files, say) is then written before
+  // anyone removes its profile.
   async close() {
+    let pid = null;
+    try { pid = this.hostPid(); } catch { /* no host left */ }
     try {
       await this.request('DELETE', '');
     } catch {
       // The host may already have ended.
     }
+    if (pid) await waitFor('the host to end', () => !processAlive(pid), 10000).catch(() => {});
   }
 }
 
@@ -367,6 +373,32 @@ function quitReached(log, step, { since = 0, timeoutMs = 30000 } = {}) {
   return waitFor(`the quit to reach "${step}"`, () => quitEvents(log).slice(since).some((e) => e.step === step), timeoutMs);
 }
 
+// The questions the quit asked, oldest first, as {title, text, detail}.
+function quitQuestions(log) {
+  return quitEvents(log).filter((e) => e.asked).map((e) => ({ title: e.asked, text: e.text, detail: e.detail }));
+}
+
+// Waits until the quit has asked the question titled `title` (or given the
+// question open those words, with `retold`) since the log's event number
+// `since`, and answers that event.
+function quitAsked(log, title, { since = 0, retold = false, timeoutMs = 30000 } = {}) {
+  return waitFor(`the quit to ${retold ? 'retell its question as' : 'ask'} "${title}"`,
+    () => quitEvents(log).slice(since).find((e) => (retold ? e.retold : e.asked) === title), timeoutMs);
+}
+
+// The web view's page process of the host `pid`, or null.
+function webProcessOf(pid) {
+  const out = execFileSync('ps', ['-o', 'pid=,comm=', '--ppid', String(pid)]).toString();
+  const line = out.split('\n').find((l) => /WebKitWebProces/.test(l));
+  return line ? Number(line.trim().split(/\s+/)[0]) : null;
+}
+
+// Presses `key` (an xdotool key name) in the host's window, focused first.
+function pressInWindow(display, key) {
+  const [win] = orvaneWindows(display);
+  xdotool(display, 'windowfocus', '--sync', win.id, 'key', key);
+}
+
 // What a desktop test runs the host in: a fresh profile, a private display
 // and, unless `driver` is false, WebKitWebDriver with the host's first run
 // (`session`, unless that is false too). `env(profile, atStop)` gives what
@@ -437,5 +469,5 @@ function sharedDesktop(test, ready, { skip, ...options } = {}) {
 module.exports = {
   HOST, RELEASE_HOST, ROOT, hostIsTestBuild, hostIsReleaseBuild, startXvfb, makeProfile, hostEnv, aiOriginsEnv, freePort, runHost, startHost, orvaneWindows, Driver,
   startDesktop, startGatedDesktop, sharedDesktop, waitFor, delay, processAlive, xdotool, fileDialog, keysUntilGone, answerFileDialog,
-  quitEvents, quitReached,
+  quitEvents, quitReached, quitQuestions, quitAsked, pressInWindow, webProcessOf,
 };

@@ -28,9 +28,10 @@ function socketAnswers(socket) {
 }
 
 // Starts the server; `stop()` ends it and removes its folder. `output` is
-// where the default printer's pages land, `outputs` each printer's. `log()`
-// reads the server's log so far, written at `logLevel` ("debug" tells each
-// request and how its connection ended).
+// where the default printer's pages land, `outputs` each printer's;
+// `printed()` says whether a whole job has landed there. `log()` reads the
+// server's log so far, written at `logLevel` ("debug" tells each request and
+// how its connection ended).
 async function startPrintServer({ defaultPrinter = 'Office', logLevel = 'warn' } = {}) {
   // The scheduler hands jobs to filters running as another user: its folder
   // must be open to them.
@@ -127,7 +128,9 @@ async function startPrintServer({ defaultPrinter = 'Office', logLevel = 'warn' }
     return () => watcher.close();
   };
   const log = () => { try { return fs.readFileSync(path.join(dir, 'log', 'error_log'), 'utf8'); } catch { return ''; } };
-  return { socket, output, outputs, log, stop: async () => { resume(); await stop(); }, pause, resume, pauseWhenRunStarts };
+  // The default printer has printed a whole job.
+  const printed = () => fs.existsSync(output) && fs.readFileSync(output).includes('%%EOF');
+  return { socket, output, outputs, log, printed, stop: async () => { resume(); await stop(); }, pause, resume, pauseWhenRunStarts };
 }
 
 // The pages a print run has written for the printer, whole, under

@@ -25,4 +25,18 @@ function fillDisk(folder) {
   }
 }
 
-module.exports = { canMountTmpfs, fillDisk };
+// A launcher for WebKitWebDriver (the Driver's `launcher`) under which the
+// driver, and every host it starts, see `folder` (which must exist) as a
+// tmpfs of `size` ("16m") of its own.
+function tmpfsLauncher(folder, size) {
+  return (driverArgs) => ['unshare', '--user', '--map-root-user', '--mount', 'sh', '-c',
+    `mount -t tmpfs -o size=${size},mode=700 tmpfs "$0" && exec "$@"`, folder, ...driverArgs];
+}
+
+// `folder`, a tmpfs of tmpfsLauncher's, as the test reaches it: through the
+// driver's root.
+function seenBy(driver, folder) {
+  return path.join('/proc', String(driver.proc.pid), 'root', folder);
+}
+
+module.exports = { canMountTmpfs, fillDisk, tmpfsLauncher, seenBy };

@@ -149,8 +149,9 @@
   // comes while the page is still loading has no effect:
   //   menu   a choice of the native menu bar, the payload is the item's id
   //          (_dispatchMenu);
-  //   print  news of the host's print run, e.g. "pages-written"
-  //          (_onHostPrintEvent);
+  //   print  news of the host's print run: "pages-written", or
+  //          "job-refused" for a job the printer refused after its run
+  //          had ended (_onHostPrintEvent);
   //   quit   the host asks before it quits ("check", "save") and waits for
   //          the answer (_answerQuit).
   function forward(eventName, functionName) {

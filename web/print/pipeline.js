@@ -20,6 +20,9 @@ let _printAfterListener = null;
 // A print of the desktop host is running (its dialog is open, or its pages
 // are being written and sent): its layer stays, and no other print starts.
 let _printHostRunning = false;
+// The notice that the printer had not confirmed a job in time, which the
+// printer's later refusal rewords while it is on screen.
+let _printNotConfirmedToast = null;
 
 // Pure split of a printout document into the layer's parts.
 function _printDocParts(html) {
@@ -141,6 +144,7 @@ function openPrintWindow(html) {
       _printHostRunning = false;
       if (content.isConnected) _printCleanup();
       if (err && err.code === 'busy') toast(PRINT_BUSY, 'info', 4000);
+      else if (err && err.code === 'not-confirmed') _printNotConfirmedToast = _showToast(_printFailureText(err), 'err', 8000);
       else toast(_printFailureText(err), 'err', 8000);
     });
   }
@@ -148,9 +152,16 @@ function openPrintWindow(html) {
 
 // News of the host's print run. Once its pages are written, a print for a
 // printer only waits for the printer to take the job: the layer goes and the
-// stage is back, while the run (and so the busy notice) lasts until then.
+// stage is back, while the run (and so the busy notice) lasts until then. A
+// job the printer had not confirmed in time (which the page said may still
+// print) that the printer then refuses is told as a failed print, in place
+// of the notice that it may still print when that is still on screen.
 function _onHostPrintEvent(what) {
   if (what === 'pages-written' && _printHostRunning) _printCleanup();
+  if (what !== 'job-refused') return;
+  const refused = _hostCodeWords('printer-refused', 'print') || PRINT_NOT_WRITTEN;
+  if (!_rewordToast(_printNotConfirmedToast, refused, 'err', 8000)) toast(refused, 'err', 8000);
+  _printNotConfirmedToast = null;
 }
 
 // Base of the view link: the share base of the page when it has one, else the
