@@ -194,3 +194,26 @@ test('notifications sit bottom right, and move to the top left above an open dia
     assert.strictEqual((await place()).bottom, 24, 'back at the bottom right once the dialog closes');
   }
 });
+
+// A long text beside an answer keeps a readable width: the answer takes a row
+// of its own rather than squeezing the text into a narrow column, and a short
+// text keeps its answer beside it.
+test('a long notice with an answer stays readable; a short one keeps its answer on its line', async () => {
+  for (const viewport of [{ width: 1320, height: 860 }, { width: 390, height: 844 }]) {
+    const { page } = await freshPage({ viewport });
+    const boxes = await page.evaluate(() => {
+      toast('Deleted CH3 · Vln I', 'info', 10000, { label: 'Undo', onClick() {} });
+      toast('The autosaved session could not be read, so Orvane starts with the sample plot. The unreadable text is kept aside on this device.',
+        'err', 10000, { label: 'Save it as a file', onClick() {} });
+      return [...document.querySelectorAll('#toast-container .toast')].map((t) => {
+        const text = t.querySelector('.toast-text').getBoundingClientRect();
+        const btn = t.querySelector('.btn').getBoundingClientRect();
+        return { text: text.width, toast: t.getBoundingClientRect().width, sameLine: btn.top < text.bottom };
+      });
+    });
+    const [short, long] = boxes;
+    assert.ok(short.sameLine, `${viewport.width}: Undo beside its text`);
+    assert.ok(long.text > 0.75 * long.toast, `${viewport.width}: the long text ${long.text} px wide in ${long.toast} px`);
+    assert.ok(!long.sameLine, `${viewport.width}: the long notice's answer on its own row`);
+  }
+});
