@@ -360,7 +360,10 @@ bool PrintRun::make_folder() {
   int failure = 0;
   folder_ = PrintRunFolder::create(print_temp_root(), failure);
   if (!folder_.empty()) return true;
-  end(PrintOutcome::Failed, {code_for_errno(failure), std::string("No folder for the pages: ") + g_strerror(failure)});
+  // Only a full disk is told by its code: the page words the other codes as
+  // what the file the user chose met, and this folder is Orvane's own.
+  const std::string code = std::string(code_for_errno(failure)) == error_code::kNoSpace ? error_code::kNoSpace : error_code::kFailed;
+  end(PrintOutcome::Failed, {code, std::string("No folder for the pages: ") + g_strerror(failure)});
   return false;
 }
 
@@ -464,7 +467,8 @@ void PrintRun::publish_file() {
       [pages = resolve_path(file_), destination = resolve_path(destination_), commit, written, error] {
         std::string data;
         if (!read_resolved_file(pages, std::numeric_limits<std::size_t>::max(), data, *error)) {
-          error->message = "The printed pages could not be read: " + error->message;
+          // Orvane's own pages, not the file the user chose.
+          *error = {error_code::kFailed, "The printed pages could not be read: " + error->message};
           return;
         }
         *written = write_file_atomically(destination, data.data(), data.size(), *error, nullptr, commit.get());

@@ -237,3 +237,27 @@ test('a print to a file that fails while the quit waits for it says that nothing
   assert.strictEqual(fs.readFileSync(path.join(disk, NAME), 'utf8'), '%PDF-1.4 an older printout\n');
   assert.deepStrictEqual(fs.readdirSync(disk).sort(), [NAME, 'filler']);
 });
+
+// A print to a file on a read-only disk is told as what the file met, not as
+// a printer's trouble, and leaves nothing behind.
+test('a print to a file on a read-only disk says so in the window', {
+  skip: skip || skipUnless(canMountTmpfs(), 'needs `unshare --user --map-root-user --mount` to mount a tmpfs'),
+}, async (t) => {
+  let locked;
+  const desktop = await h.startDesktop({
+    session: false,
+    launcher: (profile) => tmpfsLauncher(path.join(profile.base, 'home', 'Locked'), '1m', { readOnly: true }),
+    env: (profile) => {
+      locked = path.join(profile.base, 'home', 'Locked');
+      fs.mkdirSync(locked, { recursive: true });
+      return { ORVANE_TEST_PRINT_TO: path.join(locked, 'plot.pdf') };
+    },
+  });
+  t.after(desktop.stop);
+  const session = await desktop.driver.newSession();
+  t.after(() => session.close());
+  await session.run("printChecked('plot'); return 1");
+  await h.waitFor('the reason in the window', async () => (await session.run("return [...document.querySelectorAll('.toast .toast-text')].map((e) => e.textContent)"))
+    .includes("Couldn't print to the file: that disk is read-only."), 20000);
+  assert.deepStrictEqual(fs.readdirSync(seenBy(desktop.driver, locked)), []);
+});

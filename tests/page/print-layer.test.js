@@ -260,7 +260,10 @@ test('a failed host print says why by the host\'s code; only a host without prin
     ['no-space', "Couldn't print: there is no room left on the disk."],
     ['window-closed', "Couldn't print: the window closed before printing finished."],
     ['failed', "Couldn't print: the pages could not be written."],
-    ['not-found', "Couldn't print: the pages could not be written."],
+    ['not-found', "Couldn't print to the file: that folder no longer exists."],
+    ['read-only', "Couldn't print to the file: that disk is read-only."],
+    ['refused', "Couldn't print to the file: Orvane may not write there (a hidden folder, or reached through a link)."],
+    ['superseded', "Couldn't print: the pages could not be written."],
     [undefined, "Printing isn't available in this app build. Open orvane.app/app in a browser to print."],
   ];
   for (const [code, words] of cases) {

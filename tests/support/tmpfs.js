@@ -27,10 +27,11 @@ function fillDisk(folder) {
 
 // A launcher for WebKitWebDriver (the Driver's `launcher`) under which the
 // driver, and every host it starts, see `folder` (which must exist) as a
-// tmpfs of `size` ("16m") of its own.
-function tmpfsLauncher(folder, size) {
+// tmpfs of `size` ("16m") of its own; with `readOnly`, mounted read-only.
+function tmpfsLauncher(folder, size, { readOnly = false } = {}) {
+  const remount = readOnly ? ' && mount -o remount,ro "$0"' : '';
   return (driverArgs) => ['unshare', '--user', '--map-root-user', '--mount', 'sh', '-c',
-    `mount -t tmpfs -o size=${size},mode=700 tmpfs "$0" && exec "$@"`, folder, ...driverArgs];
+    `mount -t tmpfs -o size=${size},mode=700 tmpfs "$0"${remount} && exec "$@"`, folder, ...driverArgs];
 }
 
 // `folder`, a tmpfs of tmpfsLauncher's, as the test reaches it: through the

@@ -8,7 +8,9 @@
 //   read      completes "Couldn't read NAME: …"
 //   save      completes "Could not save NAME: … — nothing was saved."
 //   autosave  completes "Couldn’t autosave: …." (and Settings' "Autosave stopped: ….")
-//   print     a failed print's whole message
+//   print     a failed print's whole message; the codes of a file's own
+//             troubles come only from printing to a file (the host tells
+//             its own folder's as 'failed')
 const HOST_CODE_WORDS = Object.freeze({
   'no-space': {
     save: 'the disk is full',
@@ -18,29 +20,35 @@ const HOST_CODE_WORDS = Object.freeze({
   'read-only': {
     save: 'that disk is read-only',
     autosave: 'the disk is read-only',
+    print: 'Couldn\'t print to the file: that disk is read-only.',
   },
   'no-permission': {
     read: 'you don\'t have permission to read it',
     save: 'you don\'t have permission to write in that folder',
     autosave: 'Orvane may not write to its data folder',
+    print: 'Couldn\'t print to the file: you don\'t have permission to write in that folder.',
   },
   'not-found': {
     read: 'the file no longer exists',
     save: 'that folder no longer exists',
     autosave: 'Orvane’s data folder is missing',
+    print: 'Couldn\'t print to the file: that folder no longer exists.',
   },
   'not-a-folder': {
     read: 'the file no longer exists',
     save: 'that folder no longer exists',
     autosave: 'a file has taken the place of Orvane’s data folder',
+    print: 'Couldn\'t print to the file: that folder no longer exists.',
   },
   'not-a-file': {
     read: 'it is a folder or a device, not a file',
     autosave: 'something other than a file has taken the place of the autosave',
+    print: 'Couldn\'t print to the file: a folder or a device has that name.',
   },
   'refused': {
     read: 'Orvane may not open that file (it is in a hidden folder, or reached through a link)',
     save: 'Orvane may not write there (a hidden folder, or reached through a link)',
+    print: 'Couldn\'t print to the file: Orvane may not write there (a hidden folder, or reached through a link).',
   },
   'too-large': {
     autosave: 'the session is larger than Orvane autosaves',
