@@ -38,6 +38,6 @@ test('no display is a fatal build failure, not a crash', { skip: skipUnless(fs.e
     assert.strictEqual(result.code, 101, result.stderr);
     assert.match(result.stderr, /^error while running Orvane: /m);
   } finally {
-    profile.remove();
+    await profile.remove();
   }
 });

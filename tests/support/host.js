@@ -90,10 +90,27 @@ function makeProfile() {
   for (const dir of ['home', 'data', 'cache', 'runtime']) fs.mkdirSync(path.join(base, dir), { mode: 0o700 });
   return {
     base,
-    // WebKit's helper processes can still be writing there for a moment
-    // after the host has exited; removal retries rather than fail on that.
-    remove: () => fs.rmSync(base, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 }),
+    // WebKit's helper processes can still be writing there for a while after
+    // the host has exited (longer on a busy machine): removal waits for every
+    // process started in the profile to end, then retries rather than fail.
+    remove: async () => {
+      await waitFor('the processes of the profile to end', () => processesIn(base).length === 0, 15000).catch(() => {});
+      fs.rmSync(base, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
+    },
   };
+}
+
+// The processes whose environment names the folder `base` (a profile's:
+// the host and the helpers it started), as far as /proc lets us read them.
+function processesIn(base) {
+  const found = [];
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name) || Number(name) === process.pid) continue;
+    try {
+      if (fs.readFileSync(`/proc/${name}/environ`).includes(base)) found.push(Number(name));
+    } catch { /* gone, or not ours to read */ }
+  }
+  return found;
 }
 
 function hostEnv(display, profile, extra = {}) {
