@@ -136,12 +136,13 @@ function _tsvQuoteEnd(s, open, before, width) {
     j++;
   }
   if (odd < 0 || !endsCell(oddEnd)) return -1;
-  const ownMark = oddEnd - odd === 1 && cellStart > k && _TSV_OWN_MARK_RE.test(s.slice(cellStart, odd));
+  const mark = s.slice(cellStart, odd);
+  const ownMark = oddEnd - odd === 1 && cellStart > k && _TSV_OWN_MARK_RE.test(mark);
   if (ownMark) {
     if (tab) return -1;
     // A lone quote may be a ditto first in the next row: so only when the
     // row holds one more cell as a remark, and only as one cell is it wider.
-    if (width > 0 && before + 1 <= width && /^\s*$/.test(s.slice(cellStart, odd))) {
+    if (width > 0 && before + 1 <= width && /^\s*$/.test(mark)) {
       let cells = before + 1;
       for (let e = oddEnd; e < n && s[e] !== '\n'; e++) if (s[e] === '\t') cells++;
       if (cells > width) return -1;
@@ -243,9 +244,10 @@ function _headerUnit(headerCell) {
 }
 
 // A height cell with its column's unit written after a bare number, so the
-// draft builder reads it in that unit.
+// draft builder reads it in that unit. A negative number, which no height
+// is, stays as written, for the note on heights not understood.
 function _withUnit(cell, unit) {
-  if (!unit || !_NUMBER_CELL_RE.test(_decimalPoint(cell))) return cell;
+  if (!unit || !_NUMBER_CELL_RE.test(_decimalPoint(cell)) || cell.startsWith('-')) return cell;
   return cell + ' ' + unit;
 }
 
@@ -305,8 +307,7 @@ function _byOrderNote(roles, header, width) {
 }
 
 // Table → {list: input-list reading, positions: position record or null per
-// channel row, heightUnit: the unit the height column's heading names (''
-// when none), notes: what the review says about how the table was read}.
+// channel row, notes: what the review says about how the table was read}.
 function _tableToList(table) {
   const rowsIn = (Array.isArray(table) ? table : []).slice(0, _TABLE_MAX_ROWS);
   const list = { header: { title: '', date: '', venue: '', people: '', format: 'spreadsheet' }, channels: [], extras: '' };
@@ -323,7 +324,7 @@ function _tableToList(table) {
     if ('height' in map) heightUnit = _headerUnit(rowsIn[found.index][map.height]);
     for (const role of ['fromLeft', 'fromRight', 'depth']) if (role in map) units[role] = _headerUnit(rowsIn[found.index][map[role]]);
   } else {
-    if (!rowsIn.length || (rowsIn.length === 1 && rowsIn[0].filter((c) => c !== '').length < 2)) return { list, positions, heightUnit, notes };
+    if (!rowsIn.length || (rowsIn.length === 1 && rowsIn[0].filter((c) => c !== '').length < 2)) return { list, positions, notes };
     const numbered = rowsIn.filter((r) => _DIGITS_RE.test(r[0] || '')).length * 2 >= rowsIn.length;
     const roles = numbered ? ['ch', ..._BY_POSITION] : _BY_POSITION;
     map = Object.fromEntries(roles.map((r, i) => [r, i]));
@@ -369,7 +370,7 @@ function _tableToList(table) {
       positions.push(null);
     }
   }
-  return { list, positions, heightUnit, notes };
+  return { list, positions, notes };
 }
 
 function _isTableFile(file) {
